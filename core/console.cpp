@@ -1,0 +1,50 @@
+#include "console.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <iostream>
+
+#include "printable_name.h"
+
+namespace spq::console {
+namespace {
+
+bool stdoutIsTerminal = false;
+
+void ensureOpen(int fd) {
+  if (fcntl(fd, F_GETFD) != -1) return;
+  const int opened = open("/dev/null", O_RDWR);
+  if (opened != -1 && opened != fd) {
+    dup2(opened, fd);
+    close(opened);
+  }
+}
+
+}  // namespace
+
+void prepare() {
+  for (int fd = 0; fd <= 2; ++fd) ensureOpen(fd);
+  std::signal(SIGPIPE, SIG_IGN);
+  stdoutIsTerminal = isatty(STDOUT_FILENO) == 1;
+  std::cerr.tie(&std::cout);
+  std::cerr.setf(std::ios::unitbuf);
+}
+
+void progressMark() {
+  std::cout.put('*');
+  if (stdoutIsTerminal) std::cout.flush();
+}
+
+void endProgressLine() { std::cout << std::endl; }
+
+void printLine(std::string_view text) { std::cout << text << std::endl; }
+
+void error(std::string_view message) { std::cerr << message << std::endl; }
+
+void error(std::string_view prefix, std::string_view name) {
+  std::cerr << prefix << printableName(name) << std::endl;
+}
+
+}  // namespace spq::console

@@ -1,0 +1,36 @@
+// The programs' console: progress marks on standard output, messages on
+// standard error.
+//
+// Standard error is unbuffered and flushes standard output before each of
+// its writes, so a message always follows the marks already shown. Standard
+// output is flushed after every mark when it is a terminal, so each mark
+// shows at once, and otherwise only when the progress line ends. A console
+// write that fails (a closed pipe, say) is ignored and never ends the run.
+#pragma once
+
+#include <string_view>
+
+namespace spq::console {
+
+// Call first in a program. Makes sure descriptors 0 to 2 are open (on
+// /dev/null when they were closed, so that no file the program creates
+// takes their place and receives console text), ignores SIGPIPE, and notes
+// whether standard output is a terminal.
+void prepare();
+
+// Writes one progress mark, "*".
+void progressMark();
+
+// Ends the progress line: a newline, then a flush.
+void endProgressLine();
+
+// Writes text to standard output and ends the line.
+void printLine(std::string_view text);
+
+// Writes message to standard error and ends the line.
+void error(std::string_view message);
+
+// Writes prefix followed by name, shown with printableName, and ends the line.
+void error(std::string_view prefix, std::string_view name);
+
+}  // namespace spq::console

@@ -1,0 +1,65 @@
+// In-place complex discrete Fourier transform of one block: iterative radix-2
+// decimation-in-time Cooley–Tukey, a bit-reversal reordering followed by
+// butterfly stages of half-width 1, 2, 4, ...
+//
+// The order of operations and their precision fix the coefficients stored in
+// packed files, so they are exactly these: one sine and one cosine per stage,
+// the twiddle factor kept as a running product rounded at every
+// multiplication (no table, no exact values for special angles), and every
+// arithmetic step done in long double and rounded to double where stored.
+//
+// Direction +1 computes X[m] = sum x[n] e^(+2 pi i n m / size), unscaled;
+// direction -1 computes the inverse, (1/size) sum X[m] e^(-2 pi i n m / size).
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+
+#include "complex.h"
+
+namespace spq {
+
+class FFT {
+ public:
+  // Thrown by operator[] for an index outside 0 to size - 1.
+  class RangeError : public std::exception {
+   public:
+    const char* what() const noexcept override { return "FFT index out of range"; }
+  };
+
+  // size: the number of points, 0 or a power of two (std::invalid_argument
+  // otherwise). The elements are left uninitialised until loaded.
+  explicit FFT(std::int16_t size);
+
+  std::int16_t size() const noexcept { return size_; }
+  // floor(log2 size), or -1 for an empty transform.
+  std::int16_t bits() const noexcept { return bits_; }
+
+  // i with its low bits() bits in reverse order; 0 when bits() <= 0.
+  std::int16_t bitReverse(std::int16_t i) const noexcept;
+
+  // Loads element i with (x[i], 0), for size() values of x.
+  void setReal(const double* x) noexcept;
+  // Loads element i with x[i], for size() values of x.
+  void setComplex(const Complex* x) noexcept;
+
+  // Transforms all elements in place. +1 is the forward transform, -1 the
+  // inverse including the division by size(); any other direction runs the
+  // stages with angle direction * pi / half and scales nothing.
+  void transform(std::int16_t direction) noexcept;
+
+  Complex& operator[](std::int16_t i);
+  const Complex& operator[](std::int16_t i) const;
+
+ private:
+  void reorder() noexcept;
+  void runStages(std::int16_t direction) noexcept;
+  void scaleBySize() noexcept;
+
+  std::unique_ptr<Complex[]> data_;
+  std::int16_t size_;
+  std::int16_t bits_;
+};
+
+}  // namespace spq

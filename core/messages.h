@@ -1,0 +1,15 @@
+// Texts that both programs write to standard error.
+#pragma once
+
+#include <string_view>
+
+namespace spq::messages {
+
+inline constexpr std::string_view kFileOpenError = "File open error: ";
+inline constexpr std::string_view kFileWriteError = "File write error: ";
+inline constexpr std::string_view kOutOfMemory = "out of memory";
+inline constexpr std::string_view kWouldOverwriteInput = "output would overwrite the input: ";
+inline constexpr std::string_view kWarning = "warning: ";
+inline constexpr std::string_view kTruncated = " is truncated; missing data read as zeros";
+
+}  // namespace spq::messages

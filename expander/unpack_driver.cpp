@@ -1,0 +1,7 @@
+#include "unpack_driver.h"
+
+namespace spq {
+
+int runUnpack(int, char**) { return 0; }
+
+}  // namespace spq

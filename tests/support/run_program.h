@@ -1,0 +1,32 @@
+// Runs a built program as a user would: in a given working directory, with
+// standard input on /dev/null, capturing standard output and standard error.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace spq::test {
+
+struct ProgramResult {
+  int status = -1;       // exit status, or -1 when the program did not exit normally
+  int signal = 0;        // the signal that ended it, if one did
+  std::string out;       // everything written to standard output
+  std::string err;       // everything written to standard error
+};
+
+enum class Stdout { Capture, Closed, BrokenPipe };
+
+struct RunOptions {
+  std::string workingDirectory = ".";
+  Stdout stdoutMode = Stdout::Capture;
+};
+
+// Runs program with arguments (argv[1] onwards); waits for it to end.
+ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const RunOptions& options = {});
+
+// The two programs under test, as built.
+inline const std::string kSpqpack = SPQPACK_PATH;
+inline const std::string kSpqunpack = SPQUNPACK_PATH;
+
+}  // namespace spq::test
