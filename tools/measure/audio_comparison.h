@@ -1,0 +1,26 @@
+// Compares a restored WAV file with its original, sample by sample.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "signal_to_noise.h"
+
+namespace spq {
+
+struct AudioComparison {
+  std::int64_t originalSamples = 0;  // each file's data size / 2
+  std::int64_t restoredSamples = 0;
+  SignalToNoise snr;               // over the longer of the two lengths
+  bool originalTruncated = false;  // a file holds less data than its header says
+  bool restoredTruncated = false;
+};
+
+// Reads both files as a 44-byte header followed by 16-bit samples, the way
+// the programs read WAV files. Where one file is shorter than the other, or
+// holds less than its header says, its missing samples count as zeros.
+// Throws FileOpenError when a file cannot be opened, std::bad_alloc when
+// memory runs out.
+AudioComparison compareAudio(const std::string& original, const std::string& restored);
+
+}  // namespace spq

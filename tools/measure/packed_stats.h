@@ -1,0 +1,25 @@
+// Figures of a packed file's block area: how many blocks it holds and how
+// its stored values fall into zeros and runs of zeros.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "zero_runs.h"
+
+namespace spq {
+
+struct PackedStats {
+  std::int64_t blocks = 0;  // as the copied WAV header's data size calls for
+  ZeroRuns zeros;           // over all stored values of those blocks, in file order
+  bool truncated = false;   // the file ends before its last block does
+};
+
+// Reads the packed file name. Stored values that the file does not hold
+// count as zeros, as spqunpack decodes them. Returns nothing when the file
+// does not start with the packed file's magic. Throws FileOpenError when
+// name cannot be opened, std::bad_alloc when memory runs out.
+std::optional<PackedStats> measurePacked(const std::string& name);
+
+}  // namespace spq

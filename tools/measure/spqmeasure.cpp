@@ -1,0 +1,3 @@
+#include "measure_driver.h"
+
+int main(int argc, char** argv) { return spq::runMeasure(argc, argv); }
