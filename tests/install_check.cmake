@@ -25,7 +25,7 @@ function(run program)
   execute_process(COMMAND ${PREFIX}/${BINDIR}/${program} ${arg_UNPARSED_ARGUMENTS}
     WORKING_DIRECTORY ${arg_IN}
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT status STREQUAL arg_EXPECT OR NOT out STREQUAL arg_OUT OR NOT err STREQUAL arg_ERR)
+  if(NOT status STREQUAL "${arg_EXPECT}" OR NOT out STREQUAL "${arg_OUT}" OR NOT err STREQUAL "${arg_ERR}")
     message(FATAL_ERROR "installed ${program} ${arg_UNPARSED_ARGUMENTS}:\n"
       "status ${status} (expected ${arg_EXPECT})\nstdout [${out}] (expected [${arg_OUT}])\n"
       "stderr [${err}] (expected [${arg_ERR}])")
