@@ -34,8 +34,9 @@ Samples tones(int n) {
   Samples s(n);
   for (int i = 0; i < n; ++i) {
     const double t = static_cast<double>(i) / kSampleRate;
-    s[i] = static_cast<std::int16_t>(std::lround(12000 * std::sin(2 * std::numbers::pi * 440 * t) +
-                                                 6000 * std::sin(2 * std::numbers::pi * 1234.5 * t)));
+    s[i] =
+        static_cast<std::int16_t>(std::lround(12000 * std::sin(2 * std::numbers::pi * 440 * t) +
+                                              6000 * std::sin(2 * std::numbers::pi * 1234.5 * t)));
   }
   return s;
 }
@@ -148,7 +149,8 @@ TEST(RoundTrip, HeaderLengthAndErrorWithinTheStepsBounds) {
 TEST(RoundTrip, OtherParametersKeepHeaderAndLength) {
   const Samples original = tones(3 * kSampleRate + 100);
   const Bytes wav = test::wavImage(original);
-  for (const auto& parameters : std::vector<std::vector<std::string>>{{}, {"2", "0.5"}, {"5", "8"}}) {
+  for (const auto& parameters :
+       std::vector<std::vector<std::string>>{{}, {"2", "0.5"}, {"5", "8"}}) {
     SCOPED_TRACE(parameters.empty() ? "defaults" : parameters[0] + " " + parameters[1]);
     const test::TempDir dir;
     const Restored restored = roundTrip(dir, wav, parameters);
