@@ -148,18 +148,30 @@ TEST(SpqpackConsole, OnATerminalEachMarkShowsAsItsBlockIsDone) {
   std::string shown;
   for (int block = 0; block < kBlocks; ++block) {
     SCOPED_TRACE(testing::Message() << "block " << block);
+    const std::string marks(block + 1, '*');
     // Every mark shows while the input still lacks the blocks after it.
-    while (shown.size() < static_cast<std::size_t>(block + 1) && !run.outputEnded()) {
+    while (shown.size() < marks.size() && !run.outputEnded()) {
       const std::string got = run.readWithin(kPatienceMs);
       if (got.empty() && !run.outputEnded()) break;
       shown += got;
     }
-    ASSERT_EQ(shown, std::string(block + 1, '*'));
     if (block + 1 < kBlocks) {
+      ASSERT_EQ(shown, marks);
       EXPECT_TRUE(run.stillRunning());
       run.feed(blockData(block + 1));
+    } else {
+      // The last mark may come in one read with the end of the line.
+      ASSERT_EQ(shown.substr(0, marks.size()), marks);
     }
   }
+  for (std::string got = run.readWithin(kPatienceMs); !got.empty();
+       got = run.readWithin(kPatienceMs)) {
+    shown += got;
+  }
+  // Then at most the end of the line (as the terminal writes it), which a
+  // terminal whose program has gone may already have dropped.
+  const std::string allMarks(kBlocks, '*');
+  EXPECT_TRUE(shown == allMarks || shown == allMarks + "\r\n") << shown;
   run.endInput();
   EXPECT_EQ(run.status(), 0);
 }
