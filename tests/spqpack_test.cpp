@@ -561,5 +561,26 @@ TEST(Spqpack, HelpAndVersion) {
   EXPECT_TRUE(box.names().empty());
 }
 
+TEST(Spqpack, WritesTheLayoutByteForByte) {
+  // Checked against literal bytes rather than the test's own encoder.
+  Sandbox box;
+  const Bytes wav = test::wavImage(std::vector<std::int16_t>(512, 16384));
+  box.write("TEST.WAV", wav);
+  const test::ProgramResult result = box.pack({"TEST.WAV", "1", "0.5"});
+  ASSERT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "*\n");
+
+  Bytes expected = {'S', 'P', 'Q', ' ', 'T', 'E', 'S', 'T', '.', 'W', 'A', 'V'};
+  expected.resize(84, 0);
+  for (const std::uint8_t b : {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE0, 0x3F})
+    expected.push_back(b);
+  expected.insert(expected.end(), wav.begin(), wav.begin() + 44);
+  // Coefficient 0 is (256, 0), stored as 512 (00 02); every other value is 0.
+  expected.push_back(0x00);
+  expected.push_back(0x02);
+  expected.resize(136 + 2048, 0);
+  EXPECT_TRUE(test::readFile(box.file("TEST.SPQ")) == expected);
+}
+
 }  // namespace
 }  // namespace spq
