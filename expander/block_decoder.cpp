@@ -23,18 +23,21 @@ double dequantize(std::int16_t stored, double factor) noexcept {
 void decodeBlock(std::ostream& out, const std::int16_t* coefficients, std::int16_t points,
                  std::int16_t count, double factor) {
   // The Sample array, kept in file byte order so that it goes out in one write.
-  std::vector<std::uint8_t> samples(2 * static_cast<std::size_t>(std::max<std::int16_t>(points, 0)));
+  std::vector<std::uint8_t> samples(2 *
+                                    static_cast<std::size_t>(std::max<std::int16_t>(points, 0)));
   FFT fft(points);
   console::progressMark();
 
   for (std::int16_t i = 0; i < points; ++i) {
-    fft[i] = Complex{dequantize(coefficients[i], factor), dequantize(coefficients[points + i], factor)};
+    fft[i] =
+        Complex{dequantize(coefficients[i], factor), dequantize(coefficients[points + i], factor)};
   }
   fft.transform(kInverse);
   for (std::int16_t i = 0; i < points; ++i) writeLE16(&samples[2 * i], roundToSample(fft[i].re));
 
   const auto written = std::clamp<std::int16_t>(count, 0, points);
-  out.write(reinterpret_cast<const char*>(samples.data()), 2 * static_cast<std::streamsize>(written));
+  out.write(reinterpret_cast<const char*>(samples.data()),
+            2 * static_cast<std::streamsize>(written));
 }
 
 }  // namespace spq

@@ -9,20 +9,13 @@ TEST(OutputName, KeepsOnlyTheLastComponentOfTheStoredName) {
   struct Case {
     std::string stored, output;
   };
-  for (const Case& c : {Case{"song.wav", "song.wav"},
-                        Case{"../evil.wav", "evil.wav"},
-                        Case{"../../.bashrc", ".bashrc"},
-                        Case{"/tmp/x/evil.wav", "evil.wav"},
-                        Case{"sub/dir/ok.wav", "ok.wav"},
-                        Case{"C:\\MUSIC\\SONG.WAV", "SONG.WAV"},
-                        Case{"mixed\\dir/and\\name.Wav", "name.Wav"},
-                        Case{"C:SONG.WAV", "C:SONG.WAV"},
-                        Case{"\033[31m/\007bell.wav", "\007bell.wav"},
-                        Case{"dir/", ""},
-                        Case{"/", ""},
-                        Case{"", ""},
-                        Case{"a/..", ".."},
-                        Case{"a\\.", "."}}) {
+  for (const Case& c :
+       {Case{"song.wav", "song.wav"}, Case{"../evil.wav", "evil.wav"},
+        Case{"../../.bashrc", ".bashrc"}, Case{"/tmp/x/evil.wav", "evil.wav"},
+        Case{"sub/dir/ok.wav", "ok.wav"}, Case{"C:\\MUSIC\\SONG.WAV", "SONG.WAV"},
+        Case{"mixed\\dir/and\\name.Wav", "name.Wav"}, Case{"C:SONG.WAV", "C:SONG.WAV"},
+        Case{"\033[31m/\007bell.wav", "\007bell.wav"}, Case{"dir/", ""}, Case{"/", ""},
+        Case{"", ""}, Case{"a/..", ".."}, Case{"a\\.", "."}}) {
     SCOPED_TRACE(c.stored);
     EXPECT_EQ(outputName(c.stored), c.output);
   }
