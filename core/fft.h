@@ -20,6 +20,10 @@
 
 namespace spq {
 
+namespace fft_detail {
+struct Plan;
+}  // namespace fft_detail
+
 class FFT {
  public:
   // Thrown by operator[] for an index outside 0 to size - 1.
@@ -49,8 +53,15 @@ class FFT {
   // stages with angle direction * pi / half and scales nothing.
   void transform(std::int16_t direction) noexcept;
 
-  Complex& operator[](std::int16_t i);
-  const Complex& operator[](std::int16_t i) const;
+  // Inline: the block operations reach every element through these.
+  Complex& operator[](std::int16_t i) {
+    if (i < 0 || i >= size_) throw RangeError();
+    return data_[i];
+  }
+  const Complex& operator[](std::int16_t i) const {
+    if (i < 0 || i >= size_) throw RangeError();
+    return data_[i];
+  }
 
  private:
   void reorder() noexcept;
@@ -60,6 +71,9 @@ class FFT {
   std::unique_ptr<Complex[]> data_;
   std::int16_t size_;
   std::int16_t bits_;
+  // The work that every transform of this size repeats, done once per
+  // process and shared; null for size 0.
+  const fft_detail::Plan* plan_ = nullptr;
 };
 
 }  // namespace spq
