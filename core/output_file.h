@@ -4,8 +4,10 @@
 #pragma once
 
 #include <fstream>
-#include <memory>
+#include <ostream>
 #include <string>
+
+#include "write_buffer.h"
 
 namespace spq {
 
@@ -28,8 +30,9 @@ class OutputFile {
   static constexpr std::size_t kStreamBufferSize = 64 * 1024;
 
   std::string name_;
-  std::unique_ptr<char[]> streamBuffer_;  // must outlive stream_
-  std::ofstream stream_;
+  std::filebuf file_;    // unbuffered: buffer_ hands it whole pieces
+  WriteBuffer buffer_;   // destroyed before file_, passing on what it holds
+  std::ostream stream_;  // writes into buffer_
 };
 
 // True when both names exist and are one and the same file (same device and
