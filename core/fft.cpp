@@ -214,11 +214,14 @@ void FFT::runStages(std::int16_t direction) noexcept {
 }
 
 void FFT::scaleBySize() noexcept {
-  const long double divisor = size_;
+  // The size is a power of two, so its reciprocal is exact and a product
+  // with it in long double is exactly the quotient (a double divided by at
+  // most 2^14 neither underflows nor loses a bit there); rounded to double
+  // it gives the quotient's bits, at a fraction of a division's cost.
+  const long double reciprocal = 1.0L / size_;
   for (int i = 0; i < size_; ++i) {
-    // Each quotient in long double, rounded to double.
-    data_[i].re = static_cast<double>(data_[i].re / divisor);
-    data_[i].im = static_cast<double>(data_[i].im / divisor);
+    data_[i].re = static_cast<double>(data_[i].re * reciprocal);
+    data_[i].im = static_cast<double>(data_[i].im * reciprocal);
   }
 }
 
