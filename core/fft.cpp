@@ -144,12 +144,14 @@ void runStagesWithTable(Complex* data, int size, const Complex* twiddles) noexce
     const Complex* w = twiddles + (half - 1);
     if (half < size / step) {
       for (int j = 0; j < half; ++j) {
+#pragma GCC unroll 2
         for (int k = j; k < size; k += step) butterfly(data[k], data[k + half], w[j]);
       }
     } else {
       for (int start = 0; start < size; start += step) {
         Complex* a = data + start;
         Complex* b = a + half;
+#pragma GCC unroll 2
         for (int j = 0; j < half; ++j) butterfly(a[j], b[j], w[j]);
       }
     }
