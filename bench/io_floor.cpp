@@ -55,7 +55,9 @@ int main(int argc, char** argv) {
     const std::size_t got = std::fread(block.data(), 1, block.size(), in.get());
     if (got == 0) break;
     std::fill(block.begin() + static_cast<std::ptrdiff_t>(got), block.end(), '\0');
-    for (std::size_t i = 0; i < written.size(); ++i) written[i] = block[i % block.size()];
+    for (std::size_t at = 0; at < written.size(); at += block.size()) {
+      std::copy_n(block.begin(), std::min(block.size(), written.size() - at), written.begin() + static_cast<std::ptrdiff_t>(at));
+    }
     std::fwrite(written.data(), 1, written.size(), out.get());
   }
   return std::fflush(out.get()) == 0 ? 0 : 1;
