@@ -9,7 +9,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -75,22 +77,19 @@ Samples square(int n) {
   return s;
 }
 
-TEST(ReferencePrograms, PackAndUnpackTheSameBytes) {
-  struct File {
-    const char* what;
-    Bytes wav;
-  };
-  const std::vector<File> corpus = {
-      {"tones, 3 s stereo 44.1 kHz", sampleWav("3", "2", "44100")},
-      {"tones, 1.3 s mono 8 kHz", sampleWav("1.3", "1", "8000")},
-      {"tones, 0.7 s five channels 48 kHz", sampleWav("0.7", "5", "48000")},
-      {"full-range noise", wavImage(noise(40 * 512 + 17))},
-      {"full-scale square", wavImage(square(10 * 512))},
-      {"one sample", wavImage({-32768})},
-      {"511 samples", wavImage(noise(511))},
-      {"513 samples", wavImage(noise(513))},
-      {"silence", wavImage(Samples(3 * 512, 0))},
-  };
+struct Corpus {
+  const char* name;  // of the test case
+  std::function<Bytes()> wav;
+};
+
+void PrintTo(const Corpus& corpus, std::ostream* out) { *out << corpus.name; }
+
+class ReferencePrograms : public testing::TestWithParam<Corpus> {};
+
+// Each file under every command line, packed by both programs; then each
+// packed file restored by both.
+TEST_P(ReferencePrograms, PackAndUnpackTheSameBytes) {
+  const Bytes wav = GetParam().wav();
   const std::vector<std::vector<std::string>> commandLines = {
       {"in.wav"},
       {"in.wav", "0", "0.015625"},
@@ -98,26 +97,37 @@ TEST(ReferencePrograms, PackAndUnpackTheSameBytes) {
       {"in.wav", "0.05", "10"},
       {"in.wav", "-1", "0.001"},
   };
-  for (const File& file : corpus) {
-    for (const auto& arguments : commandLines) {
-      SCOPED_TRACE(std::string(file.what) + ", spqpack " + arguments.back());
-      const Outcome packed = runOn(kSpqpack, file.wav, "in.wav", arguments, "in.SPQ");
-      const Outcome packedByReference = runOn(kPackReference, file.wav, "in.wav", arguments, "in.SPQ");
-      ASSERT_EQ(packed.result.status, 0) << packed.result.err;
-      expectSame(packed, packedByReference);
+  for (const auto& arguments : commandLines) {
+    SCOPED_TRACE("spqpack " + arguments.back());
+    const Outcome packed = runOn(kSpqpack, wav, "in.wav", arguments, "in.SPQ");
+    const Outcome packedByReference = runOn(kPackReference, wav, "in.wav", arguments, "in.SPQ");
+    ASSERT_EQ(packed.result.status, 0) << packed.result.err;
+    expectSame(packed, packedByReference);
 
-      const Outcome restored = runOn(kSpqunpack, packed.written, "in.SPQ", {"in.SPQ"}, "in.wav");
-      const Outcome restoredByReference =
-          runOn(kUnpackReference, packed.written, "in.SPQ", {"in.SPQ"}, "in.wav");
-      ASSERT_EQ(restored.result.status, 0) << restored.result.err;
-      expectSame(restored, restoredByReference);
-    }
+    const Outcome restored = runOn(kSpqunpack, packed.written, "in.SPQ", {"in.SPQ"}, "in.wav");
+    const Outcome restoredByReference =
+        runOn(kUnpackReference, packed.written, "in.SPQ", {"in.SPQ"}, "in.wav");
+    ASSERT_EQ(restored.result.status, 0) << restored.result.err;
+    expectSame(restored, restoredByReference);
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    Corpus, ReferencePrograms,
+    testing::Values(Corpus{"TonesStereo", [] { return sampleWav("1", "2", "44100"); }},
+                    Corpus{"TonesMono8kHz", [] { return sampleWav("1.3", "1", "8000"); }},
+                    Corpus{"TonesFiveChannels48kHz", [] { return sampleWav("0.3", "5", "48000"); }},
+                    Corpus{"FullRangeNoise", [] { return wavImage(noise(40 * 512 + 17)); }},
+                    Corpus{"FullScaleSquare", [] { return wavImage(square(10 * 512)); }},
+                    Corpus{"OneSample", [] { return wavImage({-32768}); }},
+                    Corpus{"Samples511", [] { return wavImage(noise(511)); }},
+                    Corpus{"Samples513", [] { return wavImage(noise(513)); }},
+                    Corpus{"Silence", [] { return wavImage(Samples(3 * 512, 0)); }}),
+    [](const testing::TestParamInfo<Corpus>& info) { return std::string(info.param.name); });
+
 // Steps that no compressor writes but a damaged file may hold: coefficients
 // that overflow, vanish into subnormals or are not numbers.
-TEST(ReferencePrograms, UnpackDamagedStepsTheSame) {
+TEST(ReferenceProgramsDamaged, UnpackDamagedStepsTheSame) {
   const Samples values = noise(4 * 1024);
   for (const double factor : {1e300, std::numeric_limits<double>::infinity(),
                               std::numeric_limits<double>::quiet_NaN(), 1e-310, -3.5}) {
