@@ -16,7 +16,8 @@ std::vector<std::vector<std::int16_t>> sampleBlocks(int count) {
   constexpr double kRate = 44100;
   constexpr double kTwoPi = 2 * std::numbers::pi;
   std::uint32_t noise = 12345;
-  std::vector<std::vector<std::int16_t>> blocks(count, std::vector<std::int16_t>(packed::kBlockSize));
+  std::vector<std::vector<std::int16_t>> blocks(count,
+                                                std::vector<std::int16_t>(packed::kBlockSize));
   long n = 0;
   for (auto& block : blocks) {
     for (std::int16_t& sample : block) {
@@ -31,7 +32,8 @@ std::vector<std::vector<std::int16_t>> sampleBlocks(int count) {
   return blocks;
 }
 
-std::vector<std::vector<std::int16_t>> storedBlocks(const std::vector<std::vector<std::int16_t>>& blocks) {
+std::vector<std::vector<std::int16_t>> storedBlocks(
+    const std::vector<std::vector<std::int16_t>>& blocks) {
   const QuietStdout quiet;
   std::vector<std::vector<std::int16_t>> stored;
   for (const auto& block : blocks) {

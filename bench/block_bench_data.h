@@ -19,7 +19,8 @@ inline constexpr double kFactor = 1.0;
 std::vector<std::vector<std::int16_t>> sampleBlocks(int count);
 
 // The 1024 stored values that encodeBlock writes for each of blocks.
-std::vector<std::vector<std::int16_t>> storedBlocks(const std::vector<std::vector<std::int16_t>>& blocks);
+std::vector<std::vector<std::int16_t>> storedBlocks(
+    const std::vector<std::vector<std::int16_t>>& blocks);
 
 class DiscardBuffer : public std::streambuf {
  protected:

@@ -16,7 +16,8 @@ void BM_EncodeBlock(benchmark::State& state) {
   const QuietStdout quiet;
   std::size_t next = 0;
   for (auto _ : state) {
-    encodeBlock(out, blocks[next].data(), packed::kBlockSize, packed::kBlockSize, kRedparam, kFactor);
+    encodeBlock(out, blocks[next].data(), packed::kBlockSize, packed::kBlockSize, kRedparam,
+                kFactor);
     next = (next + 1) % blocks.size();
   }
 }

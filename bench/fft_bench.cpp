@@ -19,7 +19,8 @@ constexpr int kDistinctBlocks = 64;
 std::vector<std::vector<Complex>> realBlocks() {
   std::mt19937 random(1);
   std::uniform_int_distribution<int> sample(-32768, 32767);
-  std::vector<std::vector<Complex>> blocks(kDistinctBlocks, std::vector<Complex>(packed::kBlockSize));
+  std::vector<std::vector<Complex>> blocks(kDistinctBlocks,
+                                           std::vector<Complex>(packed::kBlockSize));
   for (auto& block : blocks) {
     for (Complex& c : block) c = {sample(random) / 32768.0, 0.0};
   }
@@ -30,7 +31,8 @@ std::vector<std::vector<Complex>> realBlocks() {
 std::vector<std::vector<Complex>> coefficientBlocks() {
   std::mt19937 random(2);
   std::normal_distribution<double> coefficient(0.0, 20.0);
-  std::vector<std::vector<Complex>> blocks(kDistinctBlocks, std::vector<Complex>(packed::kBlockSize));
+  std::vector<std::vector<Complex>> blocks(kDistinctBlocks,
+                                           std::vector<Complex>(packed::kBlockSize));
   for (auto& block : blocks) {
     for (Complex& c : block) c = {coefficient(random), coefficient(random)};
   }

@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
     if (got == 0) break;
     std::fill(block.begin() + static_cast<std::ptrdiff_t>(got), block.end(), '\0');
     for (std::size_t at = 0; at < written.size(); at += block.size()) {
-      std::copy_n(block.begin(), std::min(block.size(), written.size() - at), written.begin() + static_cast<std::ptrdiff_t>(at));
+      std::copy_n(block.begin(), std::min(block.size(), written.size() - at),
+                  written.begin() + static_cast<std::ptrdiff_t>(at));
     }
     std::fwrite(written.data(), 1, written.size(), out.get());
   }

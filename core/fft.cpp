@@ -188,7 +188,8 @@ void FFT::transform(std::int16_t direction) noexcept {
 
 void FFT::reorder() noexcept {
   if (plan_ == nullptr) return;
-  for (int p = 0; p < plan_->swapCount; ++p) std::swap(data_[plan_->swaps[p].i], data_[plan_->swaps[p].j]);
+  for (int p = 0; p < plan_->swapCount; ++p)
+    std::swap(data_[plan_->swaps[p].i], data_[plan_->swaps[p].j]);
 }
 
 void FFT::runStages(std::int16_t direction) noexcept {

@@ -69,7 +69,9 @@ TEST(Quantize, ZeroIsZeroForEveryStep) {
 // The definition written out plainly: floor of the quotient of the
 // magnitude, limited, with NaN as 0.
 std::int16_t plainQuantize(double value, double step) {
-  auto quotient = [step](double m) { return static_cast<double>(static_cast<long double>(m) / step); };
+  auto quotient = [step](double m) {
+    return static_cast<double>(static_cast<long double>(m) / step);
+  };
   double q = value > 0 ? std::floor(quotient(value)) : -std::floor(quotient(-value));
   if (std::isnan(q)) return 0;
   q = std::fmax(-32767.0, std::fmin(32767.0, q));

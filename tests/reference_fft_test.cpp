@@ -50,16 +50,19 @@ Block reference(Block block, int direction) {
 // Runs blocks blocks of the given size made by make through both transforms
 // and stops at the first component whose bits differ.
 void expectSameBits(const char* what, const MakeBlock& make, int size, int direction, int blocks) {
-  std::mt19937_64 random(static_cast<std::uint64_t>(size) * 1000 + static_cast<std::uint64_t>(direction + 10));
+  std::mt19937_64 random(static_cast<std::uint64_t>(size) * 1000 +
+                         static_cast<std::uint64_t>(direction + 10));
   for (int b = 0; b < blocks; ++b) {
     const Block input = make(random, size);
     const Block expected = reference(input, direction);
     const Block actual = optimised(input, direction);
     for (int i = 0; i < size; ++i) {
-      const bool same = std::bit_cast<std::uint64_t>(actual[i].re) == std::bit_cast<std::uint64_t>(expected[i].re) &&
-                        std::bit_cast<std::uint64_t>(actual[i].im) == std::bit_cast<std::uint64_t>(expected[i].im);
-      ASSERT_TRUE(same) << what << ", size " << size << ", direction " << direction << ", block " << b
-                        << ", element " << i << ": (" << actual[i].re << ", " << actual[i].im
+      const bool same = std::bit_cast<std::uint64_t>(actual[i].re) ==
+                            std::bit_cast<std::uint64_t>(expected[i].re) &&
+                        std::bit_cast<std::uint64_t>(actual[i].im) ==
+                            std::bit_cast<std::uint64_t>(expected[i].im);
+      ASSERT_TRUE(same) << what << ", size " << size << ", direction " << direction << ", block "
+                        << b << ", element " << i << ": (" << actual[i].re << ", " << actual[i].im
                         << ") instead of (" << expected[i].re << ", " << expected[i].im << ")";
     }
   }
@@ -95,7 +98,9 @@ MakeBlock storedCoefficients(double step) {
   return [step](std::mt19937_64& random, int size) {
     std::uniform_int_distribution<int> stored(-32768, 32767);
     const int zeroPercent = static_cast<int>(random() % 100);
-    auto value = [&] { return static_cast<int>(random() % 100) < zeroPercent ? 0.0 : stored(random) * step; };
+    auto value = [&] {
+      return static_cast<int>(random() % 100) < zeroPercent ? 0.0 : stored(random) * step;
+    };
     Block block(size);
     for (Complex& c : block) {
       c.re = value();
@@ -147,8 +152,10 @@ TEST(FFTMatchesReference, OtherSizesAndDirections) {
   for (int round = 0; round < 3; ++round) {
     for (const int size : {1, 2, 4, 8, 16, 64, 256, 1024, 4096}) {
       for (const int direction : {+1, -1, 0, 2, -3}) {
-        expectSameBits("complex values in [-1, 1)", unitComplex, size, direction, size <= 64 ? 50 : 3);
-        expectSameBits("stored values times the step", storedCoefficients(0.5), size, direction, size <= 64 ? 20 : 2);
+        expectSameBits("complex values in [-1, 1)", unitComplex, size, direction,
+                       size <= 64 ? 50 : 3);
+        expectSameBits("stored values times the step", storedCoefficients(0.5), size, direction,
+                       size <= 64 ? 20 : 2);
       }
     }
   }
@@ -163,8 +170,10 @@ TEST(FFTMatchesReference, RepeatedTransformOfOneObject) {
     block = reference(block, direction);
     fft.transform(static_cast<std::int16_t>(direction));
     for (std::int16_t i = 0; i < 512; ++i) {
-      ASSERT_EQ(std::bit_cast<std::uint64_t>(fft[i].re), std::bit_cast<std::uint64_t>(block[i].re)) << i;
-      ASSERT_EQ(std::bit_cast<std::uint64_t>(fft[i].im), std::bit_cast<std::uint64_t>(block[i].im)) << i;
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(fft[i].re), std::bit_cast<std::uint64_t>(block[i].re))
+          << i;
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(fft[i].im), std::bit_cast<std::uint64_t>(block[i].im))
+          << i;
     }
   }
 }
