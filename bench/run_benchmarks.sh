@@ -43,19 +43,24 @@ median() {
   sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-# seconds DIR COMMAND...: the median wall time of $runs runs of COMMAND in
-# DIR, after one run that warms the caches. Output is discarded.
+# seconds DIR OUTPUT COMMAND...: the median wall time of $runs runs of
+# COMMAND in DIR, after one run that warms the caches. Each run creates
+# DIR/OUTPUT afresh: it is removed before every run, untimed, since
+# replacing a large file costs the file system more than writing a new one.
+# Standard output and standard error are discarded.
 seconds() {
-  local dir="$1"
-  shift
+  local dir="$1" output="$2"
+  shift 2
   if command -v hyperfine >/dev/null; then
     (cd "$dir" && hyperfine --shell=none --warmup 1 --runs "$runs" \
+      --prepare "rm -f $(printf '%q' "$output")" \
       --export-json "$work/hyperfine.json" -- "$(printf '%q ' "$@")" >/dev/null)
     sed -n 's/.*"median": *\([0-9.eE+-]*\).*/\1/p' "$work/hyperfine.json" | head -n 1
   else
-    (cd "$dir" && "$@" >/dev/null 2>&1)
+    (cd "$dir" && rm -f "$output" && "$@" >/dev/null 2>&1)
     local i start end
     for ((i = 0; i < runs; i++)); do
+      rm -f "$dir/$output"
       start=$EPOCHREALTIME
       (cd "$dir" && "$@" >/dev/null 2>&1)
       end=$EPOCHREALTIME
@@ -114,12 +119,12 @@ decode_blocks=$(awk -v t="$decode_block" -v n="$block_count" 'BEGIN { printf "%.
 
 echo
 echo "== Whole runs on the 10-minute file ($(stat -c %s "$work/song.wav") bytes, $block_count blocks;"
-echo "   median of $runs runs, standard output to /dev/null)"
-cp_time=$(seconds "$work" cp song.wav copy.wav)
-floor_pack=$(seconds "$work" "$io_floor" song.wav floor.SPQ 44 1024 2048)
-pack=$(seconds "$work" "$spqpack" song.wav)
-floor_unpack=$(seconds "$work" "$io_floor" song.SPQ floor.wav 136 2048 1024)
-unpack=$(seconds "$work/restore" "$spqunpack" ../song.SPQ)
+echo "   median of $runs runs, each writing a new file, standard output to /dev/null)"
+cp_time=$(seconds "$work" copy.wav cp song.wav copy.wav)
+floor_pack=$(seconds "$work" floor.SPQ "$io_floor" song.wav floor.SPQ 44 1024 2048)
+pack=$(seconds "$work" song.SPQ "$spqpack" song.wav)
+floor_unpack=$(seconds "$work" floor.wav "$io_floor" song.SPQ floor.wav 136 2048 1024)
+unpack=$(seconds "$work/restore" song.wav "$spqunpack" ../song.SPQ)
 
 printf '%-30s %9s   %s\n' "" "seconds" "ratio"
 printf '%-30s %9.3f\n' "cp of the WAV file" "$cp_time"
