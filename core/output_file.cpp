@@ -10,7 +10,7 @@ namespace spq {
 
 OutputFile::OutputFile(const std::string& name)
     : name_(name), buffer_(file_, kStreamBufferSize), stream_(&buffer_) {
-  file_.pubsetbuf(nullptr, 0);
+  file_.pubsetbuf(fileByte_.data(), fileByte_.size());
   if (file_.open(name, std::ios::out | std::ios::binary | std::ios::trunc) == nullptr) {
     throw FileOpenError(name);
   }

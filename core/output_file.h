@@ -3,6 +3,7 @@
 // was written, but only close() reports whether the last data reached it.
 #pragma once
 
+#include <array>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -30,7 +31,11 @@ class OutputFile {
   static constexpr std::size_t kStreamBufferSize = 64 * 1024;
 
   std::string name_;
-  std::filebuf file_;    // unbuffered: buffer_ hands it whole pieces
+  // file_ gets no buffer of its own, since buffer_ hands it whole pieces;
+  // given this one byte, it allocates none when it opens, so no allocation
+  // can fail between the creation of the file and the first write.
+  std::array<char, 1> fileByte_{};
+  std::filebuf file_;
   WriteBuffer buffer_;   // destroyed before file_, passing on what it holds
   std::ostream stream_;  // writes into buffer_
 };
