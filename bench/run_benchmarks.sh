@@ -34,7 +34,7 @@ io_floor="$build/bench/io_floor"
 make_sample_wav="$build/tools/make_sample_wav"
 micro="$build/bench/spq_benchmarks"
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/spq-bench.XXXXXX")"
+work="$(mktemp -d "${TMPDIR:-/tmp}/spq-bench-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/restore" "$work/long" "$work/long/restore"
 
@@ -92,18 +92,21 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 echo "Making a 10-minute 44.1 kHz stereo WAV file ..."
 "$make_sample_wav" "$work/song.wav" 600 2 44100
-"$spqpack" "$work/song.wav" >/dev/null
+(cd "$work" && "$spqpack" song.wav >/dev/null)
 block_count=$(blocks "$work/song.wav")
 
 echo
 echo "== Micro-benchmarks ($runs repetitions)"
 "$micro" --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \
   --benchmark_out="$work/micro.json" --benchmark_out_format=json |
-  grep -E '^(Benchmark|-+$|BM_.*_median)'
+  grep -E '^(Benchmark|-+$|BM_)' | grep -vE '^BM_[A-Za-z]+_(mean|stddev|cv) '
 
-# The median time per iteration of a micro-benchmark, in seconds.
+# The median time per iteration of a micro-benchmark, in seconds (with one
+# repetition there is no median, only the run itself).
 micro_seconds() {
-  awk -v name="\"$1_median\"," '
+  local name="$1_median"
+  ((runs > 1)) || name="$1"
+  awk -v name="\"$name\"," '
     $1 == "\"name\":" { hit = ($2 == name) }
     hit && $1 == "\"real_time\":" { t = $2 }
     hit && $1 == "\"time_unit\":" {
