@@ -42,14 +42,21 @@ void encodeBlock(std::ostream& out, const std::int16_t* samples, std::int16_t po
   fft.transform(+1);
 
   for (std::int16_t i = 0; i < points; ++i) {
-    Complex c = fft[i];
+    const Complex c = fft[i];
+    // A coefficient below the threshold becomes (0, 0), and quantize(0, step)
+    // is 0 for every step, so it is stored as 0 without the quotients.
+    std::int16_t storedRe = 0;
+    std::int16_t storedIm = 0;
     // The magnitude in long double, compared with the threshold unrounded;
-    // written as "not >=" so that a NaN threshold zeroes everything.
+    // a NaN threshold lets nothing pass.
     const long double re = c.re;
     const long double im = c.im;
-    if (!(std::sqrt(re * re + im * im) >= threshold)) c = {0.0, 0.0};
-    writeLE16(&realBytes[2 * static_cast<std::size_t>(i)], quantize(c.re, factor));
-    writeLE16(&imagBytes[2 * static_cast<std::size_t>(i)], quantize(c.im, factor));
+    if (std::sqrt(re * re + im * im) >= threshold) {
+      storedRe = quantize(c.re, factor);
+      storedIm = quantize(c.im, factor);
+    }
+    writeLE16(&realBytes[2 * static_cast<std::size_t>(i)], storedRe);
+    writeLE16(&imagBytes[2 * static_cast<std::size_t>(i)], storedIm);
   }
 
   out.write(reinterpret_cast<const char*>(realBytes.get()), static_cast<std::streamsize>(2 * size));

@@ -16,7 +16,15 @@ double quotient(double magnitude, double step) {
 std::int16_t quantize(double value, double step) {
   // Positive values round down, all others up (-0 and -2.75 alike): the
   // quotient is truncated toward zero.
-  double q = value > 0 ? std::floor(quotient(value, step)) : -std::floor(quotient(-value, step));
+  const bool positive = value > 0;
+  const double magnitude = quotient(positive ? value : -value, step);
+  // Where floor is the truncation and no limit applies, as for nearly every
+  // coefficient, one conversion gives the result.
+  if (magnitude >= 0 && magnitude < kQuantizeLimit) {
+    const auto q = static_cast<std::int16_t>(magnitude);
+    return positive ? q : static_cast<std::int16_t>(-q);
+  }
+  double q = positive ? std::floor(magnitude) : -std::floor(magnitude);
   // Checked before any conversion to an integer: a NaN or out-of-range
   // double has no integer value to convert to.
   if (std::isnan(q)) return 0;

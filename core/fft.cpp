@@ -1,19 +1,161 @@
 #include "fft.h"
 
+#include <array>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
 
 namespace spq {
+namespace fft_detail {
+
+struct SwapPair {
+  std::int16_t i;
+  std::int16_t j;
+};
+
+// What every transform of one size repeats, whatever the block holds: the
+// pairs that the bit-reversal reordering exchanges, and for directions +1
+// and -1 the twiddles that each stage's running product goes through.
+// The twiddles of the stage of half-width h are the h values from index
+// h - 1, so the stages of one size take size - 1 values in all.
+struct Plan {
+  const SwapPair* swaps;
+  int swapCount;
+  const Complex* forwardTwiddles;
+  const Complex* inverseTwiddles;
+};
+
+}  // namespace fft_detail
+
 namespace {
+
+using fft_detail::Plan;
+using fft_detail::SwapPair;
 
 // The double nearest to pi.
 constexpr double kPi = 3.141592653589793;
+// The largest power of two that a signed 16-bit size can hold is 2^14.
+constexpr int kMaxBits = 14;
 
 std::int16_t countBits(std::int16_t size) noexcept {
   int count = 0;
   for (int d = size; d != 0; d /= 2) ++count;
   return static_cast<std::int16_t>(count - 1);
+}
+
+int reverseBits(int value, int bits) noexcept {
+  int reversed = 0;
+  for (int b = 0; b < bits; ++b) {
+    reversed = 2 * reversed + (value & 1);
+    value /= 2;
+  }
+  return reversed;
+}
+
+// The step factor of the stage of half-width half.
+Complex stepFactor(std::int16_t direction, int half) noexcept {
+  // Product first, then the quotient, in long double; theta is stored as a double.
+  const auto theta = static_cast<double>(static_cast<long double>(direction) * kPi / half);
+  return {std::cos(theta), std::sin(theta)};
+}
+
+// The twiddle of every pass of one stage: (1, 0), then each the previous
+// one times the step factor, rounded at every product exactly as when the
+// product is formed pass by pass.
+void fillTwiddles(Complex* twiddles, std::int16_t direction, int half) noexcept {
+  const Complex factor = stepFactor(direction, half);
+  Complex twiddle{1.0, 0.0};
+  for (int j = 0; j < half; ++j) {
+    twiddles[j] = twiddle;
+    twiddle *= factor;
+  }
+}
+
+template <int Bits>
+class SizeTables {
+ public:
+  SizeTables() noexcept {
+    int count = 0;
+    for (int i = 0; i < kSize; ++i) {
+      const int j = reverseBits(i, Bits);
+      if (j > i) swaps_[count++] = {static_cast<std::int16_t>(i), static_cast<std::int16_t>(j)};
+    }
+    for (int half = 1; half < kSize; half *= 2) {
+      fillTwiddles(&forward_[half - 1], +1, half);
+      fillTwiddles(&inverse_[half - 1], -1, half);
+    }
+    plan_ = {swaps_.data(), count, forward_.data(), inverse_.data()};
+  }
+
+  const Plan& plan() const noexcept { return plan_; }
+
+ private:
+  static constexpr int kSize = 1 << Bits;
+
+  // At most half of the indices take part in an exchange.
+  std::array<SwapPair, kSize / 2> swaps_;
+  std::array<Complex, kSize - 1> forward_;
+  std::array<Complex, kSize - 1> inverse_;
+  Plan plan_;
+};
+
+// Built on first use and kept in static storage, so that no transform
+// allocates more than its own array; thread-safe as any local static.
+template <int Bits>
+const Plan& planOf() noexcept {
+  static const SizeTables<Bits> tables;
+  return tables.plan();
+}
+
+template <std::size_t... Bits>
+constexpr auto makePlanTable(std::index_sequence<Bits...>) noexcept {
+  return std::array<const Plan& (*)() noexcept, sizeof...(Bits)>{&planOf<Bits>...};
+}
+
+constexpr auto kPlanOf = makePlanTable(std::make_index_sequence<kMaxBits + 1>{});
+
+// One butterfly with the twiddle w: t = w × b, then b = a - t and a = a + t,
+// each value formed in long double and rounded to double where it is
+// stored, as the Complex operators do. Written component by component so
+// that each rounded value goes straight into its element and the compiler
+// need not pass whole Complex values through vector registers.
+inline void butterfly(Complex& a, Complex& b, const Complex& w) noexcept {
+  // Each component of the product from its two partial products, rounded once.
+  const auto tRe = static_cast<double>(static_cast<long double>(w.re) * b.re -
+                                       static_cast<long double>(w.im) * b.im);
+  const auto tIm = static_cast<double>(static_cast<long double>(w.im) * b.re +
+                                       static_cast<long double>(w.re) * b.im);
+  // One long double operation per sum and difference, rounded to double.
+  const long double aRe = a.re;
+  b.re = static_cast<double>(aRe - tRe);
+  a.re = static_cast<double>(aRe + tRe);
+  const long double aIm = a.im;
+  b.im = static_cast<double>(aIm - tIm);
+  a.im = static_cast<double>(aIm + tIm);
+}
+
+// All stages with the twiddles taken from a table. The butterflies of one
+// stage touch disjoint pairs of elements, so their order within the stage
+// does not change any value: the longer of the two loops goes inside, to
+// keep the loop overhead small.
+void runStagesWithTable(Complex* data, int size, const Complex* twiddles) noexcept {
+  for (int half = 1; half < size; half *= 2) {
+    const int step = 2 * half;
+    const Complex* w = twiddles + (half - 1);
+    if (half < size / step) {
+      for (int j = 0; j < half; ++j) {
+#pragma GCC unroll 2
+        for (int k = j; k < size; k += step) butterfly(data[k], data[k + half], w[j]);
+      }
+    } else {
+      for (int start = 0; start < size; start += step) {
+        Complex* a = data + start;
+        Complex* b = a + half;
+#pragma GCC unroll 2
+        for (int j = 0; j < half; ++j) butterfly(a[j], b[j], w[j]);
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -23,16 +165,11 @@ FFT::FFT(std::int16_t size) : size_(size), bits_(countBits(size)) {
     throw std::invalid_argument("FFT size must be 0 or a power of two");
   }
   data_ = std::make_unique_for_overwrite<Complex[]>(static_cast<std::size_t>(size));
+  if (size > 0) plan_ = &kPlanOf[bits_]();
 }
 
 std::int16_t FFT::bitReverse(std::int16_t i) const noexcept {
-  int value = i;
-  int reversed = 0;
-  for (int b = 0; b < bits_; ++b) {
-    reversed = 2 * reversed + (value & 1);
-    value /= 2;
-  }
-  return static_cast<std::int16_t>(reversed);
+  return static_cast<std::int16_t>(reverseBits(i, bits_));
 }
 
 void FFT::setReal(const double* x) noexcept {
@@ -49,29 +186,24 @@ void FFT::transform(std::int16_t direction) noexcept {
   if (direction == -1) scaleBySize();
 }
 
-Complex& FFT::operator[](std::int16_t i) {
-  if (i < 0 || i >= size_) throw RangeError();
-  return data_[i];
-}
-
-const Complex& FFT::operator[](std::int16_t i) const {
-  if (i < 0 || i >= size_) throw RangeError();
-  return data_[i];
-}
-
 void FFT::reorder() noexcept {
-  for (int i = 0; i < size_; ++i) {
-    const int j = bitReverse(static_cast<std::int16_t>(i));
-    if (j > i) std::swap(data_[i], data_[j]);
-  }
+  if (plan_ == nullptr) return;
+  for (int p = 0; p < plan_->swapCount; ++p)
+    std::swap(data_[plan_->swaps[p].i], data_[plan_->swaps[p].j]);
 }
 
 void FFT::runStages(std::int16_t direction) noexcept {
+  if (direction == +1 || direction == -1) {
+    if (size_ > 1) {
+      runStagesWithTable(data_.get(), size_,
+                         direction == +1 ? plan_->forwardTwiddles : plan_->inverseTwiddles);
+    }
+    return;
+  }
+  // Neither program uses another direction; its twiddles are formed as they go.
   for (int half = 1; half < size_; half *= 2) {
     const int step = 2 * half;
-    // Product first, then the quotient, in long double; theta is stored as a double.
-    const auto theta = static_cast<double>(static_cast<long double>(direction) * kPi / half);
-    const Complex stepFactor{std::cos(theta), std::sin(theta)};
+    const Complex factor = stepFactor(direction, half);
     Complex twiddle{1.0, 0.0};
     for (int j = 0; j < half; ++j) {
       for (int k = j; k < size_; k += step) {
@@ -79,17 +211,20 @@ void FFT::runStages(std::int16_t direction) noexcept {
         data_[k + half] = data_[k] - t;
         data_[k] = data_[k] + t;
       }
-      twiddle *= stepFactor;
+      twiddle *= factor;
     }
   }
 }
 
 void FFT::scaleBySize() noexcept {
-  const long double divisor = size_;
+  // The size is a power of two, so its reciprocal is exact and a product
+  // with it in long double is exactly the quotient (a double divided by at
+  // most 2^14 neither underflows nor loses a bit there); rounded to double
+  // it gives the quotient's bits, at a fraction of a division's cost.
+  const long double reciprocal = 1.0L / size_;
   for (int i = 0; i < size_; ++i) {
-    // Each quotient in long double, rounded to double.
-    data_[i].re = static_cast<double>(data_[i].re / divisor);
-    data_[i].im = static_cast<double>(data_[i].im / divisor);
+    data_[i].re = static_cast<double>(data_[i].re * reciprocal);
+    data_[i].im = static_cast<double>(data_[i].im * reciprocal);
   }
 }
 

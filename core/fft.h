@@ -5,8 +5,15 @@
 // The order of operations and their precision fix the coefficients stored in
 // packed files, so they are exactly these: one sine and one cosine per stage,
 // the twiddle factor kept as a running product rounded at every
-// multiplication (no table, no exact values for special angles), and every
-// arithmetic step done in long double and rounded to double where stored.
+// multiplication (no sine or cosine per pass, no exact values for special
+// angles), and every arithmetic step done in long double and rounded to
+// double where stored.
+//
+// What does not depend on the block (the exchanges of the reordering, and
+// the running product's values for directions +1 and -1) is worked out once
+// per size, by exactly those operations, and shared by every FFT of that
+// size; tests/reference_fft.h holds the transform done step by step, which
+// this one must match bit for bit.
 //
 // Direction +1 computes X[m] = sum x[n] e^(+2 pi i n m / size), unscaled;
 // direction -1 computes the inverse, (1/size) sum X[m] e^(-2 pi i n m / size).
@@ -19,6 +26,10 @@
 #include "complex.h"
 
 namespace spq {
+
+namespace fft_detail {
+struct Plan;
+}  // namespace fft_detail
 
 class FFT {
  public:
@@ -49,8 +60,15 @@ class FFT {
   // stages with angle direction * pi / half and scales nothing.
   void transform(std::int16_t direction) noexcept;
 
-  Complex& operator[](std::int16_t i);
-  const Complex& operator[](std::int16_t i) const;
+  // Inline: the block operations reach every element through these.
+  Complex& operator[](std::int16_t i) {
+    if (i < 0 || i >= size_) throw RangeError();
+    return data_[i];
+  }
+  const Complex& operator[](std::int16_t i) const {
+    if (i < 0 || i >= size_) throw RangeError();
+    return data_[i];
+  }
 
  private:
   void reorder() noexcept;
@@ -60,6 +78,9 @@ class FFT {
   std::unique_ptr<Complex[]> data_;
   std::int16_t size_;
   std::int16_t bits_;
+  // The work that every transform of this size repeats, done once per
+  // process and shared; null for size 0.
+  const fft_detail::Plan* plan_ = nullptr;
 };
 
 }  // namespace spq

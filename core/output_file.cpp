@@ -9,10 +9,11 @@
 namespace spq {
 
 OutputFile::OutputFile(const std::string& name)
-    : name_(name), streamBuffer_(std::make_unique_for_overwrite<char[]>(kStreamBufferSize)) {
-  stream_.rdbuf()->pubsetbuf(streamBuffer_.get(), kStreamBufferSize);
-  stream_.open(name, std::ios::out | std::ios::binary | std::ios::trunc);
-  if (!stream_) throw FileOpenError(name);
+    : name_(name), buffer_(file_, kStreamBufferSize), stream_(&buffer_) {
+  file_.pubsetbuf(fileByte_.data(), fileByte_.size());
+  if (file_.open(name, std::ios::out | std::ios::binary | std::ios::trunc) == nullptr) {
+    throw FileOpenError(name);
+  }
 }
 
 void OutputFile::check() const {
@@ -22,7 +23,7 @@ void OutputFile::check() const {
 void OutputFile::close() {
   stream_.flush();
   check();
-  stream_.close();
+  if (file_.close() == nullptr) stream_.setstate(std::ios::badbit);
   check();
 }
 

@@ -3,9 +3,12 @@
 // was written, but only close() reports whether the last data reached it.
 #pragma once
 
+#include <array>
 #include <fstream>
-#include <memory>
+#include <ostream>
 #include <string>
+
+#include "write_buffer.h"
 
 namespace spq {
 
@@ -28,8 +31,13 @@ class OutputFile {
   static constexpr std::size_t kStreamBufferSize = 64 * 1024;
 
   std::string name_;
-  std::unique_ptr<char[]> streamBuffer_;  // must outlive stream_
-  std::ofstream stream_;
+  // file_ gets no buffer of its own, since buffer_ hands it whole pieces;
+  // given this one byte, it allocates none when it opens, so no allocation
+  // can fail between the creation of the file and the first write.
+  std::array<char, 1> fileByte_{};
+  std::filebuf file_;
+  WriteBuffer buffer_;   // destroyed before file_, passing on what it holds
+  std::ostream stream_;  // writes into buffer_
 };
 
 // True when both names exist and are one and the same file (same device and

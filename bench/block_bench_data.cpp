@@ -1,0 +1,56 @@
+#include "block_bench_data.h"
+
+#include <cmath>
+#include <iostream>
+#include <numbers>
+#include <sstream>
+#include <string>
+
+#include "block_encoder.h"
+#include "le_bytes.h"
+#include "packed_format.h"
+
+namespace spq::bench {
+
+std::vector<std::vector<std::int16_t>> sampleBlocks(int count) {
+  constexpr double kRate = 44100;
+  constexpr double kTwoPi = 2 * std::numbers::pi;
+  std::uint32_t noise = 12345;
+  std::vector<std::vector<std::int16_t>> blocks(count,
+                                                std::vector<std::int16_t>(packed::kBlockSize));
+  long n = 0;
+  for (auto& block : blocks) {
+    for (std::int16_t& sample : block) {
+      const double t = static_cast<double>(n++) / kRate;
+      noise = noise * 1664525u + 1013904223u;
+      const double v = 0.30 * std::sin(kTwoPi * 220.0 * t) + 0.15 * std::sin(kTwoPi * 330.0 * t) +
+                       0.10 * std::sin(kTwoPi * 554.37 * t) +
+                       0.02 * (static_cast<double>(noise >> 8) / (1u << 24) - 0.5);
+      sample = static_cast<std::int16_t>(std::lround(v * 32767));
+    }
+  }
+  return blocks;
+}
+
+std::vector<std::vector<std::int16_t>> storedBlocks(
+    const std::vector<std::vector<std::int16_t>>& blocks) {
+  const QuietStdout quiet;
+  std::vector<std::vector<std::int16_t>> stored;
+  for (const auto& block : blocks) {
+    std::ostringstream out;
+    encodeBlock(out, block.data(), packed::kBlockSize, packed::kBlockSize, kRedparam, kFactor);
+    const std::string bytes = out.str();
+    std::vector<std::int16_t> values(packed::kBlockValues);
+    for (int i = 0; i < packed::kBlockValues; ++i) {
+      values[i] = readLE16(reinterpret_cast<const std::uint8_t*>(&bytes[2 * i]));
+    }
+    stored.push_back(values);
+  }
+  return stored;
+}
+
+QuietStdout::QuietStdout() : saved_(std::cout.rdbuf(&discard_)) {}
+
+QuietStdout::~QuietStdout() { std::cout.rdbuf(saved_); }
+
+}  // namespace spq::bench

@@ -1,0 +1,27 @@
+// encodeBlock on full blocks of tones and noise, with the default command
+// line's redparam and factor: the whole per-block work of spqpack.
+#include <benchmark/benchmark.h>
+
+#include "block_bench_data.h"
+#include "block_encoder.h"
+#include "packed_format.h"
+
+namespace spq::bench {
+namespace {
+
+void BM_EncodeBlock(benchmark::State& state) {
+  const auto blocks = sampleBlocks(64);
+  DiscardBuffer discard;
+  std::ostream out(&discard);
+  const QuietStdout quiet;
+  std::size_t next = 0;
+  for (auto _ : state) {
+    encodeBlock(out, blocks[next].data(), packed::kBlockSize, packed::kBlockSize, kRedparam,
+                kFactor);
+    next = (next + 1) % blocks.size();
+  }
+}
+BENCHMARK(BM_EncodeBlock);
+
+}  // namespace
+}  // namespace spq::bench
