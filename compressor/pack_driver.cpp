@@ -11,15 +11,14 @@
 #include "console.h"
 #include "decimal_number.h"
 #include "header_check.h"
+#include "info_options.h"
 #include "le_bytes.h"
 #include "messages.h"
 #include "name_field.h"
 #include "output_file.h"
 #include "pack_messages.h"
 #include "packed_format.h"
-#include "printable_name.h"
 #include "run_guard.h"
-#include "version.h"
 #include "wav_file.h"
 
 namespace spq {
@@ -36,13 +35,6 @@ void writePackedHeader(std::ostream& out, const NameField& nameField, double fac
             bytes.begin() + packed::kNameOffset);
   writeLEDouble(&bytes[packed::kFactorOffset], factor);
   out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
-void warnAbout(const std::string& input, std::string_view problem) {
-  std::string message(messages::kWarning);
-  message += printableName(input);
-  message += problem;
-  console::error(message);
 }
 
 // Steps from opening the input to closing the output; what they throw is
@@ -73,7 +65,7 @@ int pack(int argc, char** argv, const NameField& nameField, const std::string& o
   reader.writeHeader(output.stream());
   output.check();
 
-  if (!isCanonicalPcmHeader(reader.header())) warnAbout(input, pack_messages::kNotCanonical);
+  if (!isCanonicalPcmHeader(reader.header())) console::warning(input, pack_messages::kNotCanonical);
 
   const std::int32_t total = packed::sampleTotal(reader.dataSize());
   for (std::int32_t position = 0; position < total; position += packed::kBlockSize) {
@@ -88,7 +80,7 @@ int pack(int argc, char** argv, const NameField& nameField, const std::string& o
 
   // The reader zero-fills whatever the file lacks; only a block read can
   // come up short when there are blocks at all.
-  if (total > 0 && reader.truncated()) warnAbout(input, messages::kTruncated);
+  if (total > 0 && reader.truncated()) console::warning(input, messages::kTruncated);
   return kExitSuccess;
 }
 
@@ -101,15 +93,11 @@ int runPack(int argc, char** argv) {
     return kExitFailure;
   }
 
+  if (answerInfoOption(argc, argv, pack_messages::kProgramName, pack_messages::kHelp)) {
+    return kExitSuccess;
+  }
+
   const std::string_view first = argv[1];
-  if (argc == 2 && first == pack_messages::kHelpOption) {
-    console::printLine(std::string(pack_messages::kUsage) + std::string(pack_messages::kHelp));
-    return kExitSuccess;
-  }
-  if (argc == 2 && first == pack_messages::kVersionOption) {
-    console::printLine(std::string(pack_messages::kVersionPrefix) + std::string(kVersion));
-    return kExitSuccess;
-  }
 
   // Decided from the name alone, before any file is touched.
   const NameField nameField(first);

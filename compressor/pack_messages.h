@@ -12,13 +12,11 @@ inline constexpr std::string_view kNotWavFile = "not .wav file";
 inline constexpr std::string_view kNotCanonical =
     " is not a canonical 16-bit PCM WAV file; its bytes from offset 44 are read as 16-bit samples";
 
-inline constexpr std::string_view kHelpOption = "--help";
-inline constexpr std::string_view kVersionOption = "--version";
-// Followed by the version number.
-inline constexpr std::string_view kVersionPrefix = "spqpack ";
+inline constexpr std::string_view kProgramName = "spqpack";
 
-// Follows the usage line.
+// Begins with the usage line exactly as a bare "spqpack" prints it.
 inline constexpr std::string_view kHelp =
+    "spqpack infile.wav [redparam factor]\n"
     "\n"
     "Packs a 16-bit PCM WAV file into a .SPQ file. The samples are cut into\n"
     "blocks of 512; each block is transformed (complex DFT), coefficients whose\n"

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <iostream>
 
+#include "messages.h"
 #include "printable_name.h"
 
 namespace spq::console {
@@ -45,6 +46,10 @@ void error(std::string_view message) { std::cerr << message << std::endl; }
 
 void error(std::string_view prefix, std::string_view name) {
   std::cerr << prefix << printableName(name) << std::endl;
+}
+
+void warning(std::string_view name, std::string_view problem) {
+  std::cerr << messages::kWarning << printableName(name) << problem << std::endl;
 }
 
 }  // namespace spq::console

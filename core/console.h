@@ -33,4 +33,7 @@ void error(std::string_view message);
 // Writes prefix followed by name, shown with printableName, and ends the line.
 void error(std::string_view prefix, std::string_view name);
 
+// Writes "warning: ", name shown with printableName, then problem, and ends the line.
+void warning(std::string_view name, std::string_view problem);
+
 }  // namespace spq::console

@@ -9,15 +9,14 @@
 #include "block_decoder.h"
 #include "console.h"
 #include "file_open_error.h"
+#include "info_options.h"
 #include "le_bytes.h"
 #include "messages.h"
 #include "output_file.h"
 #include "output_name.h"
 #include "packed_format.h"
-#include "printable_name.h"
 #include "run_guard.h"
 #include "unpack_messages.h"
-#include "version.h"
 #include "wav_file.h"
 
 namespace spq {
@@ -82,8 +81,7 @@ int unpack(const std::string& packedName) {
 
   // The reader has filled whatever the file lacked with zeros.
   if (reader.truncated()) {
-    console::error(std::string(messages::kWarning) + printableName(packedName) +
-                   std::string(messages::kTruncated));
+    console::warning(packedName, messages::kTruncated);
   }
   return kExitSuccess;
 }
@@ -97,12 +95,7 @@ int runUnpack(int argc, char** argv) {
     return kExitFailure;
   }
   const std::string packedName = argv[1];
-  if (argc == 2 && packedName == unpack_messages::kHelpOption) {
-    console::printLine(unpack_messages::kHelp);
-    return kExitSuccess;
-  }
-  if (argc == 2 && packedName == unpack_messages::kVersionOption) {
-    console::printLine(std::string(unpack_messages::kVersionPrefix) + std::string(kVersion));
+  if (answerInfoOption(argc, argv, unpack_messages::kProgramName, unpack_messages::kHelp)) {
     return kExitSuccess;
   }
   return runReportingFailures([&] { return unpack(packedName); });

@@ -9,10 +9,7 @@ namespace spq::unpack_messages {
 inline constexpr std::string_view kUsage = "spqunpack infile.spq";
 inline constexpr std::string_view kIllegalFile = "illegal .spq file";
 inline constexpr std::string_view kSizePrefix = "size = ";
-inline constexpr std::string_view kVersionPrefix = "spqunpack ";
-
-inline constexpr std::string_view kHelpOption = "--help";
-inline constexpr std::string_view kVersionOption = "--version";
+inline constexpr std::string_view kProgramName = "spqunpack";
 
 // Begins with the usage line exactly as a bare "spqunpack" prints it.
 inline constexpr std::string_view kHelp =
