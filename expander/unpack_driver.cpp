@@ -1,7 +1,109 @@
 #include "unpack_driver.h"
 
-namespace spq {
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
 
-int runUnpack(int, char**) { return 0; }
+#include "block_decoder.h"
+#include "console.h"
+#include "file_open_error.h"
+#include "le_bytes.h"
+#include "messages.h"
+#include "output_file.h"
+#include "output_name.h"
+#include "packed_format.h"
+#include "printable_name.h"
+#include "run_guard.h"
+#include "unpack_messages.h"
+#include "version.h"
+#include "wav_file.h"
+
+namespace spq {
+namespace {
+
+// Bytes 0 to 83 of the packed file (magic, then the stored name), followed
+// by a zero byte, so that the stored name always ends within the image.
+constexpr std::size_t kHeaderImageSize = packed::kNameOffset + packed::kNameSize + 1;
+
+// Recreates the WAV file stored in the packed file packedName; returns the
+// exit status. Throws FileOpenError, FileWriteError and std::bad_alloc.
+int unpack(const std::string& packedName) {
+  // One sample read fetches one whole stored block.
+  WAVFile reader(packedName, packed::kBlockValues);
+  // The WAV header copy inside the packed file replaces the 44 bytes that
+  // the constructor captured at offset 0; the blocks then start at dataStart.
+  // A file shorter than its header leaves the reader short from here on, so
+  // every later read, the magic's included, delivers zeros.
+  reader.readHeader(packed::kWavHeaderOffset);
+
+  std::array<std::uint8_t, kHeaderImageSize> headerImage{};
+  reader.readBytes(headerImage.data(), packed::kMagicOffset, packed::kFactorOffset);
+  headerImage[packed::kFactorOffset] = 0;
+  std::array<std::uint8_t, packed::kFactorSize> factorBytes{};
+  reader.readBytes(factorBytes.data(), packed::kFactorOffset, packed::kFactorSize);
+  const double factor = readLEDouble(factorBytes.data());
+
+  if (!std::equal(packed::kMagic.begin(), packed::kMagic.end(), headerImage.begin())) {
+    console::error(unpack_messages::kIllegalFile);
+    return kExitFailure;
+  }
+
+  const auto nameBegin = headerImage.begin() + packed::kNameOffset;
+  const std::string storedName(nameBegin, std::find(nameBegin, headerImage.end(), 0));
+  const std::string name = outputName(storedName);
+  if (!isPlainFileName(name)) throw FileOpenError(name);
+  // Checked before anything is created, so the packed file is never truncated.
+  if (isSameFile(packedName, name)) {
+    console::error(messages::kWouldOverwriteInput, name);
+    return kExitFailure;
+  }
+
+  OutputFile output(name);
+  reader.writeHeader(output.stream());
+  const std::int32_t total = packed::sampleTotal(reader.dataSize());
+  console::printLine(std::string(unpack_messages::kSizePrefix) + std::to_string(total));
+
+  // Positions count 16-bit values of the block area. 64 bits, because the
+  // position after the last block can pass the 32-bit range.
+  const std::int64_t end = 2 * static_cast<std::int64_t>(total);
+  for (std::int64_t position = 0; position < end; position += packed::kBlockValues) {
+    const auto count =
+        static_cast<std::int16_t>(std::min<std::int64_t>(packed::kBlockSize, total - position / 2));
+    reader.readSamples(position, packed::kBlockValues);
+    decodeBlock(output.stream(), reader.buffer(), packed::kBlockSize, count, factor);
+    output.check();
+  }
+  console::endProgressLine();
+  output.close();
+
+  // The reader has filled whatever the file lacked with zeros.
+  if (reader.truncated()) {
+    console::error(std::string(messages::kWarning) + printableName(packedName) +
+                   std::string(messages::kTruncated));
+  }
+  return kExitSuccess;
+}
+
+}  // namespace
+
+int runUnpack(int argc, char** argv) {
+  console::prepare();
+  if (argc < 2) {
+    console::error(unpack_messages::kUsage);
+    return kExitFailure;
+  }
+  const std::string packedName = argv[1];
+  if (argc == 2 && packedName == unpack_messages::kHelpOption) {
+    console::printLine(unpack_messages::kHelp);
+    return kExitSuccess;
+  }
+  if (argc == 2 && packedName == unpack_messages::kVersionOption) {
+    console::printLine(std::string(unpack_messages::kVersionPrefix) + std::string(kVersion));
+    return kExitSuccess;
+  }
+  return runReportingFailures([&] { return unpack(packedName); });
+}
 
 }  // namespace spq

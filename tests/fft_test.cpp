@@ -138,11 +138,21 @@ TEST(FFT, ApproximateResults) {
   for (int n = 0; n < 8; ++n) sine[n].re = std::sin(2 * M_PI * n / 8);
   const double h = std::sqrt(0.5);
   const std::vector<Case> cases = {
-      {"shifted impulse forward: the positive exponent", shifted, +1,
-       {{0, 1, 0}, {1, h, h}, {2, 0, 1}, {3, -h, h}, {4, -1, 0}, {5, -h, -h}, {6, 0, -1}, {7, h, -h}}},
-      {"shifted impulse inverse", shifted, -1,
-       {{1, h / 8, -h / 8}, {7, h / 8, h / 8}}},
-      {"one sine period", sine, +1,
+      {"shifted impulse forward: the positive exponent",
+       shifted,
+       +1,
+       {{0, 1, 0},
+        {1, h, h},
+        {2, 0, 1},
+        {3, -h, h},
+        {4, -1, 0},
+        {5, -h, -h},
+        {6, 0, -1},
+        {7, h, -h}}},
+      {"shifted impulse inverse", shifted, -1, {{1, h / 8, -h / 8}, {7, h / 8, h / 8}}},
+      {"one sine period",
+       sine,
+       +1,
        {{0, 0, 0}, {1, 0, 4}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {5, 0, 0}, {6, 0, 0}, {7, 0, -4}}},
   };
   for (const Case& c : cases) {
@@ -157,7 +167,7 @@ TEST(FFT, ApproximateResults) {
   const std::vector<Point> output = run(shifted, +1);
   EXPECT_EQ(output[4].re, -1.0);  // exactly, as the twiddle residues cancel there
   EXPECT_EQ(output[4].im, 0.0);
-  EXPECT_NE(output[2].re, 0.0);   // a residue of the running twiddle, not an exact zero
+  EXPECT_NE(output[2].re, 0.0);  // a residue of the running twiddle, not an exact zero
   EXPECT_LT(std::abs(output[2].re), 1e-15);
 }
 
@@ -174,7 +184,8 @@ TEST(FFT, MatchesTheDirectTransform) {
       for (int m = 0; m < size; ++m) {
         long double re = 0, im = 0;
         for (int n = 0; n < size; ++n) {
-          const long double angle = direction * 2.0L * 3.14159265358979323846264338327950288L * n * m / size;
+          const long double angle =
+              direction * 2.0L * 3.14159265358979323846264338327950288L * n * m / size;
           re += input[n].re * std::cos(angle) - input[n].im * std::sin(angle);
           im += input[n].im * std::cos(angle) + input[n].re * std::sin(angle);
         }
@@ -182,8 +193,10 @@ TEST(FFT, MatchesTheDirectTransform) {
           re /= size;
           im /= size;
         }
-        ASSERT_NEAR(output[m].re, static_cast<double>(re), 1e-12) << "direction " << direction << " m " << m;
-        ASSERT_NEAR(output[m].im, static_cast<double>(im), 1e-12) << "direction " << direction << " m " << m;
+        ASSERT_NEAR(output[m].re, static_cast<double>(re), 1e-12)
+            << "direction " << direction << " m " << m;
+        ASSERT_NEAR(output[m].im, static_cast<double>(im), 1e-12)
+            << "direction " << direction << " m " << m;
       }
     }
   }

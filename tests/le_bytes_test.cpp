@@ -48,10 +48,10 @@ TEST(LEBytes, DoublesHaveTheirStoredByteForms) {
     double value;
     std::array<std::uint8_t, 8> bytes;
   };
-  for (const Case& c : {Case{1.0, {0, 0, 0, 0, 0, 0, 0xF0, 0x3F}},
-                        Case{0.5, {0, 0, 0, 0, 0, 0, 0xE0, 0x3F}},
-                        Case{-0.0, {0, 0, 0, 0, 0, 0, 0, 0x80}},
-                        Case{std::numeric_limits<double>::infinity(), {0, 0, 0, 0, 0, 0, 0xF0, 0x7F}}}) {
+  for (const Case& c :
+       {Case{1.0, {0, 0, 0, 0, 0, 0, 0xF0, 0x3F}}, Case{0.5, {0, 0, 0, 0, 0, 0, 0xE0, 0x3F}},
+        Case{-0.0, {0, 0, 0, 0, 0, 0, 0, 0x80}},
+        Case{std::numeric_limits<double>::infinity(), {0, 0, 0, 0, 0, 0, 0xF0, 0x7F}}}) {
     SCOPED_TRACE(c.value);
     std::array<std::uint8_t, 8> bytes{};
     writeLEDouble(bytes.data(), c.value);

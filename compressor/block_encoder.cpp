@@ -1,0 +1,59 @@
+#include "block_encoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "console.h"
+#include "fft.h"
+#include "le_bytes.h"
+
+namespace spq {
+namespace {
+
+// A threshold of redparam times this.
+constexpr long double kThresholdScale = 10.0L;
+// Samples are scaled to -1 to 1 by this; the division is exact in a double.
+constexpr double kSampleScale = 32768.0;
+
+}  // namespace
+
+void encodeBlock(std::ostream& out, const std::int16_t* samples, std::int16_t points,
+                 std::int16_t count, double redparam, double factor) {
+  // Formed in long double and rounded to double, as it is kept.
+  const double threshold = static_cast<double>(redparam * kThresholdScale);
+
+  const auto size = static_cast<std::size_t>(std::max<std::int16_t>(points, 0));
+  const int valid = std::clamp<int>(count, 0, static_cast<int>(size));
+  // In this order: the transform's input, then the real parts and the
+  // imaginary parts as they are written (two bytes each), then the transform.
+  auto input = std::make_unique_for_overwrite<double[]>(size);
+  auto realBytes = std::make_unique_for_overwrite<std::uint8_t[]>(2 * size);
+  auto imagBytes = std::make_unique_for_overwrite<std::uint8_t[]>(2 * size);
+  FFT fft(points);
+
+  // Only after every allocation has succeeded: a block that shows its mark
+  // also writes its bytes.
+  console::progressMark();
+
+  for (int i = 0; i < valid; ++i) input[i] = samples[i] / kSampleScale;
+  std::fill(input.get() + valid, input.get() + size, 0.0);
+  fft.setReal(input.get());
+  fft.transform(+1);
+
+  for (std::int16_t i = 0; i < points; ++i) {
+    Complex c = fft[i];
+    // The magnitude in long double, compared with the threshold unrounded;
+    // written as "not >=" so that a NaN threshold zeroes everything.
+    const long double re = c.re;
+    const long double im = c.im;
+    if (!(std::sqrt(re * re + im * im) >= threshold)) c = {0.0, 0.0};
+    writeLE16(&realBytes[2 * static_cast<std::size_t>(i)], quantize(c.re, factor));
+    writeLE16(&imagBytes[2 * static_cast<std::size_t>(i)], quantize(c.im, factor));
+  }
+
+  out.write(reinterpret_cast<const char*>(realBytes.get()), static_cast<std::streamsize>(2 * size));
+  out.write(reinterpret_cast<const char*>(imagBytes.get()), static_cast<std::streamsize>(2 * size));
+}
+
+}  // namespace spq

@@ -1,0 +1,49 @@
+// Texts that spqpack alone writes. The texts that both programs share are
+// in messages.h.
+#pragma once
+
+#include <string_view>
+
+namespace spq::pack_messages {
+
+inline constexpr std::string_view kUsage = "spqpack infile.wav [redparam factor]";
+inline constexpr std::string_view kNotWavFile = "not .wav file";
+// Follows "warning: " and the input name.
+inline constexpr std::string_view kNotCanonical =
+    " is not a canonical 16-bit PCM WAV file; its bytes from offset 44 are read as 16-bit samples";
+
+inline constexpr std::string_view kHelpOption = "--help";
+inline constexpr std::string_view kVersionOption = "--version";
+// Followed by the version number.
+inline constexpr std::string_view kVersionPrefix = "spqpack ";
+
+// Follows the usage line.
+inline constexpr std::string_view kHelp =
+    "\n"
+    "Packs a 16-bit PCM WAV file into a .SPQ file. The samples are cut into\n"
+    "blocks of 512; each block is transformed (complex DFT), coefficients whose\n"
+    "magnitude is below redparam * 10 are set to zero, and the real and imaginary\n"
+    "parts of the rest are quantised to 16-bit integers with the step factor.\n"
+    "spqunpack recreates the WAV file from the .SPQ file.\n"
+    "\n"
+    "Arguments:\n"
+    "  infile.wav  the WAV file; its name must contain a '.'. The first 44 bytes\n"
+    "              are taken as the header, the samples as starting at byte 44.\n"
+    "  redparam    reduction parameter, a decimal number (default 1.0); larger\n"
+    "              values zero more coefficients, 0 or less zeroes none\n"
+    "  factor      quantisation step, a decimal number (default 1.0); a value of\n"
+    "              0 or less, or no number, is replaced by 1.0\n"
+    "  --help      (as the only argument) show this text\n"
+    "  --version   (as the only argument) show the version\n"
+    "\n"
+    "Output: the input name up to its first '.' followed by \".SPQ\" (song.wav ->\n"
+    "song.SPQ, a.b.wav -> a.SPQ, dir.d/x.wav -> dir.SPQ). An existing file of that\n"
+    "name is replaced, unless it is the input itself.\n"
+    "\n"
+    "Progress: one '*' per block on standard output.\n"
+    "\n"
+    "Exit status: 0 when the file was packed (warnings included), 1 on a usage\n"
+    "error, a name without '.', a file that cannot be opened or written, an\n"
+    "output that would overwrite the input, or lack of memory.";
+
+}  // namespace spq::pack_messages

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+namespace spq {
+
+// Largest magnitude of a stored coefficient part. The limits are symmetric:
+// -32768 is never stored.
+inline constexpr std::int16_t kQuantizeLimit = 32767;
+
+// value / step truncated toward zero and limited to -32767 to 32767, for
+// every magnitude of the quotient, infinities included. A quotient that is
+// not a number (a step that is not a number, say) gives 0; a step of plus
+// infinity gives 0 for every finite value.
+std::int16_t quantize(double value, double step);
+
+}  // namespace spq

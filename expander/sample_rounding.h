@@ -1,0 +1,29 @@
+// How a result of the inverse transform becomes a Sample.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace spq {
+
+// The Sample for r, the real part of an inverse-transform result at full
+// scale 1.0: floor(r * 32768 + 0.5), so halves round toward plus infinity,
+// saturated to -32768..32767 for every magnitude. A NaN (from a damaged
+// stored step) gives 0. No out-of-range or NaN value is ever converted to an
+// integer, which C++ leaves undefined.
+inline std::int16_t roundToSample(double r) noexcept {
+  constexpr double kFullScale = 32768.0;
+  constexpr double kHalf = 0.5;
+  constexpr double kMax = std::numeric_limits<std::int16_t>::max();
+  constexpr double kMin = std::numeric_limits<std::int16_t>::min();
+  // Evaluated with a 64-bit significand (the product is exact), stored as a double.
+  const auto t = static_cast<double>(static_cast<long double>(r) * kFullScale + kHalf);
+  if (std::isnan(t)) return 0;
+  const double v = std::floor(t);
+  if (v > kMax) return std::numeric_limits<std::int16_t>::max();
+  if (v < kMin) return std::numeric_limits<std::int16_t>::min();
+  return static_cast<std::int16_t>(v);
+}
+
+}  // namespace spq

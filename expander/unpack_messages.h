@@ -1,0 +1,49 @@
+// Texts that spqunpack alone writes. The messages it shares with spqpack are
+// in core/messages.h.
+#pragma once
+
+#include <string_view>
+
+namespace spq::unpack_messages {
+
+inline constexpr std::string_view kUsage = "spqunpack infile.spq";
+inline constexpr std::string_view kIllegalFile = "illegal .spq file";
+inline constexpr std::string_view kSizePrefix = "size = ";
+inline constexpr std::string_view kVersionPrefix = "spqunpack ";
+
+inline constexpr std::string_view kHelpOption = "--help";
+inline constexpr std::string_view kVersionOption = "--version";
+
+// Begins with the usage line exactly as a bare "spqunpack" prints it.
+inline constexpr std::string_view kHelp =
+    "spqunpack infile.spq\n"
+    "\n"
+    "Recreates a 16-bit PCM WAV file from a packed .SPQ file made by spqpack:\n"
+    "each stored block of 512 transform coefficients is dequantised with the\n"
+    "stored step, inverse transformed and rounded back to 512 samples. One '*'\n"
+    "is printed per block.\n"
+    "\n"
+    "Argument:\n"
+    "  infile.spq  the packed file to read, as typed; it is never changed.\n"
+    "\n"
+    "Output:\n"
+    "  The WAV file is created in the current directory under the name stored\n"
+    "  in the packed file, cut to its last component (the text after its last\n"
+    "  '/' or '\\'), so a packed file cannot choose where it is written. An\n"
+    "  existing file of that name is replaced, unless it is the packed file\n"
+    "  itself. A packed file that ends early is restored with zeros for the\n"
+    "  missing data, and a warning says so.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the WAV file was recreated (also from a truncated packed file)\n"
+    "  1  no argument; not a packed file; a file that cannot be opened,\n"
+    "     created or written; the output would overwrite the input; out of\n"
+    "     memory\n"
+    "\n"
+    "Options (each only as the sole argument):\n"
+    "  --help     show this text\n"
+    "  --version  show the program's version\n"
+    "\n"
+    "A packed file named \"--help\" or \"--version\" is read as ./--help.";
+
+}  // namespace spq::unpack_messages

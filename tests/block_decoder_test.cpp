@@ -1,0 +1,134 @@
+#include "block_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <numbers>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include "le_bytes.h"
+#include "packed_format.h"
+
+namespace spq {
+namespace {
+
+constexpr std::int16_t kPoints = packed::kBlockSize;
+constexpr double kStep = 1.0 / 64;  // a stored 1 at coefficient 0 then decodes to the Sample 1
+
+// Stands in for standard output while it lives, to see the progress marks.
+class CapturedStdout {
+ public:
+  CapturedStdout() : saved_(std::cout.rdbuf(text_.rdbuf())) {}
+  ~CapturedStdout() { std::cout.rdbuf(saved_); }
+  std::string text() const { return text_.str(); }
+
+ private:
+  std::ostringstream text_;
+  std::streambuf* saved_;
+};
+
+struct Decoded {
+  std::vector<std::int16_t> samples;
+  std::size_t bytes = 0;
+  std::string marks;
+};
+
+Decoded decode(const std::vector<std::int16_t>& block, std::int16_t count, double factor) {
+  std::ostringstream out;
+  Decoded result;
+  {
+    const CapturedStdout console;
+    decodeBlock(out, block.data(), kPoints, count, factor);
+    std::cout.flush();
+    result.marks = console.text();
+  }
+  const std::string bytes = out.str();
+  result.bytes = bytes.size();
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const std::uint8_t pair[2] = {static_cast<std::uint8_t>(bytes[i]),
+                                  static_cast<std::uint8_t>(bytes[i + 1])};
+    result.samples.push_back(readLE16(pair));
+  }
+  return result;
+}
+
+// A stored block that is zero but for the given (index, value) pairs.
+std::vector<std::int16_t> storedBlock(const std::vector<std::pair<int, std::int16_t>>& values) {
+  std::vector<std::int16_t> block(2 * kPoints, 0);
+  for (const auto& [index, value] : values) block[index] = value;
+  return block;
+}
+
+TEST(DecodeBlock, EveryCaseWritesCountEqualSamplesAndOneMark) {
+  constexpr double kHuge = std::numeric_limits<double>::max();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, std::int16_t>> stored;
+    double factor;
+    std::int16_t count;
+    std::int16_t sample;  // every written Sample
+  };
+  const Case cases[] = {
+      {"all zero", {}, 1.0, 512, 0},
+      {"1 at coefficient 0: t = 1.5", {{0, 1}}, kStep, 512, 1},
+      {"-1 at coefficient 0: t = -0.5", {{0, -1}}, kStep, 512, -1},
+      {"-2 at coefficient 0: bytes FE FF", {{0, -2}}, kStep, 512, -2},
+      {"imaginary part of coefficient 0 only", {{512, 1}}, 1.0, 512, 0},
+      {"32767 at coefficient 0", {{0, 32767}}, 1.0, 512, 32767},
+      {"-32768 at coefficient 0", {{0, -32768}}, 1.0, 512, -32768},
+      {"r * 32768 = 32767.5 saturates", {{0, 1}}, 65535.0 / 128, 512, 32767},
+      {"r * 32768 = -32768.5 gives -32768", {{0, -1}}, 65537.0 / 128, 512, -32768},
+      {"r * 32768 = -32768.6 saturates low", {{0, -1}}, 32768.6 / 64, 512, -32768},
+      {"count 1 writes one Sample", {{0, 1}}, kStep, 1, 1},
+      {"count 488", {{0, 7}}, kStep, 488, 7},
+      {"negative step", {{0, 3}}, -kStep, 512, -3},
+      {"step 0", {{0, 32767}}, 0.0, 512, 0},
+      {"step NaN", {{0, 100}}, std::nan(""), 512, 0},
+      // 0 x inf is NaN, so every element of the transform is NaN.
+      {"step +inf", {{0, 1}}, kInf, 512, 0},
+      {"step -inf", {{0, 1}}, -kInf, 512, 0},
+      {"huge step, positive", {{0, 1}}, kHuge, 512, 32767},
+      {"huge step, negative", {{0, -1}}, kHuge, 512, -32768},
+      {"huge step, products beyond the double range", {{0, 32767}}, kHuge, 512, 32767},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Decoded decoded = decode(storedBlock(c.stored), c.count, c.factor);
+    EXPECT_EQ(decoded.marks, "*");
+    EXPECT_EQ(decoded.bytes, 2u * static_cast<std::size_t>(c.count));
+    EXPECT_EQ(decoded.samples, std::vector<std::int16_t>(c.count, c.sample));
+  }
+}
+
+TEST(DecodeBlock, SamplesAreLittleEndian) {
+  std::ostringstream out;
+  const auto block = storedBlock({{0, 0x0102}});
+  {
+    const CapturedStdout console;
+    decodeBlock(out, block.data(), kPoints, 2, kStep);
+  }
+  EXPECT_EQ(out.str(), std::string("\x02\x01\x02\x01", 4));
+}
+
+TEST(DecodeBlock, InverseKernelTurnsAnImaginaryFirstCoefficientIntoAPositiveSine) {
+  // X(1) = 256i alone: x(m) = (256 / 512) sin(2 pi m / 512) with the kernel
+  // e^(-2 pi i j m / 512), so the Samples are 16384 sin(2 pi m / 512). The
+  // other kernel sign would give the negated sine.
+  const Decoded decoded = decode(storedBlock({{kPoints + 1, 256}}), kPoints, 1.0);
+  ASSERT_EQ(decoded.samples.size(), static_cast<std::size_t>(kPoints));
+  for (int m = 0; m < kPoints; ++m) {
+    SCOPED_TRACE(m);
+    const double exact = 16384 * std::sin(2 * std::numbers::pi * m / kPoints);
+    EXPECT_LE(std::abs(decoded.samples[m] - exact), 0.5 + 1e-9);
+  }
+  EXPECT_EQ(decoded.samples[128], 16384);
+  EXPECT_EQ(decoded.samples[384], -16384);
+}
+
+}  // namespace
+}  // namespace spq

@@ -1,0 +1,127 @@
+#include "block_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <limits>
+#include <sstream>
+#include <vector>
+
+#include "le_bytes.h"
+#include "packed_format.h"
+
+namespace spq {
+namespace {
+
+constexpr int kPoints = packed::kBlockSize;
+
+struct Encoded {
+  std::vector<std::int16_t> values;  // the 512 real parts, then the 512 imaginary parts
+  std::size_t bytes = 0;
+  std::string marks;  // what went to standard output
+};
+
+Encoded encode(const std::vector<std::int16_t>& samples, int count, double redparam,
+               double factor) {
+  std::ostringstream out;
+  std::ostringstream console;
+  std::streambuf* const saved = std::cout.rdbuf(console.rdbuf());
+  encodeBlock(out, samples.data(), kPoints, static_cast<std::int16_t>(count), redparam, factor);
+  std::cout.rdbuf(saved);
+
+  Encoded result;
+  const std::string bytes = out.str();
+  result.bytes = bytes.size();
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    result.values.push_back(readLE16(reinterpret_cast<const std::uint8_t*>(&bytes[i])));
+  }
+  result.marks = console.str();
+  return result;
+}
+
+// A block whose real part at index 0 is first and every other value zero.
+std::vector<std::int16_t> onlyFirst(std::int16_t first) {
+  std::vector<std::int16_t> values(2 * kPoints, 0);
+  values[0] = first;
+  return values;
+}
+
+// Real parts all re, imaginary parts all im.
+std::vector<std::int16_t> uniform(std::int16_t re, std::int16_t im) {
+  std::vector<std::int16_t> values(2 * kPoints, im);
+  std::fill(values.begin(), values.begin() + kPoints, re);
+  return values;
+}
+
+std::vector<std::int16_t> constant(std::int16_t sample) {
+  return std::vector<std::int16_t>(kPoints, sample);
+}
+
+// Sample 0 of the block set, the others given by rest.
+std::vector<std::int16_t> impulse(std::int16_t sample, std::int16_t rest = 0) {
+  std::vector<std::int16_t> samples(kPoints, rest);
+  samples[0] = sample;
+  return samples;
+}
+
+TEST(EncodeBlock, ExactBlocks) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* what;
+    std::vector<std::int16_t> samples;
+    int count;
+    double redparam, factor;
+    std::vector<std::int16_t> expected;
+  };
+  const Case cases[] = {
+      // Constant input: coefficient 0 is exactly (512 * sample / 32768, 0), all others 0.
+      {"constant 16384, factor 0.5", constant(16384), kPoints, 1, 0.5, onlyFirst(512)},
+      {"constant 16384, factor 1/128: limited", constant(16384), kPoints, 1, 0.0078125,
+       onlyFirst(32767)},
+      {"constant -16384, factor 1/128: limited symmetrically", constant(-16384), kPoints, 1,
+       0.0078125, onlyFirst(-32767)},
+      {"constant 16384, threshold 300", constant(16384), kPoints, 30, 0.5, onlyFirst(0)},
+      // Coefficient 0 is exactly 10: a magnitude equal to the threshold passes.
+      {"magnitude equal to the threshold", constant(640), kPoints, 1, 1, onlyFirst(10)},
+      {"magnitude just below the threshold", constant(640), kPoints, 1.0000001, 1, onlyFirst(0)},
+      // 0.1 * 10 is rounded to the double 1.0 before the comparison with the exact 1.0.
+      {"threshold rounded to a double", constant(64), kPoints, 0.1, 1, onlyFirst(1)},
+      // Every coefficient of the impulse is exactly (32767/32768, 0).
+      {"impulse, threshold 10", impulse(32767), kPoints, 1, 0.001, onlyFirst(0)},
+      {"impulse, threshold 0.5", impulse(32767), kPoints, 0.05, 0.001, uniform(999, 0)},
+      {"impulse, threshold 0", impulse(32767), kPoints, 0, 0.001, uniform(999, 0)},
+      {"impulse, negative threshold", impulse(32767), kPoints, -3, 0.001, uniform(999, 0)},
+      {"impulse, threshold NaN", impulse(32767), kPoints, kNaN, 0.001, onlyFirst(0)},
+      {"impulse, threshold -inf", impulse(32767), kPoints, -std::numeric_limits<double>::infinity(),
+       0.001, uniform(999, 0)},
+      // Samples past count are not read: the block is filled up with zeros.
+      {"count 1", impulse(32767, 12345), 1, 0.05, 0.001, uniform(999, 0)},
+      {"count 1, negative sample", impulse(-32768, -7), 1, 0, 0.001, uniform(-1000, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Encoded encoded = encode(c.samples, c.count, c.redparam, c.factor);
+    EXPECT_EQ(encoded.bytes, static_cast<std::size_t>(packed::kBlockBytes));
+    EXPECT_EQ(encoded.marks, "*");
+    EXPECT_EQ(encoded.values, c.expected);
+  }
+}
+
+TEST(EncodeBlock, ImaginaryPartsFollowTheRealPartsWithThePositiveKernelSign) {
+  // x(m) = 1/32768 for m = 1 only: X(j) = e^(+2 pi i j / 512) / 32768. With
+  // the step 1/(32768 * 1000.5) a part of magnitude about 1/32768 is stored
+  // as 1000 and one near 0 as 0, whatever the last bits of the transform.
+  std::vector<std::int16_t> samples(kPoints, 0);
+  samples[1] = 1;
+  const Encoded encoded = encode(samples, kPoints, 0, 1.0 / (32768.0 * 1000.5));
+  ASSERT_EQ(encoded.values.size(), 2u * kPoints);
+  EXPECT_EQ(encoded.values[0], 1000);               // real part of X(0)
+  EXPECT_EQ(encoded.values[kPoints], 0);            // imaginary part of X(0)
+  EXPECT_EQ(encoded.values[128], 0);                // real part of X(128)
+  EXPECT_EQ(encoded.values[kPoints + 128], 1000);   // imaginary part of X(128): +sin
+  EXPECT_EQ(encoded.values[kPoints + 384], -1000);  // imaginary part of X(384)
+  EXPECT_EQ(encoded.values[256], -1000);            // real part of X(256)
+}
+
+}  // namespace
+}  // namespace spq

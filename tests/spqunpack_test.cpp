@@ -1,0 +1,409 @@
+// End-to-end tests of spqunpack: the built program runs in a fresh working
+// directory "work" whose sibling "outside" must stay empty, so that any file
+// written outside the working directory shows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "file_bytes.h"
+#include "packed_format.h"
+#include "run_program.h"
+#include "temp_dir.h"
+#include "version.h"
+#include "wav_image.h"
+
+namespace spq {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+
+// With this step a stored k at coefficient 0, all else 0, decodes to a block of Samples k.
+constexpr double kStep = 1.0 / 64;
+constexpr int kBlockValues = packed::kBlockValues;
+const std::string kTruncationWarning = "warning: in.spq is truncated; missing data read as zeros\n";
+
+// Stored blocks whose block k decodes to Samples that all equal levels[k].
+std::vector<std::int16_t> levelBlocks(const std::vector<std::int16_t>& levels) {
+  std::vector<std::int16_t> values(levels.size() * kBlockValues, 0);
+  for (std::size_t k = 0; k < levels.size(); ++k) values[k * kBlockValues] = levels[k];
+  return values;
+}
+
+Bytes packed(const std::string& storedName, std::int32_t dataSize,
+             const std::vector<std::int16_t>& levels, double factor = kStep) {
+  return test::packedImage(storedName, factor, test::wavHeader(dataSize), levelBlocks(levels));
+}
+
+struct Run {
+  std::int16_t sample;
+  int count;
+};
+
+// The WAV file expected back: the header for dataSize, then runs of equal Samples.
+Bytes restored(std::int32_t dataSize, const std::vector<Run>& runs) {
+  Bytes bytes = test::wavHeader(dataSize);
+  for (const Run& run : runs) {
+    for (int i = 0; i < run.count; ++i) test::appendLE16(bytes, run.sample);
+  }
+  return bytes;
+}
+
+Bytes cut(Bytes bytes, std::size_t size) {
+  bytes.resize(size);
+  return bytes;
+}
+
+class SpqunpackTest : public testing::Test {
+ protected:
+  SpqunpackTest() {
+    fs::create_directory(work());
+    fs::create_directory(outside());
+  }
+
+  fs::path work() const { return root_.path() / "work"; }
+  fs::path outside() const { return root_.path() / "outside"; }
+
+  test::ProgramResult run(const std::vector<std::string>& arguments,
+                          test::Stdout mode = test::Stdout::Capture) const {
+    return test::runProgram(test::kSpqunpack, arguments, {work().string(), mode});
+  }
+
+  // The regular files of the working directory (symbolic links followed), by name.
+  std::map<std::string, Bytes> workFiles() const {
+    std::map<std::string, Bytes> files;
+    for (const auto& entry : fs::directory_iterator(work())) {
+      if (entry.is_regular_file()) {
+        files[entry.path().filename().string()] = test::readFile(entry.path().string());
+      }
+    }
+    return files;
+  }
+
+  void expectNothingOutsideTheWorkingDirectory() const {
+    std::vector<std::string> top;
+    for (const auto& entry : fs::directory_iterator(root_.path())) {
+      top.push_back(entry.path().filename().string());
+    }
+    std::sort(top.begin(), top.end());
+    EXPECT_EQ(top, (std::vector<std::string>{"outside", "work"}));
+    EXPECT_TRUE(fs::is_empty(outside()));
+  }
+
+  test::TempDir root_;
+};
+
+struct Case {
+  std::string what{};
+  std::optional<Bytes> packed{};  // written to the working directory as packedName
+  std::vector<std::string> arguments = {"in.spq"};
+  int status = 0;
+  std::string out{};
+  std::string err{};
+  // Every regular file of the working directory afterwards, besides the
+  // packed file, which must stay unchanged.
+  std::map<std::string, Bytes> files{};
+  std::function<void(const fs::path& work)> prepare{};
+  std::string packedName = "in.spq";
+};
+
+TEST_F(SpqunpackTest, CommandLinesAndPackedFiles) {
+  const std::string name80 = std::string(76, 'n') + ".WAV";
+  const std::string esc = "\033]0;pwned\a.wav";
+  const std::string escShown = "\\033]0;pwned\\007.wav";
+  const Bytes oneBlock = packed("out.wav", 2, {3});
+  const Bytes twoBlocks = packed("out.wav", 2 * kBlockValues, {5, 0x0107});
+  const std::string absoluteOutside = (outside() / "evil.wav").string();
+  constexpr double kHuge = std::numeric_limits<double>::max();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+
+  const std::vector<Case> cases = {
+      {.what = "no argument",
+       .packed = {},
+       .arguments = {},
+       .status = 1,
+       .err = "spqunpack infile.spq\n"},
+      {.what = "missing packed file",
+       .packed = {},
+       .arguments = {"missing.spq"},
+       .status = 1,
+       .err = "File open error: missing.spq\n"},
+      {.what = "missing packed file with control bytes in its name",
+       .packed = {},
+       .arguments = {"\033[2J.spq"},
+       .status = 1,
+       .err = "File open error: \\033[2J.spq\n"},
+      {.what = "a directory as packed file",
+       .packed = {},
+       .arguments = {"folder.spq"},
+       .status = 1,
+       .err = "File open error: folder.spq\n",
+       .prepare = [](const fs::path& w) { fs::create_directory(w / "folder.spq"); }},
+      {.what = "a WAV file",
+       .packed = test::wavImage(std::vector<std::int16_t>(300, 7)),
+       .status = 1,
+       .err = "illegal .spq file\n"},
+      {.what = "magic in small letters",
+       .packed = test::packedImage("out.wav", kStep, test::wavHeader(2), levelBlocks({3}), "spq "),
+       .status = 1,
+       .err = "illegal .spq file\n"},
+      {.what = "magic without its blank",
+       .packed = test::packedImage("out.wav", kStep, test::wavHeader(2), levelBlocks({3}), "SPQ_"),
+       .status = 1,
+       .err = "illegal .spq file\n"},
+      {.what = "empty file", .packed = Bytes{}, .status = 1, .err = "illegal .spq file\n"},
+      {.what = "file shorter than its header",
+       .packed = cut(oneBlock, 135),
+       .status = 1,
+       .err = "illegal .spq file\n"},
+      {.what = "file of only the magic and name",
+       .packed = cut(oneBlock, 84),
+       .status = 1,
+       .err = "illegal .spq file\n"},
+      {.what = "80-character stored name without a zero byte",
+       .packed = packed(name80, 2, {3}),
+       .out = "size = 1\n*\n",
+       .files = {{name80, restored(2, {{3, 1}})}}},
+      {.what = "empty stored name",
+       .packed = packed("", 2, {3}),
+       .status = 1,
+       .err = "File open error: \n"},
+      {.what = "existing output replaced",
+       .packed = oneBlock,
+       .out = "size = 1\n*\n",
+       .files = {{"out.wav", restored(2, {{3, 1}})}},
+       .prepare =
+           [](const fs::path& w) { test::writeFile((w / "out.wav").string(), Bytes(5000, 9)); }},
+      {.what = "dataSize 0",
+       .packed = packed("out.wav", 0, {}),
+       .out = "size = 0\n\n",
+       .files = {{"out.wav", restored(0, {})}}},
+      {.what = "dataSize 2049: odd last byte left out",
+       .packed = packed("out.wav", 2049, {1, 2}),
+       .out = "size = 1024\n**\n",
+       .files = {{"out.wav", restored(2049, {{1, 512}, {2, 512}})}}},
+      {.what = "dataSize 2050: last block writes one Sample",
+       .packed = packed("out.wav", 2050, {1, 2, 3}),
+       .out = "size = 1025\n***\n",
+       .files = {{"out.wav", restored(2050, {{1, 512}, {2, 512}, {3, 1}})}}},
+      {.what = "dataSize FD FF FF FF",
+       .packed = packed("out.wav", -3, {1}),
+       .out = "size = -1\n\n",
+       .files = {{"out.wav", restored(-3, {})}}},
+      {.what = "dataSize FF FF FF FF",
+       .packed = packed("out.wav", -1, {1}),
+       .out = "size = 0\n\n",
+       .files = {{"out.wav", restored(-1, {})}}},
+      {.what = "bytes after the last block ignored",
+       .packed = packed("out.wav", 1000, {4, 9}),
+       .out = "size = 500\n*\n",
+       .files = {{"out.wav", restored(1000, {{4, 500}})}}},
+      {.what = "arguments after the first ignored",
+       .packed = oneBlock,
+       .arguments = {"in.spq", "other.spq", "--help"},
+       .out = "size = 1\n*\n",
+       .files = {{"out.wav", restored(2, {{3, 1}})}}},
+      {.what = "a packed file named --help, given as ./--help",
+       .packed = oneBlock,
+       .arguments = {"./--help"},
+       .out = "size = 1\n*\n",
+       .files = {{"out.wav", restored(2, {{3, 1}})}},
+       .packedName = "--help"},
+
+      // The stored name chooses only the file name, never the directory.
+      {.what = "stored ../evil.wav",
+       .packed = packed("../evil.wav", 2, {3}),
+       .out = "size = 1\n*\n",
+       .files = {{"evil.wav", restored(2, {{3, 1}})}}},
+      {.what = "stored /tmp/x/evil.wav",
+       .packed = packed("/tmp/x/evil.wav", 2, {3}),
+       .out = "size = 1\n*\n",
+       .files = {{"evil.wav", restored(2, {{3, 1}})}}},
+      {.what = "stored absolute name of an existing directory",
+       .packed = packed(absoluteOutside, 2, {3}),
+       .out = "size = 1\n*\n",
+       .files = {{"evil.wav", restored(2, {{3, 1}})}}},
+      {.what = "stored sub/dir/ok.wav",
+       .packed = packed("sub/dir/ok.wav", 2, {3}),
+       .out = "size = 1\n*\n",
+       .files = {{"ok.wav", restored(2, {{3, 1}})}},
+       .prepare = [](const fs::path& w) { fs::create_directories(w / "sub" / "dir"); }},
+      {.what = "stored C:\\MUSIC\\SONG.WAV",
+       .packed = packed("C:\\MUSIC\\SONG.WAV", 2, {3}),
+       .out = "size = 1\n*\n",
+       .files = {{"SONG.WAV", restored(2, {{3, 1}})}}},
+      {.what = "stored name ending in a separator",
+       .packed = packed("music/", 2, {3}),
+       .status = 1,
+       .err = "File open error: \n"},
+      {.what = "stored ..",
+       .packed = packed("..", 2, {3}),
+       .status = 1,
+       .err = "File open error: ..\n"},
+      {.what = "stored dir/.",
+       .packed = packed("dir/.", 2, {3}),
+       .status = 1,
+       .err = "File open error: .\n"},
+      {.what = "stored name of an existing directory",
+       .packed = packed("../work/sub", 2, {3}),
+       .status = 1,
+       .err = "File open error: sub\n",
+       .prepare = [](const fs::path& w) { fs::create_directory(w / "sub"); }},
+
+      // Names from the packed file are shown with their control bytes escaped.
+      {.what = "stored name with ESC and BEL that cannot be created",
+       .packed = packed(esc, 2, {3}),
+       .status = 1,
+       .err = "File open error: " + escShown + "\n",
+       .prepare = [&](const fs::path& w) { fs::create_directory(w / esc); }},
+      {.what = "stored name with ESC and BEL is created as stored",
+       .packed = packed(esc, 2, {3}),
+       .out = "size = 1\n*\n",
+       .files = {{esc, restored(2, {{3, 1}})}}},
+
+      {.what = "output on a full device",
+       .packed = packed("full.wav", 2, {3}),
+       .status = 1,
+       .out = "size = 1\n*\n",
+       .err = "File write error: full.wav\n",
+       .prepare = [](const fs::path& w) { fs::create_symlink("/dev/full", w / "full.wav"); }},
+
+      // The packed file is never overwritten.
+      {.what = "stored name is the packed file",
+       .packed = packed("song.wav", 2, {3}),
+       .arguments = {"song.wav"},
+       .status = 1,
+       .err = "output would overwrite the input: song.wav\n",
+       .packedName = "song.wav"},
+      {.what = "stored name is the packed file, named by another path",
+       .packed = packed("C:\\song.wav", 2, {3}),
+       .arguments = {"../work/song.wav"},
+       .status = 1,
+       .err = "output would overwrite the input: song.wav\n",
+       .packedName = "song.wav"},
+      {.what = "stored name is a hard link to the packed file",
+       .packed = packed("copy.wav", 2, {3}),
+       .status = 1,
+       .err = "output would overwrite the input: copy.wav\n",
+       .files = {{"copy.wav", packed("copy.wav", 2, {3})}},
+       .prepare = [](const fs::path& w) { fs::create_hard_link(w / "in.spq", w / "copy.wav"); }},
+      {.what = "stored name is a symbolic link to the packed file",
+       .packed = packed("link.wav", 2, {3}),
+       .status = 1,
+       .err = "output would overwrite the input: link.wav\n",
+       .files = {{"link.wav", packed("link.wav", 2, {3})}},
+       .prepare = [](const fs::path& w) { fs::create_symlink("in.spq", w / "link.wav"); }},
+
+      // Data the packed file lacks is decoded as zeros, never as the previous block.
+      {.what = "truncated after the first of three blocks",
+       .packed = packed("out.wav", 3 * kBlockValues, {5}),
+       .out = "size = 1536\n***\n",
+       .err = kTruncationWarning,
+       .files = {{"out.wav", restored(3 * kBlockValues, {{5, 512}, {0, 1024}})}}},
+      {.what = "truncated inside a stored value",
+       .packed = cut(twoBlocks, packed::kHeaderSize + packed::kBlockBytes + 1),
+       .out = "size = 1024\n**\n",
+       .err = kTruncationWarning,
+       .files = {{"out.wav", restored(2 * kBlockValues, {{5, 512}, {7, 512}})}}},
+      {.what = "truncated right after the header",
+       .packed = packed("out.wav", 4, {}),
+       .out = "size = 2\n*\n",
+       .err = kTruncationWarning,
+       .files = {{"out.wav", restored(4, {{0, 2}})}}},
+      {.what = "truncated, packed name with a control byte",
+       .packed = packed("out.wav", 4, {}),
+       .arguments = {"\033.spq"},
+       .out = "size = 2\n*\n",
+       .err = "warning: \\033.spq is truncated; missing data read as zeros\n",
+       .files = {{"out.wav", restored(4, {{0, 2}})}},
+       .packedName = "\033.spq"},
+
+      // A damaged step gives saturated or zero Samples, never undefined behaviour.
+      {.what = "step NaN",
+       .packed = packed("out.wav", 4, {100}, std::nan("")),
+       .out = "size = 2\n*\n",
+       .files = {{"out.wav", restored(4, {{0, 2}})}}},
+      {.what = "step +inf",
+       .packed = packed("out.wav", 4, {100}, kInf),
+       .out = "size = 2\n*\n",
+       .files = {{"out.wav", restored(4, {{0, 2}})}}},
+      {.what = "step -inf",
+       .packed = packed("out.wav", 4, {100}, -kInf),
+       .out = "size = 2\n*\n",
+       .files = {{"out.wav", restored(4, {{0, 2}})}}},
+      {.what = "huge step",
+       .packed = packed("out.wav", 2 * kBlockValues, {1, -1}, kHuge),
+       .out = "size = 1024\n**\n",
+       .files = {{"out.wav", restored(2 * kBlockValues, {{32767, 512}, {-32768, 512}})}}},
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(work());
+    fs::create_directory(work());
+    if (c.packed) test::writeFile((work() / c.packedName).string(), *c.packed);
+    if (c.prepare) c.prepare(work());
+
+    const test::ProgramResult result = run(c.arguments);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    std::map<std::string, Bytes> expected = c.files;
+    if (c.packed) expected.try_emplace(c.packedName, *c.packed);
+    EXPECT_EQ(workFiles(), expected);
+    expectNothingOutsideTheWorkingDirectory();
+  }
+}
+
+TEST_F(SpqunpackTest, BrokenStandardOutputDoesNotStopTheWork) {
+  const Bytes image = packed("out.wav", 2050, {1, 2, 3});
+  for (const test::Stdout mode : {test::Stdout::Closed, test::Stdout::BrokenPipe}) {
+    SCOPED_TRACE(mode == test::Stdout::Closed ? "closed" : "broken pipe");
+    fs::remove(work() / "out.wav");
+    test::writeFile((work() / "in.spq").string(), image);
+    const test::ProgramResult result = run({"in.spq"}, mode);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(test::readFile((work() / "out.wav").string()),
+              restored(2050, {{1, 512}, {2, 512}, {3, 1}}));
+  }
+}
+
+TEST_F(SpqunpackTest, WriteFailureInTheMiddleStopsTheRun) {
+  constexpr int kBlocks = 200;  // more than any output buffer holds
+  test::writeFile((work() / "in.spq").string(), packed("full.wav", kBlocks * kBlockValues,
+                                                       std::vector<std::int16_t>(kBlocks, 1)));
+  fs::create_symlink("/dev/full", work() / "full.wav");
+  const test::ProgramResult result = run({"in.spq"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "File write error: full.wav\n");
+  EXPECT_TRUE(result.out.starts_with("size = 102400\n*")) << result.out;
+  EXPECT_LT(std::count(result.out.begin(), result.out.end(), '*'), kBlocks);
+}
+
+TEST_F(SpqunpackTest, HelpAndVersion) {
+  const test::ProgramResult help = run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("spqunpack infile.spq\n")) << help.out;
+  EXPECT_NE(help.out.find("current directory"), std::string::npos);
+  EXPECT_NE(help.out.find("Exit status"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+
+  const test::ProgramResult version = run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "spqunpack " + std::string(kVersion) + "\n");
+  EXPECT_EQ(version.err, "");
+  EXPECT_TRUE(fs::is_empty(work()));
+}
+
+}  // namespace
+}  // namespace spq
