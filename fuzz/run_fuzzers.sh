@@ -45,6 +45,11 @@ replay() {
 }
 
 mkdir -p "$build/logs"
+# The whole-program targets make their private directories here; a fuzzer
+# stopped at its time limit leaves its own behind.
+export TMPDIR=$build/tmp
+rm -rf "$TMPDIR"
+mkdir -p "$TMPDIR"
 for target in "${file_targets[@]}" "${block_targets[@]}"; do replay "$target"; done
 
 declare -A pids
@@ -71,5 +76,6 @@ for target in "${file_targets[@]}" "${block_targets[@]}"; do
   fi
 done
 
+rm -rf "$TMPDIR"
 echo "fuzz: $passed passed, $failed failed"
 ((failed == 0))
