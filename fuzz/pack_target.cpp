@@ -6,9 +6,11 @@
 // that holds the magic, the name field, a usable factor, the input's first
 // 44 bytes (zero-filled when the input is shorter) and no stored -32768;
 // blocks that lie wholly beyond the input's end are all zeros.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
