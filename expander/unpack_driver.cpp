@@ -23,9 +23,11 @@
 namespace spq {
 namespace {
 
-// Bytes 0 to 83 of the packed file (magic, then the stored name), followed
-// by a zero byte, so that the stored name always ends within the image.
-constexpr std::size_t kHeaderImageSize = packed::kNameOffset + packed::kNameSize + 1;
+// The header image: bytes 0 to 83 of the packed file (magic, then the
+// stored name), followed by a zero byte, so that the stored name always ends
+// within the image.
+constexpr int kHeaderImageBytes = packed::kMagicSize + packed::kNameSize;
+constexpr std::size_t kHeaderImageSize = kHeaderImageBytes + 1;
 
 // Recreates the WAV file stored in the packed file packedName; returns the
 // exit status. Throws FileOpenError, FileWriteError and std::bad_alloc.
@@ -39,8 +41,8 @@ int unpack(const std::string& packedName) {
   reader.readHeader(packed::kWavHeaderOffset);
 
   std::array<std::uint8_t, kHeaderImageSize> headerImage{};
-  reader.readBytes(headerImage.data(), packed::kMagicOffset, packed::kFactorOffset);
-  headerImage[packed::kFactorOffset] = 0;
+  reader.readBytes(headerImage.data(), packed::kMagicOffset, kHeaderImageBytes);
+  headerImage[kHeaderImageBytes] = 0;
   std::array<std::uint8_t, packed::kFactorSize> factorBytes{};
   reader.readBytes(factorBytes.data(), packed::kFactorOffset, packed::kFactorSize);
   const double factor = readLEDouble(factorBytes.data());

@@ -44,6 +44,6 @@ inline constexpr std::string_view kHelp =
     "  --help     show this text\n"
     "  --version  show the program's version\n"
     "\n"
-    "A packed file named \"--help\" or \"--version\" is read as ./--help.";
+    "To unpack a file named \"--help\" or \"--version\", give it as \"./--help\".";
 
 }  // namespace spq::unpack_messages

@@ -1,0 +1,586 @@
+// End-to-end tests of the built spqpack: each case runs it in a fresh
+// directory and checks standard output, standard error, the exit status and
+// the files there afterwards, byte for byte.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <limits>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "block_encoder.h"
+#include "file_bytes.h"
+#include "le_bytes.h"
+#include "packed_format.h"
+#include "run_program.h"
+#include "temp_dir.h"
+#include "version.h"
+#include "wav_image.h"
+
+namespace spq {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+
+const std::string kUsageLine = "spqpack infile.wav [redparam factor]\n";
+const std::string kNotWav = "not .wav file\n";
+
+std::string truncatedWarning(const std::string& shownName) {
+  return "warning: " + shownName + " is truncated; missing data read as zeros\n";
+}
+
+std::string notCanonicalWarning(const std::string& shownName) {
+  return "warning: " + shownName +
+         " is not a canonical 16-bit PCM WAV file; its bytes from offset 44 are read as 16-bit "
+         "samples\n";
+}
+
+// A sine of amplitude 8000 over noise of up to +-10000: coefficients of
+// magnitude from near 0 to about 60, so that every threshold from 0 to a few
+// hundred zeroes a different set of them.
+std::vector<std::int16_t> signal(int count) {
+  std::vector<std::int16_t> samples(count);
+  std::uint32_t state = 12345;
+  for (int i = 0; i < count; ++i) {
+    state = state * 1664525u + 1013904223u;
+    const int noise = static_cast<int>(state >> 16) % 20001 - 10000;
+    const double tone = 8000 * std::sin(i * 0.3);
+    samples[i] =
+        static_cast<std::int16_t>(std::clamp(noise + static_cast<int>(tone), -32768, 32767));
+  }
+  return samples;
+}
+
+Bytes signalWav(int count, std::optional<std::int32_t> dataSize = std::nullopt) {
+  return test::wavImage(signal(count), dataSize);
+}
+
+// The packed file that spqpack must make of the file wav given the name
+// field argument: the header, then each block of the data that the header
+// claims encoded on its own, with zeros wherever the file ends early.
+Bytes expectedPacked(const std::string& name, const Bytes& wav, double redparam, double factor) {
+  Bytes header(packed::kWavHeaderSize, 0);
+  std::copy_n(wav.begin(), std::min(wav.size(), header.size()), header.begin());
+  Bytes image = test::packedImage(name, factor, header, {});
+
+  const std::int32_t total = packed::sampleTotal(readLE32(&header[40]));
+  std::ostringstream blocks;
+  std::ostringstream marks;
+  std::streambuf* const saved = std::cout.rdbuf(marks.rdbuf());
+  std::vector<std::int16_t> samples(packed::kBlockSize);
+  for (std::int64_t position = 0; position < total; position += packed::kBlockSize) {
+    const auto count =
+        static_cast<std::int16_t>(std::min<std::int64_t>(packed::kBlockSize, total - position));
+    for (int i = 0; i < count; ++i) {
+      const std::size_t at = packed::kWavHeaderSize + 2 * static_cast<std::size_t>(position + i);
+      const std::uint8_t low = at < wav.size() ? wav[at] : 0;
+      const std::uint8_t high = at + 1 < wav.size() ? wav[at + 1] : 0;
+      const std::uint8_t bytes[2] = {low, high};
+      samples[i] = readLE16(bytes);
+    }
+    encodeBlock(blocks, samples.data(), packed::kBlockSize, count, redparam, factor);
+  }
+  std::cout.rdbuf(saved);
+  const std::string blockBytes = blocks.str();
+  image.insert(image.end(), blockBytes.begin(), blockBytes.end());
+  return image;
+}
+
+std::string marks(int blocks) { return std::string(blocks, '*') + "\n"; }
+
+// A fresh directory for one run of spqpack.
+class Sandbox {
+ public:
+  test::ProgramResult pack(const std::vector<std::string>& arguments,
+                           test::Stdout mode = test::Stdout::Capture) {
+    return test::runProgram(test::kSpqpack, arguments, {dir_.path().string(), mode});
+  }
+
+  std::string file(const std::string& name) const { return dir_.file(name); }
+  void write(const std::string& name, const Bytes& bytes) const {
+    test::writeFile(file(name), bytes);
+  }
+
+  // Names in the directory, and the bytes of its regular files.
+  std::set<std::string> names() const {
+    std::set<std::string> found;
+    for (const auto& entry : fs::directory_iterator(dir_.path())) {
+      found.insert(entry.path().filename().string());
+    }
+    return found;
+  }
+  std::map<std::string, Bytes> contents() const {
+    std::map<std::string, Bytes> found;
+    for (const auto& entry : fs::directory_iterator(dir_.path())) {
+      if (entry.is_regular_file())
+        found[entry.path().filename().string()] = test::readFile(entry.path());
+    }
+    return found;
+  }
+
+ private:
+  test::TempDir dir_;
+};
+
+using Arrange = std::function<void(Sandbox&)>;
+
+// Runs that end with status 1 and leave every file as it was.
+TEST(Spqpack, RefusesWithoutTouchingAnyFile) {
+  struct Case {
+    const char* what;
+    Arrange setup;
+    std::vector<std::string> arguments;
+    std::string err;
+    std::set<std::string> names;  // afterwards
+  };
+  const std::string eightyNoDot(80, 'n');
+  const Case cases[] = {
+      {"no argument", [](Sandbox&) {}, {}, kUsageLine, {}},
+      {"no '.'", [](Sandbox& t) { t.write("song", signalWav(600)); }, {"song"}, kNotWav, {"song"}},
+      {"first '.' after the 80th character",
+       [&](Sandbox& t) { t.write(eightyNoDot + ".wav", signalWav(600)); },
+       {eightyNoDot + ".wav"},
+       kNotWav,
+       {eightyNoDot + ".wav"}},
+      {"--help with another argument", [](Sandbox&) {}, {"--help", "x"}, kNotWav, {}},
+      {"--version with another argument", [](Sandbox&) {}, {"--version", "2"}, kNotWav, {}},
+      {"missing input", [](Sandbox&) {}, {"missing.wav"}, "File open error: missing.wav\n", {}},
+      {"missing input, name with control bytes",
+       [](Sandbox&) {},
+       {"\033[2J\agone.wav"},
+       "File open error: \\033[2J\\007gone.wav\n",
+       {}},
+      {"a directory as the input",
+       [](Sandbox& t) { fs::create_directory(t.file("dir.wav")); },
+       {"dir.wav"},
+       "File open error: dir.wav\n",
+       {"dir.wav"}},
+      {"output name taken by a directory",
+       [](Sandbox& t) {
+         t.write("x.wav", signalWav(600));
+         fs::create_directory(t.file("x.SPQ"));
+       },
+       {"x.wav"},
+       "File open error: x.SPQ\n",
+       {"x.wav", "x.SPQ"}},
+      {"input named like its output",
+       [](Sandbox& t) { t.write("x.SPQ", signalWav(600)); },
+       {"x.SPQ"},
+       "output would overwrite the input: x.SPQ\n",
+       {"x.SPQ"}},
+      {"output a hard link to the input",
+       [](Sandbox& t) {
+         t.write("y.wav", signalWav(600));
+         fs::create_hard_link(t.file("y.wav"), t.file("y.SPQ"));
+       },
+       {"y.wav"},
+       "output would overwrite the input: y.SPQ\n",
+       {"y.wav", "y.SPQ"}},
+      {"output a symbolic link to the input",
+       [](Sandbox& t) {
+         t.write("y.wav", signalWav(600));
+         fs::create_symlink("y.wav", t.file("y.SPQ"));
+       },
+       {"y.wav"},
+       "output would overwrite the input: y.SPQ\n",
+       {"y.wav", "y.SPQ"}},
+      {"input named like its output, with a control byte",
+       [](Sandbox& t) { t.write("b\a.SPQ", signalWav(600)); },
+       {"b\a.SPQ"},
+       "output would overwrite the input: b\\007.SPQ\n",
+       {"b\a.SPQ"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox box;
+    c.setup(box);
+    const auto before = box.contents();
+    const test::ProgramResult result = box.pack(c.arguments);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(box.names(), c.names);
+    EXPECT_EQ(box.contents(), before);
+  }
+}
+
+// A run that packs input (written with the bytes wav) and must end with
+// status 0, one mark per block and the packed file that expectedPacked gives.
+struct PackCase {
+  const char* what = "";
+  std::string input{};
+  Bytes wav{};
+  std::vector<std::string> numbers{};  // the arguments after the input name
+  std::string output{};
+  double redparam = 1.0, factor = 1.0;  // what the numbers must give
+  int blocks = 0;
+  std::string err{};  // warnings
+  Arrange setup = [](Sandbox&) {};
+  test::Stdout stdoutMode = test::Stdout::Capture;
+};
+
+void checkPack(const PackCase& c) {
+  SCOPED_TRACE(c.what);
+  Sandbox box;
+  const fs::path parent = fs::path(c.input).parent_path();
+  if (!parent.empty()) fs::create_directories(box.file(parent.string()));
+  box.write(c.input, c.wav);
+  c.setup(box);
+  std::vector<std::string> arguments{c.input};
+  arguments.insert(arguments.end(), c.numbers.begin(), c.numbers.end());
+
+  const test::ProgramResult result = box.pack(arguments, c.stdoutMode);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.out, c.stdoutMode == test::Stdout::Capture ? marks(c.blocks) : "");
+  EXPECT_EQ(result.err, c.err);
+  ASSERT_TRUE(test::fileExists(box.file(c.output)));
+  const Bytes packedFile = test::readFile(box.file(c.output));
+  EXPECT_EQ(packedFile.size(), static_cast<std::size_t>(packed::blockOffset(c.blocks)));
+  EXPECT_TRUE(packedFile == expectedPacked(c.input, c.wav, c.redparam, c.factor))
+      << "the packed file differs from the expected one";
+  // The input itself is never changed.
+  EXPECT_EQ(test::readFile(box.file(c.input)), c.wav);
+}
+
+TEST(Spqpack, PacksTheInputUnderTheNameItGives) {
+  Bytes oddSize = test::wavImage(signal(1024), 2049);
+  oddSize.push_back(0x7F);  // the odd last byte, which no block holds
+  const std::string eighty = std::string(76, 'n') + ".wav";
+  const std::string eightyTwo = std::string(78, 'n') + ".wav";
+  const PackCase cases[] = {
+      {.what = "song.wav",
+       .input = "song.wav",
+       .wav = signalWav(1300),
+       .output = "song.SPQ",
+       .blocks = 3},
+      {.what = "any extension",
+       .input = "song.mp3",
+       .wav = signalWav(600),
+       .output = "song.SPQ",
+       .blocks = 2},
+      {.what = "the first '.' ends the base name",
+       .input = "a.b.wav",
+       .wav = signalWav(600),
+       .output = "a.SPQ",
+       .blocks = 2},
+      {.what = "a '.' in a directory part",
+       .input = "dir.d/x.wav",
+       .wav = signalWav(600),
+       .output = "dir.SPQ",
+       .blocks = 2},
+      {.what = "a directory part without '.'",
+       .input = "sub/Song.WAV",
+       .wav = signalWav(600),
+       .output = "sub/Song.SPQ",
+       .blocks = 2},
+      {.what = "an existing packed file is replaced",
+       .input = "x.wav",
+       .wav = signalWav(600),
+       .output = "x.SPQ",
+       .blocks = 2,
+       .setup = [](Sandbox& box) { box.write("x.SPQ", Bytes(20000, 0xAA)); }},
+      {.what = "an 80-character name fills the name field",
+       .input = eighty,
+       .wav = signalWav(100),
+       .output = std::string(76, 'n') + ".SPQ",
+       .blocks = 1},
+      {.what = "a longer name is cut to 80 characters in the field",
+       .input = eightyTwo,
+       .wav = signalWav(100),
+       .output = std::string(78, 'n') + ".SPQ",
+       .blocks = 1},
+      {.what = "control bytes in names are kept in the files",
+       .input = "\033]0;t\a.wav",
+       .wav = signalWav(100),
+       .output = "\033]0;t\a.SPQ",
+       .blocks = 1},
+      {.what = "dataSize 0", .input = "x.wav", .wav = signalWav(0), .output = "x.SPQ", .blocks = 0},
+      {.what = "dataSize 1000",
+       .input = "x.wav",
+       .wav = signalWav(500),
+       .output = "x.SPQ",
+       .blocks = 1},
+      {.what = "dataSize 2049", .input = "x.wav", .wav = oddSize, .output = "x.SPQ", .blocks = 2},
+      {.what = "dataSize 2050",
+       .input = "x.wav",
+       .wav = signalWav(1025),
+       .output = "x.SPQ",
+       .blocks = 3},
+      {.what = "dataSize with the top bit set",
+       .input = "x.wav",
+       .wav = signalWav(600, std::numeric_limits<std::int32_t>::min()),
+       .output = "x.SPQ",
+       .blocks = 0},
+      {.what = "dataSize -2",
+       .input = "x.wav",
+       .wav = signalWav(600, -2),
+       .output = "x.SPQ",
+       .blocks = 0},
+  };
+  for (const PackCase& c : cases) checkPack(c);
+}
+
+TEST(Spqpack, TakesRedparamAndFactorAsDecimalNumbers) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    std::vector<std::string> numbers;
+    double redparam, factor;
+  };
+  const Case cases[] = {
+      {{}, 1, 1},
+      {{"3"}, 3, 1},
+      {{"2", "0.5"}, 2, 0.5},
+      {{"0.25", "2.5e-1"}, 0.25, 0.25},
+      {{"1", "0.5", "extra", "more"}, 1, 0.5},
+      {{"0", "1"}, 0, 1},
+      {{" -2.5e1x", "1"}, -25, 1},
+      {{"abc"}, 0, 1},
+      {{"1.5"}, 1.5, 1},
+      {{".5", "5."}, 0.5, 5},
+      {{"+3", " +.5junk"}, 3, 0.5},
+      {{"1", "1e"}, 1, 1},
+      // A factor of 0 or less, or none, is replaced by 1.0.
+      {{"1", "0"}, 1, 1},
+      {{"1", "-2"}, 1, 1},
+      {{"1", "abc"}, 1, 1},
+      {{"1", "1e-999"}, 1, 1},
+      {{"1", "-1e999"}, 1, 1},
+      // Hexadecimal and named forms are no numbers at all.
+      {{"0x10", "0x10"}, 0, 1},
+      {{"inf", "nan"}, 0, 1},
+      {{"1", "-inf"}, 1, 1},
+      // Decimal numbers beyond a double's range.
+      {{"1e999"}, kInf, 1},
+      {{"-1e999"}, -kInf, 1},
+      {{"1", "1e999"}, 1, kInf},
+  };
+  for (const Case& c : cases) {
+    std::string what = "arguments";
+    for (const auto& n : c.numbers) what += " '" + n + "'";
+    checkPack({.what = what.c_str(),
+               .input = "x.wav",
+               .wav = signalWav(1300),
+               .numbers = c.numbers,
+               .output = "x.SPQ",
+               .redparam = c.redparam,
+               .factor = c.factor,
+               .blocks = 3});
+  }
+}
+
+TEST(Spqpack, TheTestSignalTellsTheseThresholdsAndStepsApart) {
+  // Else the table above would not show which number was taken.
+  const Bytes wav = signalWav(1300);
+  std::set<Bytes> distinct;
+  for (const double redparam : {1.0, 3.0, 0.0, 0.25, 1.5, 16.0}) {
+    distinct.insert(expectedPacked("x.wav", wav, redparam, 1.0));
+  }
+  EXPECT_EQ(distinct.size(), 6u);
+}
+
+TEST(Spqpack, ReadsMissingDataAsZerosAndWarns) {
+  Bytes shortHeader = test::wavHeader(1000);
+  shortHeader.resize(42);  // dataSize 1000 survives in bytes 40 and 41
+  Bytes halfSample = signalWav(250, 1000);
+  halfSample.push_back(0x34);  // the low byte of sample 250, and no more
+  const PackCase cases[] = {
+      {.what = "data ends in the second of four blocks",
+       .input = "x.wav",
+       .wav = signalWav(700, 4000),
+       .output = "x.SPQ",
+       .blocks = 4,
+       .err = truncatedWarning("x.wav")},
+      {.what = "no data at all",
+       .input = "x.wav",
+       .wav = test::wavHeader(3000),
+       .output = "x.SPQ",
+       .blocks = 3,
+       .err = truncatedWarning("x.wav")},
+      {.what = "data ends inside a sample",
+       .input = "x.wav",
+       .wav = halfSample,
+       .output = "x.SPQ",
+       .blocks = 1,
+       .err = truncatedWarning("x.wav")},
+      {.what = "the header itself is cut short",
+       .input = "x.wav",
+       .wav = shortHeader,
+       .output = "x.SPQ",
+       .blocks = 1,
+       .err = truncatedWarning("x.wav")},
+      {.what = "name with control bytes",
+       .input = "t\a\033.wav",
+       .wav = signalWav(10, 100),
+       .output = "t\a\033.SPQ",
+       .blocks = 1,
+       .err = truncatedWarning("t\\007\\033.wav")},
+      {.what = "complete data, an odd byte short of dataSize",
+       .input = "x.wav",
+       .wav = signalWav(512, 1025),
+       .output = "x.SPQ",
+       .blocks = 1},
+      {.what = "more data than dataSize",
+       .input = "x.wav",
+       .wav = signalWav(2000, 1000),
+       .output = "x.SPQ",
+       .blocks = 1},
+  };
+  for (const PackCase& c : cases) checkPack(c);
+}
+
+TEST(Spqpack, WarnsOfHeadersThatAreNotCanonical) {
+  struct Case {
+    const char* what;
+    std::function<void(Bytes&)> change;
+    bool canonical;
+  };
+  const auto putText = [](Bytes& wav, int offset, const char* text) {
+    std::copy_n(text, 4, wav.begin() + offset);
+  };
+  const Case cases[] = {
+      {"canonical mono", [](Bytes&) {}, true},
+      {"canonical stereo 8 kHz",
+       [](Bytes& w) {
+         writeLE16(&w[22], 2);
+         writeLE32(&w[24], 8000);
+       },
+       true},
+      {"no RIFF", [&](Bytes& w) { putText(w, 0, "RIFX"); }, false},
+      {"no WAVE", [&](Bytes& w) { putText(w, 8, "WAVX"); }, false},
+      {"another chunk before the format chunk", [&](Bytes& w) { putText(w, 12, "JUNK"); }, false},
+      {"a format chunk longer than 16 bytes", [](Bytes& w) { writeLE32(&w[16], 18); }, false},
+      {"a format other than PCM", [](Bytes& w) { writeLE16(&w[20], 3); }, false},
+      {"8-bit samples", [](Bytes& w) { writeLE16(&w[34], 8); }, false},
+      {"another chunk before the data chunk", [&](Bytes& w) { putText(w, 36, "LIST"); }, false},
+  };
+  for (const Case& c : cases) {
+    Bytes wav = signalWav(1300);
+    c.change(wav);
+    checkPack({.what = c.what,
+               .input = "in.wav",
+               .wav = wav,
+               .output = "in.SPQ",
+               .blocks = 3,
+               .err = c.canonical ? "" : notCanonicalWarning("in.wav")});
+  }
+
+  Bytes truncated = signalWav(100, 2000);
+  writeLE16(&truncated[20], 3);
+  checkPack({.what = "not canonical and truncated: both warnings, this one first",
+             .input = "in.wav",
+             .wav = truncated,
+             .output = "in.SPQ",
+             .blocks = 2,
+             .err = notCanonicalWarning("in.wav") + truncatedWarning("in.wav")});
+  checkPack({.what = "a file shorter than any header",
+             .input = "\033.wav",
+             .wav = Bytes(20, 'R'),
+             .output = "\033.SPQ",
+             .blocks = 0,
+             .err = notCanonicalWarning("\\033.wav")});
+}
+
+TEST(Spqpack, BrokenStandardOutputDoesNotStopTheWork) {
+  for (const test::Stdout mode : {test::Stdout::Closed, test::Stdout::BrokenPipe}) {
+    SCOPED_TRACE(mode == test::Stdout::Closed ? "closed" : "broken pipe");
+    checkPack({.what = "complete input",
+               .input = "x.wav",
+               .wav = signalWav(5000),
+               .output = "x.SPQ",
+               .blocks = 10,
+               .stdoutMode = mode});
+    checkPack({.what = "truncated input",
+               .input = "x.wav",
+               .wav = signalWav(600, 4000),
+               .output = "x.SPQ",
+               .blocks = 4,
+               .err = truncatedWarning("x.wav"),
+               .stdoutMode = mode});
+
+    Sandbox box;
+    const test::ProgramResult missing = box.pack({"missing.wav"}, mode);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.signal, 0);
+    EXPECT_EQ(missing.err, "File open error: missing.wav\n");
+  }
+}
+
+TEST(Spqpack, ReportsAFailedWriteOfThePackedFile) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  struct Case {
+    const char* what;
+    std::string input;
+    int samples;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"one block", "x.wav", 500, "File write error: x.SPQ\n"},
+      // Far more than any stream buffer holds, so writes fail during the blocks.
+      {"many blocks", "x.wav", 512 * 600, "File write error: x.SPQ\n"},
+      {"name with control bytes", "\033[1m.wav", 500, "File write error: \\033[1m.SPQ\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox box;
+    box.write(c.input, signalWav(c.samples));
+    const std::string output = c.input.substr(0, c.input.find('.')) + ".SPQ";
+    fs::create_symlink("/dev/full", box.file(output));
+    const test::ProgramResult result = box.pack({c.input});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, c.err);
+    // Marks of the blocks done so far, the line ended only if all were done.
+    EXPECT_EQ(result.out.find_first_not_of('*'), result.out.rfind('\n'));
+  }
+}
+
+TEST(Spqpack, HelpAndVersion) {
+  Sandbox box;
+  const test::ProgramResult help = box.pack({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.out.substr(0, kUsageLine.size()), kUsageLine);
+  EXPECT_GT(help.out.size(), kUsageLine.size());
+  for (const char* topic : {"redparam", "factor", "1.0", ".SPQ", "Exit status"}) {
+    EXPECT_NE(help.out.find(topic), std::string::npos) << "help says nothing of " << topic;
+  }
+
+  const test::ProgramResult version = box.pack({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.err, "");
+  EXPECT_EQ(version.out, "spqpack " + std::string(kVersion) + "\n");
+  EXPECT_TRUE(box.names().empty());
+}
+
+TEST(Spqpack, WritesTheLayoutByteForByte) {
+  // Checked against literal bytes rather than the test's own encoder.
+  Sandbox box;
+  const Bytes wav = test::wavImage(std::vector<std::int16_t>(512, 16384));
+  box.write("TEST.WAV", wav);
+  const test::ProgramResult result = box.pack({"TEST.WAV", "1", "0.5"});
+  ASSERT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "*\n");
+
+  Bytes expected = {'S', 'P', 'Q', ' ', 'T', 'E', 'S', 'T', '.', 'W', 'A', 'V'};
+  expected.resize(84, 0);
+  for (const std::uint8_t b : {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE0, 0x3F})
+    expected.push_back(b);
+  expected.insert(expected.end(), wav.begin(), wav.begin() + 44);
+  // Coefficient 0 is (256, 0), stored as 512 (00 02); every other value is 0.
+  expected.push_back(0x00);
+  expected.push_back(0x02);
+  expected.resize(136 + 2048, 0);
+  EXPECT_TRUE(test::readFile(box.file("TEST.SPQ")) == expected);
+}
+
+}  // namespace
+}  // namespace spq
