@@ -1,0 +1,34 @@
+// Helpers that every fuzz target shares.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace spq::fuzz {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Most blocks that an input may call for. A header can demand millions of
+// blocks from a tiny file; the targets skip such inputs so that every run
+// stays short (the large-data tests cover long files).
+inline constexpr std::int64_t kMaxBlocks = 48;
+
+// Aborts with a message naming the broken property when condition is false;
+// libFuzzer then keeps the input as a crash.
+void require(bool condition, std::string_view property);
+
+// Points standard output at /dev/null for the rest of the process, so that
+// the programs' progress marks do not flood the fuzzer's console. Standard
+// error stays as it is: the sanitizers report there.
+void silenceStandardOutput();
+
+Bytes readWholeFile(const std::filesystem::path& path);
+void writeWholeFile(const std::filesystem::path& path, const Bytes& bytes);
+
+// The first count bytes of bytes from offset on, zero-filled beyond its end.
+Bytes zeroFilledSlice(const Bytes& bytes, std::size_t offset, std::size_t count);
+
+}  // namespace spq::fuzz

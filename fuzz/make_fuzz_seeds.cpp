@@ -1,0 +1,447 @@
+// make_fuzz_seeds DIR
+//
+// Writes the seed corpus of every fuzz target to DIR/<target>/: small, valid
+// inputs of the sizes where the block arithmetic turns (0, 1, 511, 512, 513
+// and 1025 Samples), WAV headers that are not canonical, packed files cut
+// short at every field boundary, hostile stored names and steps, and data
+// sizes at the edges of the 32-bit range. The fuzzer mutates from here.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "le_bytes.h"
+#include "pack_input.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kSubnormal = std::numeric_limits<double>::denorm_min();
+
+class SeedWriter {
+ public:
+  SeedWriter(const fs::path& root, const std::string& target) : dir_(root / target) {
+    fs::create_directories(dir_);
+  }
+  void write(const std::string& name, const Bytes& bytes) const {
+    std::ofstream out(dir_ / name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+      std::cerr << "make_fuzz_seeds: cannot write " << (dir_ / name) << '\n';
+      std::exit(1);
+    }
+  }
+
+ private:
+  fs::path dir_;
+};
+
+void append(Bytes& bytes, const std::string& text) {
+  bytes.insert(bytes.end(), text.begin(), text.end());
+}
+
+void append16(Bytes& bytes, std::int16_t value) {
+  std::uint8_t b[2];
+  spq::writeLE16(b, value);
+  bytes.insert(bytes.end(), b, b + 2);
+}
+
+void append32(Bytes& bytes, std::int32_t value) {
+  std::uint8_t b[4];
+  spq::writeLE32(b, value);
+  bytes.insert(bytes.end(), b, b + 4);
+}
+
+void appendDouble(Bytes& bytes, double value) {
+  std::uint8_t b[8];
+  spq::writeLEDouble(b, value);
+  bytes.insert(bytes.end(), b, b + 8);
+}
+
+std::int32_t asSigned(std::uint32_t value) { return static_cast<std::int32_t>(value); }
+
+// A format chunk body: tag, channels, rate, byte rate, block alignment, bits.
+void appendFormat(Bytes& bytes, std::int16_t tag, std::int16_t channels, std::int16_t bits) {
+  constexpr std::int32_t rate = 44100;
+  append16(bytes, tag);
+  append16(bytes, channels);
+  append32(bytes, rate);
+  append32(bytes, rate * channels * bits / 8);
+  append16(bytes, static_cast<std::int16_t>(channels * bits / 8));
+  append16(bytes, bits);
+}
+
+Bytes canonicalHeader(std::int32_t dataSize) {
+  Bytes h;
+  append(h, "RIFF");
+  append32(h, asSigned(36u + static_cast<std::uint32_t>(dataSize)));
+  append(h, "WAVEfmt ");
+  append32(h, 16);
+  appendFormat(h, 1, 1, 16);
+  append(h, "data");
+  append32(h, dataSize);
+  return h;
+}
+
+// count Samples of a tone that reaches both ends of the range.
+std::vector<std::int16_t> tone(int count) {
+  std::vector<std::int16_t> samples(count);
+  for (int i = 0; i < count; ++i) {
+    const double v = 40000 * std::sin(0.07 * i) + 3000 * std::sin(1.3 * i);
+    samples[i] = static_cast<std::int16_t>(std::fmax(-32768, std::fmin(32767, v)));
+  }
+  return samples;
+}
+
+Bytes wav(const std::vector<std::int16_t>& samples, std::int32_t dataSize) {
+  Bytes bytes = canonicalHeader(dataSize);
+  for (std::int16_t s : samples) append16(bytes, s);
+  return bytes;
+}
+
+Bytes wav(const std::vector<std::int16_t>& samples) {
+  return wav(samples, static_cast<std::int32_t>(2 * samples.size()));
+}
+
+Bytes packInput(int numbers, const std::string& redparam, const std::string& factor,
+                const Bytes& file) {
+  return spq::fuzz::encodePackInput({numbers, redparam, factor, file});
+}
+
+void packSeeds(const fs::path& root) {
+  const SeedWriter seeds(root, "pack");
+  for (int count : {0, 1, 511, 512, 513, 1025}) {
+    const std::string n = std::to_string(count);
+    seeds.write("samples-" + n, packInput(0, "", "", wav(tone(count))));
+    seeds.write("samples-" + n + "-fine", packInput(2, "0", "0.015625", wav(tone(count))));
+  }
+  const Bytes song = wav(tone(600));
+  const struct {
+    const char* name;
+    int numbers;
+    const char* redparam;
+    const char* factor;
+  } texts[] = {
+      {"redparam-only", 1, "3", ""},
+      {"coarse", 2, "2", "0.5"},
+      {"clamping", 2, "0", "0.0078125"},
+      {"negative", 2, "-3", "-2"},
+      {"huge-texts", 2, "1e400", "1e-400"},
+      {"named-forms", 2, "inf", "nan"},
+      {"hexadecimal", 2, "0x10", "0x1p-4"},
+      {"leading-blanks", 2, "  +1.5e1xyz", " .5e-1"},
+      {"bare-signs", 2, "-", "+."},
+      {"dangling-exponent", 2, "1e", "2e+"},
+      {"zero-factor", 2, "1", "0"},
+      {"tiny-factor", 2, "0", "1e-300"},
+      {"subnormal-factor", 2, "0", "4.9e-324"},
+      {"huge-factor", 2, "0", "1e308"},
+  };
+  for (const auto& t : texts)
+    seeds.write(std::string("args-") + t.name, packInput(t.numbers, t.redparam, t.factor, song));
+
+  // Headers that are not the canonical 44 bytes: the data still starts at
+  // byte 44 and the data size is whatever bytes 40 to 43 hold.
+  const std::vector<std::int16_t> body = tone(700);
+  auto withBody = [&](Bytes header) {
+    for (std::int16_t s : body) append16(header, s);
+    return header;
+  };
+  {
+    Bytes h;
+    append(h, "RIFF");
+    append32(h, 1500);
+    append(h, "WAVEfmt ");
+    append32(h, 16);
+    appendFormat(h, 1, 1, 16);
+    append(h, "LIST");
+    append32(h, 26);
+    append(h, "INFOISFT");
+    append32(h, 14);
+    append(h, "spq seed text");
+    h.push_back(0);
+    append(h, "data");
+    append32(h, 1400);
+    seeds.write("layout-list-before-data", packInput(0, "", "", withBody(h)));
+  }
+  {
+    Bytes h;
+    append(h, "RIFF");
+    append32(h, 1460);
+    append(h, "WAVEfmt ");
+    append32(h, 40);
+    appendFormat(h, static_cast<std::int16_t>(0xFFFE), 2, 16);
+    append16(h, 22);
+    append16(h, 16);
+    append32(h, 3);
+    // The PCM sub-format's GUID.
+    const std::uint8_t pcm[] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    h.insert(h.end(), std::begin(pcm), std::end(pcm));
+    append(h, "data");
+    append32(h, 1400);
+    seeds.write("layout-extensible", packInput(0, "", "", withBody(h)));
+  }
+  {
+    Bytes h;
+    append(h, "RIFF");
+    append32(h, 1438);
+    append(h, "WAVEfmt ");
+    append32(h, 18);
+    appendFormat(h, 1, 1, 16);
+    append16(h, 0);
+    append(h, "data");
+    append32(h, 1400);
+    seeds.write("layout-format-18", packInput(0, "", "", withBody(h)));
+  }
+  const struct {
+    const char* name;
+    std::int16_t tag;
+    std::int16_t channels;
+    std::int16_t bits;
+  } formats[] = {
+      {"8-bit", 1, 1, 8}, {"24-bit", 1, 1, 24}, {"float", 3, 1, 32}, {"stereo", 1, 2, 16}};
+  for (const auto& f : formats) {
+    Bytes h;
+    append(h, "RIFF");
+    append32(h, 36 + 1400);
+    append(h, "WAVEfmt ");
+    append32(h, 16);
+    appendFormat(h, f.tag, f.channels, f.bits);
+    append(h, "data");
+    append32(h, 1400);
+    seeds.write(std::string("layout-") + f.name, packInput(0, "", "", withBody(h)));
+  }
+
+  seeds.write("truncated-data", packInput(0, "", "", wav(tone(100), 2050)));
+  seeds.write("empty-file", packInput(0, "", "", {}));
+  const Bytes header = canonicalHeader(0);
+  seeds.write("file-of-20-bytes", packInput(0, "", "", Bytes(header.begin(), header.begin() + 20)));
+  seeds.write("header-only-1MiB", packInput(0, "", "", canonicalHeader(1 << 20)));
+  for (const std::uint32_t size :
+       {0u, 1023u, 2049u, 2050u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 0xFFFFFFFDu}) {
+    char name[32];
+    std::snprintf(name, sizeof name, "data-size-%08X", size);
+    seeds.write(name, packInput(0, "", "", wav(tone(64), asSigned(size))));
+  }
+}
+
+// A packed file: magic, 80-byte name field, factor, WAV header, values.
+Bytes packedFile(const std::string& name, double factor, const Bytes& wavHeader,
+                 const std::vector<std::int16_t>& values, const std::string& magic = "SPQ ") {
+  Bytes bytes;
+  append(bytes, magic);
+  Bytes field(80, 0);
+  std::copy_n(name.begin(), std::min<std::size_t>(name.size(), 80), field.begin());
+  bytes.insert(bytes.end(), field.begin(), field.end());
+  appendDouble(bytes, factor);
+  bytes.insert(bytes.end(), wavHeader.begin(), wavHeader.end());
+  for (std::int16_t v : values) append16(bytes, v);
+  return bytes;
+}
+
+// Stored values of blocks whose coefficients are small, as a packed file
+// made from real audio holds them.
+std::vector<std::int16_t> storedBlocks(int blocks) {
+  std::vector<std::int16_t> values(static_cast<std::size_t>(blocks) * 1024);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    values[i] = static_cast<std::int16_t>(static_cast<int>((i * 7919) % 2001) - 1000);
+  }
+  return values;
+}
+
+void unpackSeeds(const fs::path& root) {
+  const SeedWriter seeds(root, "unpack");
+  for (int count : {0, 1, 511, 512, 513, 1025}) {
+    const int blocks = (count + 511) / 512;
+    seeds.write("samples-" + std::to_string(count),
+                packedFile("song.wav", 1.0 / 64, canonicalHeader(2 * count), storedBlocks(blocks)));
+  }
+  const Bytes twoBlocks = packedFile("song.wav", 1.0 / 64, canonicalHeader(2000), storedBlocks(2));
+  for (std::size_t cut : {0, 3, 4, 84, 92, 135, 136, 137, 2183}) {
+    seeds.write("cut-at-" + std::to_string(cut), Bytes(twoBlocks.begin(), twoBlocks.begin() + cut));
+  }
+  seeds.write("bytes-after-last-block", [&] {
+    Bytes b = twoBlocks;
+    append(b, "trailing bytes that are never read");
+    return b;
+  }());
+
+  const std::string names[] = {
+      "../evil.wav",
+      "/tmp/x/evil.wav",
+      "sub/dir/ok.wav",
+      "C:\\MUSIC\\SONG.WAV",
+      "",
+      ".",
+      "..",
+      "a/",
+      "a/..",
+      "////",
+      "\\\\",
+      "\x1b[31mred\x07.wav",
+      "tab\tnew\nline.wav",
+      "\x7f\xff\xfe.wav",
+      "packed.SPQ",
+      "dir/packed.SPQ",
+      std::string(80, 'n'),
+      std::string(79, '/') + "x",
+  };
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    seeds.write("name-" + std::to_string(i),
+                packedFile(names[i], 1.0 / 64, canonicalHeader(1100), storedBlocks(3)));
+  }
+
+  const struct {
+    const char* name;
+    double factor;
+  } factors[] = {{"nan", kNaN},        {"inf", kInf},       {"minus-inf", -kInf},
+                 {"minus-zero", -0.0}, {"zero", 0.0},       {"subnormal", kSubnormal},
+                 {"huge", 1e308},      {"negative", -0.25}, {"one", 1.0}};
+  for (const auto& f : factors) {
+    seeds.write(std::string("factor-") + f.name,
+                packedFile("song.wav", f.factor, canonicalHeader(1100), storedBlocks(3)));
+  }
+  std::vector<std::int16_t> extremes(1024, 0);
+  extremes[0] = 32767;
+  extremes[1] = -32768;
+  extremes[512] = -32768;
+  seeds.write("extreme-values", packedFile("song.wav", 1.0, canonicalHeader(1024), extremes));
+
+  for (const std::uint32_t size :
+       {0u, 2049u, 2050u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 0xFFFFFFFDu}) {
+    char name[32];
+    std::snprintf(name, sizeof name, "data-size-%08X", size);
+    seeds.write(name,
+                packedFile("song.wav", 1.0 / 64, canonicalHeader(asSigned(size)), storedBlocks(1)));
+  }
+  seeds.write("small-letter-magic",
+              packedFile("song.wav", 1.0, canonicalHeader(1024), storedBlocks(1), "spq "));
+  seeds.write("a-wav-file", wav(tone(700)));
+}
+
+void quantizeSeeds(const fs::path& root) {
+  const SeedWriter seeds(root, "quantize");
+  const double pairs[][2] = {
+      {2.75, 1},  {-2.75, 1},      {0.999, 1},      {40000, 1},      {-40000, 1},
+      {3e9, 1},   {-3e9, 1},       {1, 1e-300},     {1, kSubnormal}, {-0.0, 1},
+      {1, kNaN},  {kNaN, 1},       {kInf, 1},       {-kInf, 1},      {1, kInf},
+      {1, 0},     {0, 0},          {-1, 0},         {5, -2},         {-5, -2},
+      {1, -kInf}, {kSubnormal, 1}, {1e308, 1e-308}, {32767.5, 1},    {-32767.5, 1},
+  };
+  for (std::size_t i = 0; i < std::size(pairs); ++i) {
+    Bytes b;
+    appendDouble(b, pairs[i][0]);
+    appendDouble(b, pairs[i][1]);
+    seeds.write("pair-" + std::to_string(i), b);
+  }
+}
+
+Bytes encodeInput(double redparam, double factor, int count,
+                  const std::vector<std::int16_t>& samples) {
+  Bytes b;
+  appendDouble(b, redparam);
+  appendDouble(b, factor);
+  append16(b, static_cast<std::int16_t>(count - 1));
+  for (std::int16_t s : samples) append16(b, s);
+  return b;
+}
+
+void encodeBlockSeeds(const fs::path& root) {
+  const SeedWriter seeds(root, "encode_block");
+  const std::vector<std::int16_t> constant(512, 16384);
+  const std::vector<std::int16_t> negative(512, -16384);
+  std::vector<std::int16_t> impulse(512, 0);
+  impulse[0] = 32767;
+  seeds.write("constant-half", encodeInput(1, 0.5, 512, constant));
+  seeds.write("constant-clamped", encodeInput(1, 1.0 / 128, 512, constant));
+  seeds.write("negative-clamped", encodeInput(1, 1.0 / 128, 512, negative));
+  seeds.write("above-threshold", encodeInput(30, 0.5, 512, constant));
+  seeds.write("impulse", encodeInput(0.05, 0.001, 512, impulse));
+  seeds.write("impulse-count-1", encodeInput(0.05, 0.001, 1, impulse));
+  seeds.write("tone-511", encodeInput(0, 1.0 / 64, 511, tone(512)));
+  const double steps[] = {kNaN, kInf, kSubnormal, 0, -1, 1e308};
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    seeds.write("step-" + std::to_string(i), encodeInput(0, steps[i], 512, tone(512)));
+  }
+  const double redparams[] = {kNaN, kInf, -kInf, -1, 51.2};
+  for (std::size_t i = 0; i < std::size(redparams); ++i) {
+    seeds.write("redparam-" + std::to_string(i), encodeInput(redparams[i], 1, 512, tone(512)));
+  }
+}
+
+Bytes decodeInput(double factor, int count, const std::vector<std::int16_t>& values) {
+  Bytes b;
+  appendDouble(b, factor);
+  append16(b, static_cast<std::int16_t>(count - 1));
+  for (std::int16_t v : values) append16(b, v);
+  return b;
+}
+
+void decodeBlockSeeds(const fs::path& root) {
+  const SeedWriter seeds(root, "decode_block");
+  auto only = [](int index, std::int16_t value) {
+    std::vector<std::int16_t> values(1024, 0);
+    values[index] = value;
+    return values;
+  };
+  seeds.write("zeros", decodeInput(1, 512, std::vector<std::int16_t>(1024, 0)));
+  seeds.write("dc-plus-one", decodeInput(1.0 / 64, 512, only(0, 1)));
+  seeds.write("dc-minus-one", decodeInput(1.0 / 64, 512, only(0, -1)));
+  seeds.write("imaginary-only", decodeInput(1, 512, only(512, 1)));
+  seeds.write("dc-max", decodeInput(1, 512, only(0, 32767)));
+  seeds.write("dc-min", decodeInput(1, 512, only(0, -32768)));
+  seeds.write("count-1", decodeInput(1.0 / 64, 1, only(0, 1)));
+  seeds.write("stored-blocks", decodeInput(1.0 / 64, 300, storedBlocks(1)));
+  const double factors[] = {kNaN, kInf, -kInf, -0.0, kSubnormal, 1e308, -1e308, 1e6};
+  for (std::size_t i = 0; i < std::size(factors); ++i) {
+    seeds.write("factor-" + std::to_string(i), decodeInput(factors[i], 512, storedBlocks(1)));
+  }
+}
+
+void transformSeeds(const fs::path& root) {
+  const SeedWriter seeds(root, "transform");
+  auto values = [](auto f) {
+    Bytes b;
+    for (int n = 0; n < 512; ++n) appendDouble(b, f(n));
+    return b;
+  };
+  seeds.write("zeros", values([](int) { return 0.0; }));
+  seeds.write("impulse-at-1", values([](int n) { return n == 1 ? 1.0 : 0.0; }));
+  seeds.write("constant", values([](int) { return 0.5; }));
+  seeds.write("sine", values([](int n) { return std::sin(2 * 3.141592653589793 * 5 * n / 512); }));
+  seeds.write("alternating-extremes",
+              values([](int n) { return n % 2 ? -1.0 : std::nextafter(1.0, 0.0); }));
+  Bytes noise =
+      values([](int n) { return static_cast<double>((n * 7919) % 2001 - 1000) / 1000.5; });
+  for (std::int16_t m : {3, 17, 128, 255, 257, 384, 509}) append16(noise, m);
+  seeds.write("noise-with-bins", noise);
+  seeds.write("subnormals", values([](int n) { return n * kSubnormal; }));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "make_fuzz_seeds DIR\n";
+    return 1;
+  }
+  const fs::path root = argv[1];
+  packSeeds(root);
+  unpackSeeds(root);
+  quantizeSeeds(root);
+  encodeBlockSeeds(root);
+  decodeBlockSeeds(root);
+  transformSeeds(root);
+  return 0;
+}
