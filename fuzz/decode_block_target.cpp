@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <numbers>
 #include <sstream>
 #include <string>
 
@@ -38,21 +37,9 @@ constexpr long double kRelativeError = 1e-11L;
 // Room for the rounding of t itself.
 constexpr long double kAbsoluteError = 1e-6L;
 
-struct Twiddles {
-  long double cos[kPoints];
-  long double sin[kPoints];
-  Twiddles() {
-    for (int k = 0; k < kPoints; ++k) {
-      const long double angle = 2 * std::numbers::pi_v<long double> * k / kPoints;
-      cos[k] = std::cos(angle);
-      sin[k] = std::sin(angle);
-    }
-  }
-};
-
 // Real part of element n of the inverse transform of the dequantised block.
 long double directInverse(const std::int16_t* values, double factor, int n) {
-  static const Twiddles twiddles;
+  static const fuzz::UnitCircle<kPoints> twiddles;
   long double sum = 0;
   for (int j = 0; j < kPoints; ++j) {
     const int k = (j * n) % kPoints;

@@ -1,8 +1,10 @@
 // Helpers that every fuzz target shares.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <numbers>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,21 @@ using Bytes = std::vector<std::uint8_t>;
 // blocks from a tiny file; the targets skip such inputs so that every run
 // stays short (the large-data tests cover long files).
 inline constexpr std::int64_t kMaxBlocks = 48;
+
+// cos and sin of 2 pi k / Points in long double, for k from 0 to Points - 1:
+// the kernels of the direct sums that the transform is checked against.
+template <int Points>
+struct UnitCircle {
+  long double cos[Points];
+  long double sin[Points];
+  UnitCircle() {
+    for (int k = 0; k < Points; ++k) {
+      const long double angle = 2 * std::numbers::pi_v<long double> * k / Points;
+      cos[k] = std::cos(angle);
+      sin[k] = std::sin(angle);
+    }
+  }
+};
 
 // Aborts with a message naming the broken property when condition is false;
 // libFuzzer then keeps the input as a crash.

@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <numbers>
 #include <vector>
 
 #include "byte_reader.h"
@@ -38,22 +37,10 @@ double inUnitRange(double x) {
   return std::fmod(x, 1.0);
 }
 
-struct Twiddles {
-  long double cos[kPoints];
-  long double sin[kPoints];
-  Twiddles() {
-    for (int k = 0; k < kPoints; ++k) {
-      const long double angle = 2 * std::numbers::pi_v<long double> * k / kPoints;
-      cos[k] = std::cos(angle);
-      sin[k] = std::sin(angle);
-    }
-  }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const Twiddles twiddles;
+  static const fuzz::UnitCircle<kPoints> twiddles;
   fuzz::ByteReader reader(data, size);
   double x[kPoints];
   for (double& value : x) value = inUnitRange(reader.takeDouble());
