@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -114,7 +115,9 @@ SizeFigures measureSizes(const std::string& original, const std::string& packedN
   WavAudio audio(original);
   sizes.samples = audio.sampleCount();
   if (packedOnly) {
-    sizes.originalBytes = static_cast<std::int64_t>(readWholeFile(original).size());
+    std::error_code unknown;  // the file was open a moment ago; 0 should it be gone
+    const auto bytes = std::filesystem::file_size(original, unknown);
+    sizes.originalBytes = unknown ? 0 : static_cast<std::int64_t>(bytes);
     return sizes;
   }
   const std::vector<std::uint8_t> originalBytes = readWholeFile(original);
