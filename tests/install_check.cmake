@@ -7,10 +7,14 @@ file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
   OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 
-# Exactly the two programs and their pages; the tools stay in the build.
+# Exactly the two programs, the meter, the sweep and their pages; the sample
+# generator stays in the build.
 file(GLOB_RECURSE installed RELATIVE ${PREFIX} ${PREFIX}/*)
 list(SORT installed)
-set(expected ${BINDIR}/spqpack ${BINDIR}/spqunpack ${MANDIR}/man1/spqpack.1 ${MANDIR}/man1/spqunpack.1)
+set(expected)
+foreach(program spqpack spqunpack spqmeasure spqsweep)
+  list(APPEND expected ${BINDIR}/${program} ${MANDIR}/man1/${program}.1)
+endforeach()
 list(SORT expected)
 if(NOT installed STREQUAL expected)
   message(FATAL_ERROR "installed: ${installed}\nexpected: ${expected}")
@@ -36,6 +40,8 @@ run(spqpack EXPECT 1 OUT "" ERR "spqpack infile.wav [redparam factor]\n")
 run(spqunpack EXPECT 1 OUT "" ERR "spqunpack infile.spq\n")
 run(spqpack --version EXPECT 0 OUT "spqpack ${VERSION}\n" ERR "")
 run(spqunpack --version EXPECT 0 OUT "spqunpack ${VERSION}\n" ERR "")
+run(spqmeasure --version EXPECT 0 OUT "spqmeasure ${VERSION}\n" ERR "")
+run(spqsweep --version EXPECT 0 OUT "spqsweep ${VERSION}\n" ERR "")
 
 # A round trip with the installed programs alone: 2 blocks of audio.
 set(work ${PREFIX}/work)
@@ -47,6 +53,14 @@ file(SIZE ${work}/tone.wav original_size)
 file(SIZE ${work}/restored/tone.wav restored_size)
 if(NOT original_size EQUAL restored_size)
   message(FATAL_ERROR "restored tone.wav holds ${restored_size} bytes, the original ${original_size}")
+endif()
+
+# The installed sweep finds the installed programs next to itself, with the
+# build tree's out of reach.
+execute_process(COMMAND ${PREFIX}/${BINDIR}/spqsweep -r 1 -f 1 -o sweep tone.wav
+  WORKING_DIRECTORY ${work} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0 OR NOT EXISTS ${work}/sweep.png)
+  message(FATAL_ERROR "installed spqsweep: status ${status}\n${out}${err}")
 endif()
 
 file(REMOVE_RECURSE ${PREFIX})

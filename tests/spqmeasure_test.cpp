@@ -1,8 +1,17 @@
 // spqmeasure as a user runs it: on files in a fresh directory.
+#include <FLAC/stream_encoder.h>
 #include <gtest/gtest.h>
+#include <lzma.h>
+#include <zlib.h>
+#include <zstd.h>
 
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <sstream>
 #include <vector>
 
+#include "le_bytes.h"
 #include "run_program.h"
 #include "temp_dir.h"
 #include "wav_image.h"
@@ -12,7 +21,97 @@ namespace {
 
 const std::string kSpqmeasure = SPQMEASURE_PATH;
 constexpr const char* kUsage =
-    "spqmeasure original.wav packed.SPQ restored.wav [original packed restored ...]\n";
+    "spqmeasure [--csv] [--packed-only] original.wav packed.SPQ restored.wav [...]\n"
+    "spqmeasure --cut SECONDS input.wav output.wav\n";
+
+// What each library makes of bytes, called here the plain one-shot way.
+std::int64_t zstdOf(const test::Bytes& bytes) {
+  std::vector<std::uint8_t> out(ZSTD_compressBound(bytes.size()));
+  const std::size_t size = ZSTD_compress(out.data(), out.size(), bytes.data(), bytes.size(), 19);
+  EXPECT_FALSE(ZSTD_isError(size));
+  return static_cast<std::int64_t>(size);
+}
+
+// As a stream, which is what the xz command writes (a buffer encoder
+// would also store the block's sizes in its header).
+std::int64_t xzOf(const test::Bytes& bytes) {
+  lzma_stream z = LZMA_STREAM_INIT;
+  EXPECT_EQ(lzma_easy_encoder(&z, 9, LZMA_CHECK_CRC64), LZMA_OK);
+  std::vector<std::uint8_t> out(lzma_stream_buffer_bound(bytes.size()));
+  z.next_in = bytes.data();
+  z.avail_in = bytes.size();
+  z.next_out = out.data();
+  z.avail_out = out.size();
+  EXPECT_EQ(lzma_code(&z, LZMA_FINISH), LZMA_STREAM_END);
+  const auto size = static_cast<std::int64_t>(z.total_out);
+  lzma_end(&z);
+  return size;
+}
+
+std::int64_t gzipOf(const test::Bytes& bytes) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::vector<std::uint8_t> out(deflateBound(&z, bytes.size()));
+  z.next_in = const_cast<Bytef*>(bytes.data());
+  z.avail_in = static_cast<uInt>(bytes.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  const auto size = static_cast<std::int64_t>(z.total_out);
+  deflateEnd(&z);
+  return size;
+}
+
+// The size of the file that libFLAC writes at level 5 for interleaved
+// 16-bit samples.
+std::int64_t flacOf(const std::vector<std::int16_t>& samples, int channels, int rate,
+                    const std::string& path) {
+  FLAC__StreamEncoder* e = FLAC__stream_encoder_new();
+  FLAC__stream_encoder_set_channels(e, channels);
+  FLAC__stream_encoder_set_bits_per_sample(e, 16);
+  FLAC__stream_encoder_set_sample_rate(e, rate);
+  FLAC__stream_encoder_set_compression_level(e, 5);
+  EXPECT_EQ(FLAC__stream_encoder_init_file(e, path.c_str(), nullptr, nullptr),
+            FLAC__STREAM_ENCODER_INIT_STATUS_OK);
+  const std::vector<FLAC__int32> wide(samples.begin(), samples.end());
+  EXPECT_TRUE(FLAC__stream_encoder_process_interleaved(e, wide.data(), wide.size() / channels));
+  EXPECT_TRUE(FLAC__stream_encoder_finish(e));
+  FLAC__stream_encoder_delete(e);
+  return static_cast<std::int64_t>(std::filesystem::file_size(path));
+}
+
+// A WAV image of samples whose header gives channels and rate.
+test::Bytes wavOf(const std::vector<std::int16_t>& samples, int channels, int rate) {
+  test::Bytes image = test::wavImage(samples);
+  writeLE16(&image[22], static_cast<std::int16_t>(channels));
+  writeLE32(&image[24], rate);
+  writeLE32(&image[28], rate * channels * 2);
+  writeLE16(&image[32], static_cast<std::int16_t>(channels * 2));
+  return image;
+}
+
+// spqmeasure --csv output as one map of column to field per line.
+std::vector<std::map<std::string, std::string>> parseCsv(const std::string& text) {
+  std::vector<std::vector<std::string>> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> fields;
+    std::istringstream cells(line);
+    for (std::string field; std::getline(cells, field, ',');) fields.push_back(field);
+    if (!line.empty() && line.back() == ',') fields.push_back("");
+    lines.push_back(fields);
+  }
+  std::vector<std::map<std::string, std::string>> rows;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].size(), lines[0].size()) << "line " << i;
+    std::map<std::string, std::string> row;
+    for (std::size_t j = 0; j < lines[0].size() && j < lines[i].size(); ++j) {
+      row[lines[0][j]] = lines[i][j];
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
 
 class SpqmeasureTest : public testing::Test {
  protected:
@@ -44,17 +143,40 @@ TEST_F(SpqmeasureTest, PrintsTheFiguresOfEachTripleAndTheirTotal) {
   const auto r = run({"song.wav", "song.SPQ", "restored.wav", "song.wav", "song.SPQ", "same.wav"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out,
-            "file      blocks  zeros %  mean run longest run   SNR dB\n"
-            "song.SPQ       1    97.66     500.0         500    40.00\n"
-            "song.SPQ       1    97.66     500.0         500      inf\n"
-            "total          2    97.66     500.0         500    43.01\n");
+  EXPECT_TRUE(
+      r.out.starts_with("file         blocks  zeros %  mean run longest run   SNR dB\n"
+                        "song.SPQ          1    97.66     500.0         500    40.00\n"
+                        "song.SPQ          1    97.66     500.0         500      inf\n"
+                        "total             2    97.66     500.0         500    43.01\n"
+                        "\n"
+                        "bytes "))
+      << r.out;
+  EXPECT_NE(r.out.find("\nbits/sample "), std::string::npos) << r.out;
+}
+
+TEST_F(SpqmeasureTest, HelpAndVersionAnswerWithStatus0) {
+  const auto help = run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with(kUsage)) << help.out;
+  EXPECT_EQ(help.err, "");
+  const auto version = run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(version.out.starts_with("spqmeasure ")) << version.out;
 }
 
 TEST_F(SpqmeasureTest, WrongCommandLinesGetTheUsage) {
-  for (const auto& arguments : std::vector<std::vector<std::string>>{
-           {}, {"song.wav"}, {"song.wav", "song.SPQ"}, {"song.wav", "song.SPQ", "same.wav", "x"}}) {
-    SCOPED_TRACE(arguments.size());
+  for (const auto& arguments :
+       std::vector<std::vector<std::string>>{{},
+                                             {"song.wav"},
+                                             {"song.wav", "song.SPQ"},
+                                             {"song.wav", "song.SPQ", "same.wav", "x"},
+                                             {"--csv"},
+                                             {"--json", "song.wav", "song.SPQ", "same.wav"},
+                                             {"--cut", "1", "song.wav"},
+                                             {"--cut", "0", "song.wav", "cut.wav"},
+                                             {"--cut", "1s", "song.wav", "cut.wav"},
+                                             {"--cut", "nan", "song.wav", "cut.wav"}}) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
     const auto r = run(arguments);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
@@ -71,6 +193,10 @@ TEST_F(SpqmeasureTest, FailuresAreReportedWithStatus1) {
       {{"song.wav", "song.wav", "same.wav"}, "song.wav is not a packed file\n"},
       {{"song.wav", "missing.SPQ", "same.wav"}, "File open error: missing.SPQ\n"},
       {{"song.wav", "song.SPQ", "missing.wav"}, "File open error: missing.wav\n"},
+      {{"--cut", "1", "missing.wav", "cut.wav"}, "File open error: missing.wav\n"},
+      {{"--cut", "1", "song.wav", "song.wav"}, "output would overwrite the input: song.wav\n"},
+      {{"--cut", "1", "song.SPQ", "cut.wav"},
+       "song.SPQ gives no channel count or sample rate in its header; it cannot be cut\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.err);
@@ -92,7 +218,122 @@ TEST_F(SpqmeasureTest, WarnsOfShortFilesAndOfLengthsThatDiffer) {
       "warning: cut.SPQ is truncated; missing data read as zeros\n"
       "warning: song.wav and short.wav hold different numbers of samples; missing samples count as "
       "zeros\n");
-  EXPECT_NE(r.out.find("cut.SPQ       2"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\ncut.SPQ           2 "), std::string::npos) << r.out;
+}
+
+// Known answers: the sizes must be those the libraries give for the same
+// bytes, packed and restored by the real programs.
+TEST_F(SpqmeasureTest, CompressedSizesAreThoseOfTheLibraries) {
+  struct Case {
+    std::string name;
+    std::vector<std::int16_t> samples;
+    int channels;
+    int rate;
+  };
+  std::vector<std::int16_t> noise(6001);  // odd: the last stereo frame lacks a value
+  std::uint32_t state = 12345;
+  for (auto& s : noise) {
+    state = state * 1664525u + 1013904223u;
+    s = static_cast<std::int16_t>(state >> 16);
+  }
+  const std::vector<Case> cases = {{"zeros.wav", std::vector<std::int16_t>(5000, 0), 1, 44100},
+                                   {"noise.wav", noise, 2, 48000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write(c.name, wavOf(c.samples, c.channels, c.rate));
+    const std::string stem = c.name.substr(0, c.name.find('.'));
+    ASSERT_EQ(test::runProgram(test::kSpqpack, {c.name, "0", "0.5"},
+                               {.workingDirectory = dir_.path().string()})
+                  .status,
+              0);
+    std::filesystem::create_directory(dir_.path() / stem);
+    ASSERT_EQ(test::runProgram(test::kSpqunpack, {"../" + stem + ".SPQ"},
+                               {.workingDirectory = dir_.file(stem)})
+                  .status,
+              0);
+    const auto r = run({"--csv", c.name, stem + ".SPQ", stem + "/" + c.name});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = parseCsv(r.out);
+    ASSERT_EQ(rows.size(), 2u);
+    const auto& row = rows[0];
+
+    const test::Bytes packed = test::readFile(dir_.file(stem + ".SPQ"));
+    const test::Bytes original = test::readFile(dir_.file(c.name));
+    std::vector<std::int16_t> frames = c.samples;
+    frames.resize((frames.size() + c.channels - 1) / c.channels * c.channels, 0);
+    const std::map<std::string, std::int64_t> expected = {
+        {"samples", static_cast<std::int64_t>(c.samples.size())},
+        {"spq_bytes", static_cast<std::int64_t>(packed.size())},
+        {"spq_zst_bytes", zstdOf(packed)},
+        {"spq_xz_bytes", xzOf(packed)},
+        {"spq_gz_bytes", gzipOf(packed)},
+        {"wav_bytes", static_cast<std::int64_t>(original.size())},
+        {"wav_zst_bytes", zstdOf(original)},
+        {"wav_xz_bytes", xzOf(original)},
+        {"wav_gz_bytes", gzipOf(original)},
+        {"flac_bytes", flacOf(frames, c.channels, c.rate, dir_.file(stem + ".flac"))},
+    };
+    for (const auto& [column, value] : expected) {
+      EXPECT_EQ(row.at(column), std::to_string(value)) << column;
+    }
+    // The same figure per sample of the original.
+    EXPECT_DOUBLE_EQ(std::stod(row.at("spq_xz_bps")),
+                     std::round(8e6 * xzOf(packed) / c.samples.size()) / 1e6);
+    EXPECT_EQ(rows[1].at("file"), "total");
+    EXPECT_EQ(rows[1].at("flac_bytes"), row.at("flac_bytes"));
+  }
+}
+
+TEST_F(SpqmeasureTest, FlacIsNotApplicableBeyondEightChannelsAndPackedOnlyLeavesTheOriginalOut) {
+  write("nine.wav", wavOf(std::vector<std::int16_t>(512, 1000), 9, 44100));
+  write("eight.wav", wavOf(std::vector<std::int16_t>(512, 1000), 8, 44100));
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string flac;
+    bool originalMeasured;
+  };
+  const std::vector<Case> cases = {
+      {{"--csv", "nine.wav", "song.SPQ", "nine.wav"}, "n/a", true},
+      {{"--csv", "eight.wav", "song.SPQ", "eight.wav"}, "", true},
+      {{"--csv", "--packed-only", "eight.wav", "song.SPQ", "eight.wav"}, "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    const auto r = run(c.arguments);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = parseCsv(r.out);
+    ASSERT_EQ(rows.size(), 2u);
+    for (const auto& row : rows) {
+      if (c.flac.empty() && c.originalMeasured) {
+        EXPECT_GT(std::stoll(row.at("flac_bytes")), 0);
+      } else {
+        EXPECT_EQ(row.at("flac_bytes"), c.flac);
+        EXPECT_EQ(row.at("flac_bps"), c.flac);
+      }
+      EXPECT_EQ(row.at("wav_xz_bytes").empty(), !c.originalMeasured);
+      EXPECT_FALSE(row.at("spq_xz_bytes").empty());
+    }
+  }
+}
+
+TEST_F(SpqmeasureTest, CutWritesTheFirstSecondsAsACanonicalWavFile) {
+  std::vector<std::int16_t> samples(2 * 10);  // 10 stereo frames at 4 Hz
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(i + 1);
+  test::Bytes input = wavOf(samples, 2, 4);
+  input[16] = 18;  // a longer format chunk: not canonical, read as spqpack reads it
+  write("long.wav", input);
+  struct Case {
+    std::string seconds;
+    int frames;
+  };
+  for (const auto& c : std::vector<Case>{{"1", 4}, {"1.9", 7}, {"30", 10}}) {
+    SCOPED_TRACE(c.seconds);
+    const auto r = run({"--cut", c.seconds, "long.wav", "cut.wav"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    std::vector<std::int16_t> kept(samples.begin(), samples.begin() + 2 * c.frames);
+    EXPECT_EQ(test::readFile(dir_.file("cut.wav")), wavOf(kept, 2, 4));
+  }
 }
 
 }  // namespace

@@ -1,65 +1,197 @@
 #include "measure_driver.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "audio_comparison.h"
+#include "audio_cut.h"
+#include "compressed_sizes.h"
 #include "console.h"
+#include "info_options.h"
 #include "measure_report.h"
 #include "messages.h"
+#include "output_file.h"
 #include "packed_stats.h"
 #include "printable_name.h"
 #include "run_guard.h"
+#include "wav_audio.h"
 
 namespace spq {
 
 namespace {
 
+constexpr std::string_view kProgramName = "spqmeasure";
 constexpr std::string_view kUsage =
-    "spqmeasure original.wav packed.SPQ restored.wav [original packed restored ...]";
+    "spqmeasure [--csv] [--packed-only] original.wav packed.SPQ restored.wav [...]\n"
+    "spqmeasure --cut SECONDS input.wav output.wav";
+constexpr std::string_view kCsvOption = "--csv";
+constexpr std::string_view kPackedOnlyOption = "--packed-only";
+constexpr std::string_view kCutOption = "--cut";
+constexpr std::string_view kEndOfOptions = "--";
+
+constexpr std::string_view kHelp =
+    "spqmeasure [--csv] [--packed-only] original.wav packed.SPQ restored.wav [...]\n"
+    "spqmeasure --cut SECONDS input.wav output.wav\n"
+    "\n"
+    "Measures what spqpack did to a file: for each triple of an original WAV file,\n"
+    "the file spqpack made of it and the WAV file spqunpack restored from that,\n"
+    "  - the packed file's blocks, the share of its stored values that are zero,\n"
+    "    the mean and the longest run of zeros;\n"
+    "  - the signal-to-noise ratio of the restored audio against the original;\n"
+    "  - the sizes of the original and the packed file, plain and compressed with\n"
+    "    zstd -19, xz -9 and gzip -9, and of the original's audio as FLAC (level 5),\n"
+    "    in bytes and in bits per sample of the original;\n"
+    "then the same for all triples together.\n"
+    "\n"
+    "Options:\n"
+    "  --csv          print the figures as CSV, one line per triple and the total\n"
+    "  --packed-only  leave out the original's compressed and FLAC sizes\n"
+    "  --cut SECONDS  write output.wav, a canonical 16-bit PCM WAV file of the first\n"
+    "                 SECONDS of input.wav's audio (all of it when shorter)\n"
+    "  --help         (as the only argument) show this text\n"
+    "  --version      (as the only argument) show the version\n"
+    "\n"
+    "Exit status: 0 when everything was measured (warnings included), 1 on a\n"
+    "usage error, a file that cannot be opened or written, a file that is not a\n"
+    "packed file where one is expected, or lack of memory.";
+
 constexpr std::string_view kNotPacked = " is not a packed file";
 constexpr std::string_view kLengthsDiffer =
     " hold different numbers of samples; missing samples count as zeros";
+constexpr std::string_view kNoFormat =
+    " gives no channel count or sample rate in its header; it cannot be cut";
+constexpr std::string_view kCompressionFailed = "compression failed: ";
 
-void warnTruncated(const std::string& name) {
-  console::error(std::string(messages::kWarning) + printableName(name) +
-                 std::string(messages::kTruncated));
+struct Options {
+  bool csv = false;
+  bool packedOnly = false;
+  std::vector<std::string> files;
+};
+
+void warnTruncated(const std::string& name) { console::warning(name, messages::kTruncated); }
+
+int usage() {
+  console::error(kUsage);
+  return kExitFailure;
+}
+
+// The options before the files; "--" ends them. Nothing for an unknown one.
+std::optional<Options> parseOptions(int argc, char** argv) {
+  Options options;
+  int i = 1;
+  for (; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == kEndOfOptions) {
+      ++i;
+      break;
+    }
+    if (arg == kCsvOption) {
+      options.csv = true;
+    } else if (arg == kPackedOnlyOption) {
+      options.packedOnly = true;
+    } else if (arg.starts_with("--")) {
+      return std::nullopt;
+    } else {
+      break;
+    }
+  }
+  options.files.assign(argv + i, argv + argc);
+  return options;
+}
+
+SizeFigures measureSizes(const std::string& original, const std::string& packedName,
+                         bool packedOnly) {
+  SizeFigures sizes;
+  const std::vector<std::uint8_t> packedBytes = readWholeFile(packedName);
+  sizes.packedBytes = static_cast<std::int64_t>(packedBytes.size());
+  sizes.packed = compressedSizes(packedBytes);
+
+  WavAudio audio(original);
+  sizes.samples = audio.sampleCount();
+  if (packedOnly) {
+    std::error_code unknown;  // the file was open a moment ago; 0 should it be gone
+    const auto bytes = std::filesystem::file_size(original, unknown);
+    sizes.originalBytes = unknown ? 0 : static_cast<std::int64_t>(bytes);
+    return sizes;
+  }
+  const std::vector<std::uint8_t> originalBytes = readWholeFile(original);
+  sizes.originalBytes = static_cast<std::int64_t>(originalBytes.size());
+  sizes.original = compressedSizes(originalBytes);
+  sizes.flacMeasured = true;
+  sizes.flac = flacSize(audio);
+  return sizes;
+}
+
+int measure(const Options& options) {
+  MeasureReport report;
+  const auto& files = options.files;
+  for (std::size_t i = 0; i + 2 < files.size(); i += 3) {
+    const std::string& original = files[i];
+    const std::string& packedName = files[i + 1];
+    const std::string& restored = files[i + 2];
+
+    const auto stats = measurePacked(packedName);
+    if (!stats) {
+      console::error(printableName(packedName) + std::string(kNotPacked));
+      return kExitFailure;
+    }
+    if (stats->truncated) warnTruncated(packedName);
+
+    const AudioComparison audio = compareAudio(original, restored);
+    if (audio.originalTruncated) warnTruncated(original);
+    if (audio.restoredTruncated) warnTruncated(restored);
+    if (audio.originalSamples != audio.restoredSamples) {
+      console::error(std::string(messages::kWarning) + printableName(original) + " and " +
+                     printableName(restored) + std::string(kLengthsDiffer));
+    }
+    report.add(packedName, stats->blocks, stats->zeros, audio.snr,
+               measureSizes(original, packedName, options.packedOnly));
+  }
+  std::cout << (options.csv ? report.csv() : report.text()) << std::flush;
+  return kExitSuccess;
+}
+
+// --cut SECONDS input output
+int cut(int argc, char** argv) {
+  if (argc != 5) return usage();
+  const char* text = argv[2];
+  char* end = nullptr;
+  const double seconds = std::strtod(text, &end);
+  if (end == text || *end != '\0' || !std::isfinite(seconds) || seconds <= 0) return usage();
+  const std::string input = argv[3];
+  const std::string output = argv[4];
+  if (isSameFile(input, output)) {
+    console::error(messages::kWouldOverwriteInput, output);
+    return kExitFailure;
+  }
+  if (cutAudio(input, seconds, output) == CutResult::kNoFormat) {
+    console::error(printableName(input) + std::string(kNoFormat));
+    return kExitFailure;
+  }
+  return kExitSuccess;
 }
 
 }  // namespace
 
 int runMeasure(int argc, char** argv) {
   console::prepare();
-  if (argc < 4 || (argc - 1) % 3 != 0) {
-    console::error(kUsage);
-    return kExitFailure;
-  }
+  if (answerInfoOption(argc, argv, kProgramName, kHelp)) return kExitSuccess;
   return runReportingFailures([&] {
-    MeasureReport report;
-    for (int i = 1; i + 2 < argc; i += 3) {
-      const std::string original = argv[i];
-      const std::string packedName = argv[i + 1];
-      const std::string restored = argv[i + 2];
-
-      const auto stats = measurePacked(packedName);
-      if (!stats) {
-        console::error(printableName(packedName) + std::string(kNotPacked));
-        return kExitFailure;
-      }
-      if (stats->truncated) warnTruncated(packedName);
-
-      const AudioComparison audio = compareAudio(original, restored);
-      if (audio.originalTruncated) warnTruncated(original);
-      if (audio.restoredTruncated) warnTruncated(restored);
-      if (audio.originalSamples != audio.restoredSamples) {
-        console::error(std::string(messages::kWarning) + printableName(original) + " and " +
-                       printableName(restored) + std::string(kLengthsDiffer));
-      }
-      report.add(packedName, stats->blocks, stats->zeros, audio.snr);
+    try {
+      if (argc >= 2 && argv[1] == kCutOption) return cut(argc, argv);
+      const auto options = parseOptions(argc, argv);
+      if (!options || options->files.empty() || options->files.size() % 3 != 0) return usage();
+      return measure(*options);
+    } catch (const CompressionError& failure) {
+      console::error(std::string(kCompressionFailed) + failure.what());
+      return kExitFailure;
     }
-    std::cout << report.text() << std::flush;
-    return kExitSuccess;
   });
 }
 

@@ -1,14 +1,21 @@
-// spqmeasure: how far packing reduced audio to zeros and how much fidelity
-// that cost.
+// spqmeasure: what packing did to a file, as zeros, fidelity and size after
+// compression.
 //
-//   spqmeasure original.wav packed.SPQ restored.wav [original packed restored ...]
+//   spqmeasure [--csv] [--packed-only] original.wav packed.SPQ restored.wav [...]
+//   spqmeasure --cut SECONDS input.wav output.wav
+//   spqmeasure --help | --version
 //
 // For each triple, the packed file's blocks, the share of its stored values
-// that are zero, the mean and longest run of zeros in its block area, and
-// the signal-to-noise ratio of the restored audio against the original;
-// then the same over all triples. Status 0, or 1 with a message on standard
-// error for a wrong command line, a file that cannot be opened or a packed
-// file without the packed file's magic.
+// that are zero, the mean and longest run of zeros in its block area, the
+// signal-to-noise ratio of the restored audio against the original, and
+// the sizes of the packed file and of the original after zstd, xz and gzip,
+// and of the original's audio as FLAC; then the same over all triples.
+// --csv prints the figures as CSV; --packed-only leaves out the original's
+// compressed and FLAC sizes. --cut writes the first SECONDS of input's audio
+// as a canonical WAV file. Status 0, or 1 with a message on standard error
+// for a wrong command line, a file that cannot be opened or written, a
+// packed file without the packed file's magic or an input to cut without a
+// format.
 #pragma once
 
 namespace spq {

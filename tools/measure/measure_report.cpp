@@ -1,6 +1,7 @@
 #include "measure_report.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iomanip>
 #include <sstream>
@@ -16,6 +17,45 @@ constexpr int kZerosWidth = 9;
 constexpr int kMeanWidth = 10;
 constexpr int kLongestWidth = 12;
 constexpr int kDecibelsWidth = 9;
+constexpr int kBytesWidth = 11;
+constexpr int kBitsWidth = 9;
+constexpr int kBitsDecimals = 3;
+constexpr int kCsvBitsDecimals = 6;
+
+constexpr const char* kBytesHeading = "bytes";
+constexpr const char* kBitsHeading = "bits/sample";
+constexpr const char* kNotMeasured = "-";
+constexpr const char* kNotApplicable = "n/a";
+
+// The size columns, in order, under the names the text tables show; the
+// CSV names are these with "." as "_", each followed by "_bytes" and "_bps".
+constexpr std::array<const char*, 9> kSizeColumns = {
+    "wav", "spq", "spq.zst", "spq.xz", "spq.gz", "wav.zst", "wav.xz", "wav.gz", "flac"};
+
+// One size figure: bytes, or why there is none.
+struct SizeCell {
+  std::optional<std::int64_t> bytes;
+  bool notApplicable = false;  // rather than not measured
+};
+
+std::array<SizeCell, kSizeColumns.size()> sizeCells(const SizeFigures& s) {
+  std::array<SizeCell, kSizeColumns.size()> cells;
+  cells[0].bytes = s.originalBytes;
+  cells[1].bytes = s.packedBytes;
+  cells[2].bytes = s.packed.zstd;
+  cells[3].bytes = s.packed.xz;
+  cells[4].bytes = s.packed.gzip;
+  if (s.original) {
+    cells[5].bytes = s.original->zstd;
+    cells[6].bytes = s.original->xz;
+    cells[7].bytes = s.original->gzip;
+  }
+  if (s.flacMeasured) {
+    cells[8].bytes = s.flac;
+    cells[8].notApplicable = !s.flac;
+  }
+  return cells;
+}
 
 std::string fixed(double value, int decimals) {
   std::ostringstream text;
@@ -23,7 +63,50 @@ std::string fixed(double value, int decimals) {
   return text.str();
 }
 
+// bytes as bits per sample, or nothing without samples.
+std::optional<std::string> bitsPerSample(std::int64_t bytes, std::int64_t samples, int decimals) {
+  if (samples <= 0) return std::nullopt;
+  return fixed(8.0 * static_cast<double>(bytes) / static_cast<double>(samples), decimals);
+}
+
+// A CSV field: quoted, its quotes doubled, when it holds a comma, a quote
+// or a line break.
+std::string csvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
+std::string csvColumn(const char* name, const char* unit) {
+  std::string column = name;
+  std::replace(column.begin(), column.end(), '.', '_');
+  return column + unit;
+}
+
 }  // namespace
+
+SizeFigures& SizeFigures::operator+=(const SizeFigures& other) {
+  samples += other.samples;
+  packedBytes += other.packedBytes;
+  packed += other.packed;
+  originalBytes += other.originalBytes;
+  if (original && other.original) {
+    *original += *other.original;
+  } else {
+    original.reset();
+  }
+  flacMeasured = flacMeasured && other.flacMeasured;
+  if (flac && other.flac) {
+    *flac += *other.flac;
+  } else {
+    flac.reset();
+  }
+  return *this;
+}
 
 std::string formatDecibels(double decibels) {
   if (std::isinf(decibels)) return decibels > 0 ? "inf" : "-inf";
@@ -31,29 +114,86 @@ std::string formatDecibels(double decibels) {
 }
 
 void MeasureReport::add(const std::string& name, std::int64_t blocks, const ZeroRuns& zeros,
-                        const SignalToNoise& snr) {
-  rows_.push_back({printableName(name), blocks, zeros, snr});
+                        const SignalToNoise& snr, const SizeFigures& sizes) {
+  if (rows_.empty()) {
+    total_.sizes = sizes;
+  } else {
+    total_.sizes += sizes;
+  }
+  rows_.push_back({printableName(name), blocks, zeros, snr, sizes});
   total_.blocks += blocks;
   total_.zeros.merge(zeros);
   total_.snr.merge(snr);
 }
 
 std::string MeasureReport::text() const {
-  std::size_t nameWidth = total_.name.size();
+  std::size_t nameWidth = std::max(total_.name.size(), std::string_view(kBitsHeading).size());
   for (const auto& row : rows_) nameWidth = std::max(nameWidth, row.name.size());
   const int width = static_cast<int>(nameWidth);
+  std::vector<const Row*> all;
+  for (const auto& row : rows_) all.push_back(&row);
+  all.push_back(&total_);
 
   std::ostringstream out;
   out << std::left << std::setw(width) << "file" << std::right << std::setw(kBlocksWidth)
       << "blocks" << std::setw(kZerosWidth) << "zeros %" << std::setw(kMeanWidth) << "mean run"
       << std::setw(kLongestWidth) << "longest run" << std::setw(kDecibelsWidth) << "SNR dB" << '\n';
-  auto line = [&](const Row& row) {
-    const ZeroRuns& z = row.zeros;
-    out << std::left << std::setw(width) << row.name << std::right << std::setw(kBlocksWidth)
-        << row.blocks << std::setw(kZerosWidth) << fixed(100.0 * z.zeroShare(), 2)
+  for (const Row* row : all) {
+    const ZeroRuns& z = row->zeros;
+    out << std::left << std::setw(width) << row->name << std::right << std::setw(kBlocksWidth)
+        << row->blocks << std::setw(kZerosWidth) << fixed(100.0 * z.zeroShare(), 2)
         << std::setw(kMeanWidth) << (z.runs() == 0 ? std::string("-") : fixed(z.meanRun(), 1))
         << std::setw(kLongestWidth) << z.longestRun() << std::setw(kDecibelsWidth)
-        << formatDecibels(row.snr.decibels()) << '\n';
+        << formatDecibels(row->snr.decibels()) << '\n';
+  }
+
+  // The sizes, once in bytes and once per sample.
+  for (const bool perSample : {false, true}) {
+    const int cellWidth = perSample ? kBitsWidth : kBytesWidth;
+    out << '\n'
+        << std::left << std::setw(width) << (perSample ? kBitsHeading : kBytesHeading)
+        << std::right;
+    for (const char* column : kSizeColumns) out << std::setw(cellWidth) << column;
+    out << '\n';
+    for (const Row* row : all) {
+      out << std::left << std::setw(width) << row->name << std::right;
+      for (const SizeCell& cell : sizeCells(row->sizes)) {
+        std::string text = cell.notApplicable ? kNotApplicable : kNotMeasured;
+        if (cell.bytes && !perSample) text = std::to_string(*cell.bytes);
+        if (cell.bytes && perSample) {
+          text =
+              bitsPerSample(*cell.bytes, row->sizes.samples, kBitsDecimals).value_or(kNotMeasured);
+        }
+        out << std::setw(cellWidth) << text;
+      }
+      out << '\n';
+    }
+  }
+  return out.str();
+}
+
+std::string MeasureReport::csv() const {
+  std::ostringstream out;
+  out << "file,blocks,values,zeros,zero_runs,longest_zero_run,snr_db,samples";
+  for (const char* column : kSizeColumns) {
+    out << ',' << csvColumn(column, "_bytes") << ',' << csvColumn(column, "_bps");
+  }
+  out << '\n';
+  auto line = [&](const Row& row) {
+    const ZeroRuns& z = row.zeros;
+    out << csvField(row.name) << ',' << row.blocks << ',' << z.values() << ',' << z.zeros() << ','
+        << z.runs() << ',' << z.longestRun() << ',' << formatDecibels(row.snr.decibels()) << ','
+        << row.sizes.samples;
+    for (const SizeCell& cell : sizeCells(row.sizes)) {
+      if (cell.bytes) {
+        out << ',' << *cell.bytes << ','
+            << bitsPerSample(*cell.bytes, row.sizes.samples, kCsvBitsDecimals).value_or("");
+      } else {
+        const std::string missing = cell.notApplicable ? kNotApplicable : "";
+        out << ',' << missing << ',' << missing;
+      }
+    }
+    out << '\n';
   };
   for (const auto& row : rows_) line(row);
   line(total_);

@@ -1,0 +1,152 @@
+// spqsweep as a user runs it: on a 1-second WAV file in a directory that
+// also holds the files a careless sweep would overwrite.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "run_program.h"
+#include "temp_dir.h"
+#include "wav_image.h"
+
+namespace spq {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSpqsweep = SPQSWEEP_PATH;
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) result.push_back(line);
+  return result;
+}
+
+std::string text(const test::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// The names in directory and below it, relative to it.
+std::set<std::string> tree(const fs::path& directory) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+    names.insert(fs::relative(entry.path(), directory).string());
+  }
+  return names;
+}
+
+class SpqsweepTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    // 1 s of a tone with a little noise, mono at 44.1 kHz.
+    std::vector<std::int16_t> samples(44100);
+    std::uint32_t state = 1;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      state = state * 1664525u + 1013904223u;
+      const double tone = 8000.0 * std::sin(2.0 * M_PI * 440.0 * i / 44100.0);
+      samples[i] = static_cast<std::int16_t>(tone + static_cast<int>(state >> 24) - 128);
+    }
+    fs::create_directory(dir_.path() / "audio");
+    test::writeFile(dir_.file("audio/song.wav"), test::wavImage(samples));
+    // The packed file beside it and a WAV file of the name stored when
+    // packing audio/song.wav in this directory: neither may change.
+    test::writeFile(dir_.file("audio/song.SPQ"), {'k', 'e', 'e', 'p'});
+    test::writeFile(dir_.file("song.wav"), {'m', 'i', 'n', 'e'});
+    before_ = {test::readFile(dir_.file("audio/song.wav")),
+               test::readFile(dir_.file("audio/song.SPQ")), test::readFile(dir_.file("song.wav"))};
+  }
+
+  test::ProgramResult run(const std::vector<std::string>& arguments) {
+    return test::runProgram(kSpqsweep, arguments, {.workingDirectory = dir_.path().string()});
+  }
+
+  test::TempDir dir_;
+  std::vector<test::Bytes> before_;
+};
+
+TEST_F(SpqsweepTest, WritesTheTableAndThePlotAndLeavesTheUsersFilesAlone) {
+  const auto r = run({"-r", "0,1", "-f", "0.5,1", "-j", "2", "audio/song.wav"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");  // no progress display off a terminal
+  EXPECT_EQ(r.out, "song-sweep.csv\nsong-sweep.png\nsong-sweep.svg\n");
+
+  EXPECT_EQ(test::readFile(dir_.file("audio/song.wav")), before_[0]);
+  EXPECT_EQ(test::readFile(dir_.file("audio/song.SPQ")), before_[1]);
+  EXPECT_EQ(test::readFile(dir_.file("song.wav")), before_[2]);
+  EXPECT_EQ(tree(dir_.path()),
+            (std::set<std::string>{"audio", "audio/song.wav", "audio/song.SPQ", "song.wav",
+                                   "song-sweep.csv", "song-sweep.png", "song-sweep.svg"}));
+
+  const auto table = lines(text(test::readFile(dir_.file("song-sweep.csv"))));
+  ASSERT_EQ(table.size(), 5u);
+  EXPECT_EQ(table[0],
+            "redparam,factor,snr_db,samples,values,zeros,spq_bytes,spq_zst_bytes,spq_zst_bps,"
+            "spq_xz_bytes,spq_xz_bps,spq_gz_bytes,spq_gz_bps,wav_bytes,wav_zst_bytes,wav_zst_bps,"
+            "wav_xz_bytes,wav_xz_bps,wav_gz_bytes,wav_gz_bps,flac_bytes,flac_bps");
+  // One row per pair, in grid order; all of the 1-second file, 87 blocks.
+  const std::vector<std::string> pairs = {"0,0.5,", "0,1,", "1,0.5,", "1,1,"};
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    SCOPED_TRACE(pairs[i]);
+    EXPECT_TRUE(table[i + 1].starts_with(pairs[i])) << table[i + 1];
+    EXPECT_NE(table[i + 1].find(",44100,89088,"), std::string::npos) << table[i + 1];
+    EXPECT_NE(table[i + 1].find(",178312,"), std::string::npos) << table[i + 1];
+  }
+
+  const test::Bytes png = test::readFile(dir_.file("song-sweep.png"));
+  const test::Bytes signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  ASSERT_GT(png.size(), signature.size());
+  EXPECT_TRUE(std::equal(signature.begin(), signature.end(), png.begin()));
+
+  // The first element after the XML declaration, doctype and comments.
+  const std::string svg = text(test::readFile(dir_.file("song-sweep.svg")));
+  std::size_t at = 0;
+  while ((at = svg.find('<', at)) != std::string::npos &&
+         (svg.compare(at, 2, "<?") == 0 || svg.compare(at, 2, "<!") == 0)) {
+    ++at;
+  }
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(svg.compare(at, 5, "<svg "), 0) << svg.substr(at, 40);
+  EXPECT_NE(svg.find("</svg>"), std::string::npos);
+}
+
+TEST_F(SpqsweepTest, MeasuresTheFirstSecondsUnlessToldTheWholeFile) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string samples;
+  };
+  for (const auto& c :
+       std::vector<Case>{{{"--seconds", "0.5"}, ",22050,"}, {{"--whole"}, ",44100,"}}) {
+    SCOPED_TRACE(c.arguments[0]);
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"-r", "1", "-f", "1", "-o", "part", "audio/song.wav"});
+    const auto r = run(arguments);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto table = lines(text(test::readFile(dir_.file("part.csv"))));
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_NE(table[1].find(c.samples), std::string::npos) << table[1];
+  }
+}
+
+TEST_F(SpqsweepTest, FailuresEndWithAMessageAndStatus1) {
+  test::writeFile(dir_.file("empty.wav"), {});
+  struct Case {
+    std::string file;
+    std::string err;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"missing.wav", "spqsweep: cannot read missing.wav\n"},
+           {"empty.wav", "spqsweep: spqmeasure --cut 30.0 "},
+       }) {
+    SCOPED_TRACE(c.file);
+    const auto r = run({"-r", "1", "-f", "1", c.file});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.starts_with(c.err)) << r.err;
+    EXPECT_FALSE(test::fileExists(dir_.file(c.file.substr(0, c.file.find('.')) + "-sweep.csv")));
+  }
+}
+
+}  // namespace
+}  // namespace spq

@@ -1,0 +1,47 @@
+// The meter's one way of reading a WAV file's audio: its format (channels,
+// sample rate) and its 16-bit samples. Everything in spqmeasure that looks at
+// a WAV file's samples goes through this class, so the meter always reads
+// audio the way spqpack does.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "wav_file.h"
+
+namespace spq {
+
+class WavAudio {
+ public:
+  // Values read per call of WAVFile::readSamples.
+  static constexpr std::int16_t kChunk = 8192;
+
+  // Opens name and reads its header. Throws FileOpenError carrying name when
+  // it cannot be opened, std::bad_alloc when memory runs out.
+  explicit WavAudio(const std::string& name);
+
+  // The channel count and sample rate that the header states (bytes 22 and
+  // 24 of the canonical header); 0 or nonsense in a file that is not a WAV
+  // file.
+  int channels() const noexcept { return channels_; }
+  std::uint32_t sampleRate() const noexcept { return sampleRate_; }
+
+  // 16-bit values of audio, all channels together: data size / 2, 0 for a
+  // negative data size.
+  std::int64_t sampleCount() const noexcept { return sampleCount_; }
+
+  // Reads count values from value number first on into dest. Values past
+  // sampleCount(), and those the file lacks, read as zeros.
+  void read(std::int64_t first, int count, std::int16_t* dest);
+
+  // True once a read has met the end of the file before sampleCount().
+  bool truncated() const noexcept { return file_.truncated(); }
+
+ private:
+  WAVFile file_;
+  int channels_ = 0;
+  std::uint32_t sampleRate_ = 0;
+  std::int64_t sampleCount_ = 0;
+};
+
+}  // namespace spq
