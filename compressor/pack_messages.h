@@ -8,9 +8,19 @@ namespace spq::pack_messages {
 
 inline constexpr std::string_view kUsage = "spqpack infile.wav [redparam factor]";
 inline constexpr std::string_view kNotWavFile = "not .wav file";
+// Each is followed by the input name.
+inline constexpr std::string_view kNotRiffWave = "not a WAV file: ";
+inline constexpr std::string_view kNotPcm16 = "not 16-bit PCM: ";
 // Follows "warning: " and the input name.
 inline constexpr std::string_view kNotCanonical =
-    " is not a canonical 16-bit PCM WAV file; its bytes from offset 44 are read as 16-bit samples";
+    " has chunks beyond the canonical 44-byte header; only its audio is kept, and its header is "
+    "stored in canonical form";
+// " declares D bytes of audio but holds H; P were packed and the stored header says so",
+// after "warning: " and the input name.
+inline constexpr std::string_view kShortDeclares = " declares ";
+inline constexpr std::string_view kShortHolds = " bytes of audio but holds ";
+inline constexpr std::string_view kShortPacked = "; ";
+inline constexpr std::string_view kShortPackedEnd = " were packed and the stored header says so";
 
 inline constexpr std::string_view kProgramName = "spqpack";
 

@@ -9,6 +9,12 @@ namespace spq::unpack_messages {
 inline constexpr std::string_view kUsage = "spqunpack infile.spq";
 inline constexpr std::string_view kIllegalFile = "illegal .spq file";
 inline constexpr std::string_view kSizePrefix = "size = ";
+// " ends early; S of its D samples restored, ... header says so", after
+// "warning: " and the packed file's name.
+inline constexpr std::string_view kShortEnds = " ends early; ";
+inline constexpr std::string_view kShortOf = " of its ";
+inline constexpr std::string_view kShortEnd =
+    " samples restored, values missing from a block as zeros, and the WAV header says so";
 inline constexpr std::string_view kProgramName = "spqunpack";
 
 // Begins with the usage line exactly as a bare "spqunpack" prints it.
