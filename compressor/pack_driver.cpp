@@ -87,22 +87,31 @@ int pack(int argc, char** argv, const NameField& nameField, const std::string& o
 
   // The reader's data start moves to the data chunk's first byte, wherever
   // the chunks put it (never before byte 44: the format chunk comes first).
-  reader.readHeader(layout.dataOffset - WAVFile::kHeaderSize);
+  // A canonical file's data already starts there.
+  if (layout.dataOffset != reader.dataStart()) {
+    reader.readHeader(layout.dataOffset - WAVFile::kHeaderSize);
+  }
+  std::int64_t packedSamples = 0;
   for (std::int64_t position = 0; position < total; position += packed::kBlockSize) {
     const auto count =
         static_cast<std::int16_t>(std::min<std::int64_t>(packed::kBlockSize, total - position));
     reader.readSamples(position, count);
     encodeBlock(output.stream(), reader.buffer(), packed::kBlockSize, count, redparam, factor);
     output.check();
+    packedSamples += count;
+    // Only a stream, whose length was not known, can end before its data
+    // chunk does; its last block was read with zeros for what it lacked.
+    if (reader.truncated()) break;
   }
   console::endProgressLine();
   output.close();
 
-  if (!layout.complete()) {
+  if (packedSamples < layout.declaredSamples()) {
+    const std::int64_t held = reader.truncated() ? 2 * packedSamples : layout.heldSize;
     console::warning(
         input, std::string(pack_messages::kShortDeclares) + std::to_string(layout.declaredSize) +
-                   std::string(pack_messages::kShortHolds) + std::to_string(layout.heldSize) +
-                   std::string(pack_messages::kShortPacked) + std::to_string(2 * total) +
+                   std::string(pack_messages::kShortHolds) + std::to_string(held) +
+                   std::string(pack_messages::kShortPacked) + std::to_string(2 * packedSamples) +
                    std::string(pack_messages::kShortPackedEnd));
   }
   return kExitSuccess;

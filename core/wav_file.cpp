@@ -22,7 +22,9 @@ WAVFile::WAVFile(const std::string& name, std::int16_t capacity)
   if (!stream_ || std::filesystem::is_directory(name, ignored)) throw FileOpenError(name);
   std::error_code sizeError;
   const auto size = std::filesystem::file_size(name, sizeError);
-  if (!sizeError) fileSize_ = static_cast<std::int64_t>(size);
+  if (!sizeError && std::filesystem::is_regular_file(name, sizeError)) {
+    fileSize_ = static_cast<std::int64_t>(size);
+  }
   readHeader(0);
 }
 

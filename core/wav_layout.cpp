@@ -1,6 +1,7 @@
 #include "wav_layout.h"
 
 #include <algorithm>
+#include <limits>
 #include <string_view>
 
 #include "le_bytes.h"
@@ -71,6 +72,7 @@ std::array<std::uint8_t, kWavHeaderSize> canonicalHeader(const std::uint8_t* for
 }  // namespace
 
 WavLayout walkWavLayout(const ReadFileBytes& read, std::int64_t fileSize) {
+  if (fileSize < 0) fileSize = std::numeric_limits<std::int64_t>::max();
   WavLayout layout;
   // No RIFF WAVE file with a format chunk and a data chunk is shorter.
   if (fileSize < kWavHeaderSize) return layout;
@@ -100,8 +102,13 @@ WavLayout walkWavLayout(const ReadFileBytes& read, std::int64_t fileSize) {
       const bool canonical = formatAt == kCanonicalFormatAt && formatSize == kFormatBodySize &&
                              readU16(&format[kFormatTagAt]) == kPcmTag && at == kCanonicalDataAt;
       if (canonical) {
+        // Its own 44 bytes, made of the pieces already read.
         layout.kind = WavLayout::Kind::Canonical;
-        read(layout.header.data(), 0, kWavHeaderSize);
+        auto h = std::copy(preamble.begin(), preamble.end(), layout.header.begin());
+        h = std::copy_n("fmt ", 4, h);
+        writeLE32(&*h, kFormatBodySize);
+        h = std::copy_n(format.begin(), kFormatBodySize, h + 4);
+        std::copy(chunk.begin(), chunk.end(), h);
       } else {
         layout.kind = WavLayout::Kind::Chunked;
         layout.header = canonicalHeader(format.data());
@@ -124,9 +131,18 @@ WavLayout walkWavLayout(const ReadFileBytes& read, std::int64_t fileSize) {
 }
 
 WavLayout readWavLayout(WAVFile& reader) {
-  return walkWavLayout([&reader](std::uint8_t* dest, std::int64_t offset,
-                                 int count) { reader.readBytes(dest, offset, count); },
-                       reader.fileSize());
+  const auto captured = reader.header();
+  return walkWavLayout(
+      [&](std::uint8_t* dest, std::int64_t offset, int count) {
+        const std::int64_t fromCapture =
+            std::clamp<std::int64_t>(kWavHeaderSize - offset, 0, count);
+        if (fromCapture > 0) std::copy_n(captured.begin() + offset, fromCapture, dest);
+        if (count > fromCapture) {
+          reader.readBytes(dest + fromCapture, offset + fromCapture,
+                           static_cast<int>(count - fromCapture));
+        }
+      },
+      reader.fileSize());
 }
 
 std::array<std::uint8_t, kWavHeaderSize> withDataSize(

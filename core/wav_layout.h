@@ -53,10 +53,16 @@ struct WavLayout {
 // walk asks only for bytes that lie within the file.
 using ReadFileBytes = std::function<void(std::uint8_t* dest, std::int64_t offset, int count)>;
 
-// Walks the chunks of a file of fileSize bytes, read through read.
+// Walks the chunks of a file of fileSize bytes, read through read. The
+// pieces are read in increasing order of position, each at most once. A
+// fileSize below 0 stands for a stream of unknown length: then the data
+// chunk is taken to hold all it declares.
 WavLayout walkWavLayout(const ReadFileBytes& read, std::int64_t fileSize);
 
-// The same, on a file open in reader (through readBytes, bounded by its size).
+// The same, on a file open in reader: its first 44 bytes are those that the
+// reader captured on opening, the rest comes through readBytes, bounded by
+// the file's size. A canonical file is thus examined without any further
+// read, and a stream without going back.
 WavLayout readWavLayout(WAVFile& reader);
 
 // header with its RIFF size (bytes 4 to 7) and data size (bytes 40 to 43)
