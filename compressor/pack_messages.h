@@ -13,7 +13,7 @@ inline constexpr std::string_view kNotRiffWave = "not a WAV file: ";
 inline constexpr std::string_view kNotPcm16 = "not 16-bit PCM: ";
 // Follows "warning: " and the input name.
 inline constexpr std::string_view kNotCanonical =
-    " has chunks beyond the canonical 44-byte header; only its audio is kept, and its header is "
+    " is not laid out as a canonical 44-byte WAV header; only its audio is kept, and its header is "
     "stored in canonical form";
 // " declares D bytes of audio but holds H; P were packed and the stored header says so",
 // after "warning: " and the input name.

@@ -89,7 +89,7 @@ Bytes canonicalEquivalent(const ParsedWav& wav) {
 
 std::string notCanonical(const std::string& name) {
   return "warning: " + name +
-         " has chunks beyond the canonical 44-byte header; only its audio is kept, and its "
+         " is not laid out as a canonical 44-byte WAV header; only its audio is kept, and its "
          "header is stored in canonical form\n";
 }
 std::string packShort(const std::string& name, std::uint32_t declared, std::int64_t held) {
