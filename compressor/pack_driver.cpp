@@ -10,7 +10,6 @@
 #include "block_encoder.h"
 #include "console.h"
 #include "decimal_number.h"
-#include "header_check.h"
 #include "info_options.h"
 #include "le_bytes.h"
 #include "messages.h"
@@ -20,6 +19,7 @@
 #include "packed_format.h"
 #include "run_guard.h"
 #include "wav_file.h"
+#include "wav_layout.h"
 
 namespace spq {
 namespace {
@@ -49,6 +49,16 @@ int pack(int argc, char** argv, const NameField& nameField, const std::string& o
     console::error(messages::kWouldOverwriteInput, outputName);
     return kExitFailure;
   }
+  // Examined before the output exists, so a refused input leaves nothing.
+  const WavLayout layout = readWavLayout(reader);
+  if (layout.kind == WavLayout::Kind::NotWav) {
+    console::error(pack_messages::kNotRiffWave, input);
+    return kExitFailure;
+  }
+  if (layout.kind == WavLayout::Kind::NotPcm16) {
+    console::error(pack_messages::kNotPcm16, input);
+    return kExitFailure;
+  }
   OutputFile output(outputName);
 
   // Converted only once the output exists; no conversion can fail.
@@ -61,26 +71,49 @@ int pack(int argc, char** argv, const NameField& nameField, const std::string& o
     if (factor <= 0) factor = kDefaultFactor;
   }
 
+  // The samples packed are those the file holds, up to the declared size. A
+  // canonical, complete file keeps its header byte for byte; any other
+  // header states what was packed.
+  const std::int64_t total = layout.heldSamples();
+  const bool canonical = layout.kind == WavLayout::Kind::Canonical;
+  const auto header = canonical && layout.complete()
+                          ? layout.header
+                          : withDataSize(layout.header, static_cast<std::uint32_t>(2 * total));
   writePackedHeader(output.stream(), nameField, factor);
-  reader.writeHeader(output.stream());
+  output.stream().write(reinterpret_cast<const char*>(header.data()), header.size());
   output.check();
 
-  if (!isCanonicalPcmHeader(reader.header())) console::warning(input, pack_messages::kNotCanonical);
+  if (!canonical) console::warning(input, pack_messages::kNotCanonical);
 
-  const std::int32_t total = packed::sampleTotal(reader.dataSize());
-  for (std::int32_t position = 0; position < total; position += packed::kBlockSize) {
+  // The reader's data start moves to the data chunk's first byte, wherever
+  // the chunks put it (never before byte 44: the format chunk comes first).
+  // A canonical file's data already starts there.
+  if (layout.dataOffset != reader.dataStart()) {
+    reader.readHeader(layout.dataOffset - WAVFile::kHeaderSize);
+  }
+  std::int64_t packedSamples = 0;
+  for (std::int64_t position = 0; position < total; position += packed::kBlockSize) {
     const auto count =
-        static_cast<std::int16_t>(std::min<std::int32_t>(packed::kBlockSize, total - position));
+        static_cast<std::int16_t>(std::min<std::int64_t>(packed::kBlockSize, total - position));
     reader.readSamples(position, count);
     encodeBlock(output.stream(), reader.buffer(), packed::kBlockSize, count, redparam, factor);
     output.check();
+    packedSamples += count;
+    // Only a stream, whose length was not known, can end before its data
+    // chunk does; its last block was read with zeros for what it lacked.
+    if (reader.truncated()) break;
   }
   console::endProgressLine();
   output.close();
 
-  // The reader zero-fills whatever the file lacks; only a block read can
-  // come up short when there are blocks at all.
-  if (total > 0 && reader.truncated()) console::warning(input, messages::kTruncated);
+  if (packedSamples < layout.declaredSamples()) {
+    const std::int64_t held = reader.truncated() ? 2 * packedSamples : layout.heldSize;
+    console::warning(
+        input, std::string(pack_messages::kShortDeclares) + std::to_string(layout.declaredSize) +
+                   std::string(pack_messages::kShortHolds) + std::to_string(held) +
+                   std::string(pack_messages::kShortPacked) + std::to_string(2 * packedSamples) +
+                   std::string(pack_messages::kShortPackedEnd));
+  }
   return kExitSuccess;
 }
 

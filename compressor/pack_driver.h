@@ -6,12 +6,13 @@ namespace spq {
 // (or --help, or --version, as the only argument); returns the exit status.
 //
 // Packs infile.wav into the .SPQ file that its name gives: the header (magic,
-// name field, factor, the input's 44 header bytes), then one block per 512
-// samples, showing one "*" per block. A command-line error, a file that
-// cannot be opened or written, an output that would be the input itself
-// and lack of memory are reported on standard error and give status 1; a
-// non-canonical header and input shorter than its data size are warned of
-// and still give status 0.
+// name field, factor, a canonical 44-byte WAV header), then one block per 512
+// samples of its data chunk, showing one "*" per block. A command-line
+// error, a file that is no 16-bit PCM WAV file, a file that cannot be opened
+// or written, an output that would be the input itself and lack of memory
+// are reported on standard error and give status 1; a layout other than the
+// canonical one and a data chunk shorter than declared are warned of and
+// still give status 0.
 int runPack(int argc, char** argv);
 
 }  // namespace spq

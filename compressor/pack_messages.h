@@ -8,9 +8,19 @@ namespace spq::pack_messages {
 
 inline constexpr std::string_view kUsage = "spqpack infile.wav [redparam factor]";
 inline constexpr std::string_view kNotWavFile = "not .wav file";
+// Each is followed by the input name.
+inline constexpr std::string_view kNotRiffWave = "not a WAV file: ";
+inline constexpr std::string_view kNotPcm16 = "not 16-bit PCM: ";
 // Follows "warning: " and the input name.
 inline constexpr std::string_view kNotCanonical =
-    " is not a canonical 16-bit PCM WAV file; its bytes from offset 44 are read as 16-bit samples";
+    " is not laid out as a canonical 44-byte WAV header; only its audio is kept, and its header is "
+    "stored in canonical form";
+// " declares D bytes of audio but holds H; P were packed and the stored header says so",
+// after "warning: " and the input name.
+inline constexpr std::string_view kShortDeclares = " declares ";
+inline constexpr std::string_view kShortHolds = " bytes of audio but holds ";
+inline constexpr std::string_view kShortPacked = "; ";
+inline constexpr std::string_view kShortPackedEnd = " were packed and the stored header says so";
 
 inline constexpr std::string_view kProgramName = "spqpack";
 
@@ -25,8 +35,8 @@ inline constexpr std::string_view kHelp =
     "spqunpack recreates the WAV file from the .SPQ file.\n"
     "\n"
     "Arguments:\n"
-    "  infile.wav  the WAV file; its name must contain a '.'. The first 44 bytes\n"
-    "              are taken as the header, the samples as starting at byte 44.\n"
+    "  infile.wav  a 16-bit PCM WAV file, any channel count and sample rate;\n"
+    "              its name must contain a '.'\n"
     "  redparam    reduction parameter, a decimal number (default 1.0); larger\n"
     "              values zero more coefficients, 0 or less zeroes none\n"
     "  factor      quantisation step, a decimal number (default 1.0); a value of\n"
@@ -38,10 +48,25 @@ inline constexpr std::string_view kHelp =
     "song.SPQ, a.b.wav -> a.SPQ, dir.d/x.wav -> dir.SPQ). An existing file of that\n"
     "name is replaced, unless it is the input itself.\n"
     "\n"
+    "WAV input: the file's chunks are walked to \"fmt \" and \"data\"; others\n"
+    "(LIST, JUNK, bext, fact, ...) are skipped. Accepted: 16-bit integer PCM,\n"
+    "format tag 1 or WAVE_FORMAT_EXTENSIBLE with the PCM sub-format and 16 valid\n"
+    "bits. A file in any layout but the canonical 44-byte header keeps only its\n"
+    "audio, and its header is stored in canonical form (a warning says so).\n"
+    "Refused, with nothing created: no RIFF WAVE file or no fmt or data chunk\n"
+    "(\"not a WAV file\"), other samples such as 8, 24 or 32 bits, float, A-law\n"
+    "or MP3 (\"not 16-bit PCM\"). Convert such a file first, for example with\n"
+    "  sox in.wav -b 16 -e signed-integer out.wav\n"
+    "  ffmpeg -i in.wav -c:a pcm_s16le out.wav\n"
+    "A file that holds less audio than its header declares (cut short, or\n"
+    "written to a pipe) is packed as far as it goes, with a warning, and the\n"
+    "stored header states what was packed.\n"
+    "\n"
     "Progress: one '*' per block on standard output.\n"
     "\n"
     "Exit status: 0 when the file was packed (warnings included), 1 on a usage\n"
-    "error, a name without '.', a file that cannot be opened or written, an\n"
-    "output that would overwrite the input, or lack of memory.";
+    "error, a name without '.', a file that is no 16-bit PCM WAV file, a file\n"
+    "that cannot be opened or written, an output that would overwrite the\n"
+    "input, or lack of memory.";
 
 }  // namespace spq::pack_messages

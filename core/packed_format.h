@@ -10,8 +10,8 @@
 //      136     -  blocks of 2048 bytes, one per 512 samples of audio:
 //                 512 real parts, then 512 imaginary parts, as int16
 //
-// The number of blocks follows from the WAV header's data size alone:
-// ceil((dataSize / 2) / 512) when that quotient is at least 1, else none.
+// The WAV header's data size declares ceil((dataSize / 2) / 512) blocks;
+// packed_extent.h says how many a file of a given length really holds.
 #pragma once
 
 #include <array>
@@ -49,8 +49,8 @@ static_assert(kHeaderSize == kWavHeaderOffset + kWavHeaderSize);
 constexpr std::int32_t sampleTotal(std::int32_t dataSize) noexcept { return dataSize / 2; }
 
 // Blocks that hold total samples.
-constexpr std::int64_t blockCount(std::int32_t total) noexcept {
-  return total < 1 ? 0 : (static_cast<std::int64_t>(total) + kBlockSize - 1) / kBlockSize;
+constexpr std::int64_t blockCount(std::int64_t total) noexcept {
+  return total < 1 ? 0 : (total + kBlockSize - 1) / kBlockSize;
 }
 
 // Byte offset of block k.

@@ -20,6 +20,11 @@ WAVFile::WAVFile(const std::string& name, std::int16_t capacity)
   // it is no more a readable file than a missing one.
   std::error_code ignored;
   if (!stream_ || std::filesystem::is_directory(name, ignored)) throw FileOpenError(name);
+  std::error_code sizeError;
+  const auto size = std::filesystem::file_size(name, sizeError);
+  if (!sizeError && std::filesystem::is_regular_file(name, sizeError)) {
+    fileSize_ = static_cast<std::int64_t>(size);
+  }
   readHeader(0);
 }
 

@@ -60,6 +60,10 @@ class WAVFile {
   // Absolute byte position of the first data value.
   std::int64_t dataStart() const noexcept { return dataStart_; }
 
+  // Length of the file in bytes, as found when it was opened; -1 when it has
+  // none (a pipe).
+  std::int64_t fileSize() const noexcept { return fileSize_; }
+
   // True once any read of this reader has delivered fewer bytes than asked for.
   bool truncated() const noexcept { return truncated_; }
 
@@ -78,6 +82,7 @@ class WAVFile {
   std::array<std::uint8_t, kFormatHeaderSize> formatHeader_{};
   std::array<std::uint8_t, kDataHeaderSize> dataHeader_{};
   std::int64_t dataStart_ = 0;
+  std::int64_t fileSize_ = -1;
   std::int64_t position_ = 0;  // where stream_ stands, so that reads in sequence need no seek
   bool truncated_ = false;
 };

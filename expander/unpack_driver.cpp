@@ -14,10 +14,12 @@
 #include "messages.h"
 #include "output_file.h"
 #include "output_name.h"
+#include "packed_extent.h"
 #include "packed_format.h"
 #include "run_guard.h"
 #include "unpack_messages.h"
 #include "wav_file.h"
+#include "wav_layout.h"
 
 namespace spq {
 namespace {
@@ -46,7 +48,8 @@ int unpack(const std::string& packedName) {
   reader.readBytes(factorBytes.data(), packed::kFactorOffset, packed::kFactorSize);
   const double factor = readLEDouble(factorBytes.data());
 
-  if (!std::equal(packed::kMagic.begin(), packed::kMagic.end(), headerImage.begin())) {
+  if (reader.fileSize() < packed::kHeaderSize ||
+      !std::equal(packed::kMagic.begin(), packed::kMagic.end(), headerImage.begin())) {
     console::error(unpack_messages::kIllegalFile);
     return kExitFailure;
   }
@@ -61,27 +64,36 @@ int unpack(const std::string& packedName) {
     return kExitFailure;
   }
 
-  OutputFile output(name);
-  reader.writeHeader(output.stream());
-  const std::int32_t total = packed::sampleTotal(reader.dataSize());
-  console::printLine(std::string(unpack_messages::kSizePrefix) + std::to_string(total));
+  // Only the blocks that the file holds are restored, however much its
+  // header declares; the sizes of a header that declares more are restated.
+  const auto dataSize = static_cast<std::uint32_t>(reader.dataSize());
+  const packed::Extent extent = packed::extent(dataSize, reader.fileSize());
+  const auto header =
+      extent.complete
+          ? reader.header()
+          : withDataSize(reader.header(), static_cast<std::uint32_t>(2 * extent.samples));
 
-  // Positions count 16-bit values of the block area. 64 bits, because the
-  // position after the last block can pass the 32-bit range.
-  const std::int64_t end = 2 * static_cast<std::int64_t>(total);
-  for (std::int64_t position = 0; position < end; position += packed::kBlockValues) {
-    const auto count =
-        static_cast<std::int16_t>(std::min<std::int64_t>(packed::kBlockSize, total - position / 2));
-    reader.readSamples(position, packed::kBlockValues);
+  OutputFile output(name);
+  output.stream().write(reinterpret_cast<const char*>(header.data()), header.size());
+  console::printLine(std::string(unpack_messages::kSizePrefix) + std::to_string(extent.samples));
+
+  for (std::int64_t k = 0; k < extent.blocks; ++k) {
+    const auto count = static_cast<std::int16_t>(
+        std::min<std::int64_t>(packed::kBlockSize, extent.samples - k * packed::kBlockSize));
+    // A block cut short reads its missing values as zeros.
+    reader.readSamples(k * packed::kBlockValues, packed::kBlockValues);
     decodeBlock(output.stream(), reader.buffer(), packed::kBlockSize, count, factor);
     output.check();
   }
   console::endProgressLine();
   output.close();
 
-  // The reader has filled whatever the file lacked with zeros.
-  if (reader.truncated()) {
-    console::warning(packedName, messages::kTruncated);
+  if (!extent.complete) {
+    console::warning(packedName, std::string(unpack_messages::kShortEnds) +
+                                     std::to_string(extent.samples) +
+                                     std::string(unpack_messages::kShortOf) +
+                                     std::to_string(extent.declaredSamples) +
+                                     std::string(unpack_messages::kShortEnd));
   }
   return kExitSuccess;
 }

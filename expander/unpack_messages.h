@@ -9,6 +9,12 @@ namespace spq::unpack_messages {
 inline constexpr std::string_view kUsage = "spqunpack infile.spq";
 inline constexpr std::string_view kIllegalFile = "illegal .spq file";
 inline constexpr std::string_view kSizePrefix = "size = ";
+// " ends early; S of its D samples restored, ... header says so", after
+// "warning: " and the packed file's name.
+inline constexpr std::string_view kShortEnds = " ends early; ";
+inline constexpr std::string_view kShortOf = " of its ";
+inline constexpr std::string_view kShortEnd =
+    " samples restored, values missing from a block as zeros, and the WAV header says so";
 inline constexpr std::string_view kProgramName = "spqunpack";
 
 // Begins with the usage line exactly as a bare "spqunpack" prints it.
@@ -28,8 +34,13 @@ inline constexpr std::string_view kHelp =
     "  in the packed file, cut to its last component (the text after its last\n"
     "  '/' or '\\'), so a packed file cannot choose where it is written. An\n"
     "  existing file of that name is replaced, unless it is the packed file\n"
-    "  itself. A packed file that ends early is restored with zeros for the\n"
-    "  missing data, and a warning says so.\n"
+    "  itself.\n"
+    "\n"
+    "  A packed file that ends before the blocks its header declares is\n"
+    "  restored as far as it holds blocks (the values a block cut short lacks\n"
+    "  as zeros), never beyond them, with a warning; the restored header then\n"
+    "  states the samples written, so the WAV file stays valid. \"size = \"\n"
+    "  shows the samples written.\n"
     "\n"
     "Exit status:\n"
     "  0  the WAV file was recreated (also from a truncated packed file)\n"

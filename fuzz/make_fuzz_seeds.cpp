@@ -118,6 +118,17 @@ Bytes packInput(int numbers, const std::string& redparam, const std::string& fac
   return spq::fuzz::encodePackInput({numbers, redparam, factor, file});
 }
 
+// A pack input whose WAV file is built from a recipe (riff_recipe.h): the
+// recipe's bytes up to the data, then the samples.
+Bytes recipeInput(int numbers, const Bytes& recipe, const std::vector<std::int16_t>& samples) {
+  spq::fuzz::PackInput input{numbers, "0.5", "0.25", recipe, true};
+  for (const auto s : samples) {
+    input.wav.push_back(static_cast<std::uint8_t>(s));
+    input.wav.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(s) >> 8));
+  }
+  return spq::fuzz::encodePackInput(input);
+}
+
 void packSeeds(const fs::path& root) {
   const SeedWriter seeds(root, "pack");
   for (int count : {0, 1, 511, 512, 513, 1025}) {
@@ -233,6 +244,31 @@ void packSeeds(const fs::path& root) {
     char name[32];
     std::snprintf(name, sizeof name, "data-size-%08X", size);
     seeds.write(name, packInput(0, "", "", wav(tone(64), asSigned(size))));
+  }
+
+  // Recipes: chunks before, format variant, channels, rate (2 bytes), chunks
+  // between, size mode and k, a chunk after, placeholder RIFF size.
+  struct Recipe {
+    const char* name;
+    Bytes bytes;
+  };
+  const Recipe recipes[] = {
+      {"canonical", {0, 0, 0, 0x3F, 0x1F, 0, 0, 0, 0, 0}},
+      {"list-between", {0, 0, 1, 0x3F, 0x1F, 1, 0, 26, 0, 0, 0, 0, 0}},
+      {"junk-before-odd-chunk-between", {1, 1, 28, 0, 0, 0, 0x3F, 0x1F, 1, 1, 5, 0, 0, 0, 1, 0}},
+      {"extensible-6-channels", {0, 2, 5, 0x7F, 0xBB, 0, 0, 0, 0, 0}},
+      {"stream-placeholders", {0, 0, 0, 0x3F, 0x1F, 1, 0, 26, 0, 2, 0, 0, 1}},
+      {"sox-stream-size", {0, 0, 0, 0x3F, 0x1F, 0, 3, 0, 0, 0}},
+      {"declared-more", {0, 1, 0, 0x3F, 0x1F, 0, 1, 200, 1, 0}},
+      {"declared-fewer", {0, 0, 1, 0x3F, 0x1F, 0, 4, 77, 1, 0}},
+      {"24-bit", {0, 4, 0, 0x3F, 0x1F, 0, 0, 0, 0, 0}},
+      {"float", {0, 6, 0, 0x3F, 0x1F, 0, 0, 0, 0, 0}},
+      {"no-format", {0, 9, 0, 0x3F, 0x1F, 0, 0, 0, 0, 0}},
+      {"data-first", {0, 10, 0, 0x3F, 0x1F, 0, 0, 0, 0, 0}},
+      {"runaway-chunk", {0, 0, 0, 0x3F, 0x1F, 1, 0, 10, 255, 0, 0, 0, 0}},
+  };
+  for (const Recipe& r : recipes) {
+    seeds.write(std::string("recipe-") + r.name, recipeInput(2, r.bytes, tone(1100)));
   }
 }
 

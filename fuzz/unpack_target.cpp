@@ -5,10 +5,13 @@
 // packed file's header calls for: a file shorter than the header or with a
 // wrong magic is refused; a stored name whose last component cannot be
 // created, or that names the packed file itself, is refused; otherwise the
-// run succeeds and writes exactly one file, under that last component, of
-// 44 + 2 x max(total, 0) bytes, starting with the header stored at offset
-// 92. Blocks that lie wholly beyond the packed file's end decode to silence.
-// Nothing else is ever created, and the packed file is never changed.
+// run succeeds and writes exactly one file, under that last component: the
+// blocks the packed file holds, up to the samples its header declares (data
+// size read unsigned), 2 bytes a sample after a 44-byte header. That header
+// is the one stored at offset 92, with its RIFF and data sizes restated when
+// fewer samples than declared come out or a block was cut short. The values
+// a block cut short lacks decode as zeros. Nothing else is ever created, and
+// the packed file is never changed.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -52,22 +55,28 @@ std::optional<std::string> expectedOutputName(const fuzz::Bytes& packedFile) {
 }
 
 void checkRecreatedFile(const fuzz::Bytes& packedFile, const std::string& name,
-                        std::int32_t total) {
+                        std::uint32_t dataSize) {
   const fuzz::Bytes wav = fuzz::readWholeFile(name);
-  const std::size_t samples = static_cast<std::size_t>(std::max(total, 0));
-  require(wav.size() == kWavHeaderSize + 2 * samples, "the WAV file holds 44 + 2 x total bytes");
-  require(std::equal(wav.begin(), wav.begin() + kWavHeaderSize,
-                     packedFile.begin() + packed::kWavHeaderOffset),
-          "the WAV header is the one stored at offset 92");
-  for (std::int64_t k = 0; k < packed::blockCount(total); ++k) {
-    if (packed::blockOffset(k) < static_cast<std::int64_t>(packedFile.size())) continue;
-    const std::size_t first = static_cast<std::size_t>(k) * packed::kBlockSize;
-    const std::size_t end = std::min(samples, first + packed::kBlockSize);
-    for (std::size_t i = first; i < end; ++i) {
-      require(readLE16(&wav[kWavHeaderSize + 2 * i]) == 0,
-              "a block missing from the packed file decodes to zeros");
-    }
+  // Worked out here from the layout, not with the program's own rule.
+  const std::int64_t declared = dataSize / 2;
+  const std::int64_t blockBytes =
+      static_cast<std::int64_t>(packedFile.size()) - packed::kHeaderSize;
+  const std::int64_t held = (blockBytes + packed::kBlockBytes - 1) / packed::kBlockBytes;
+  const std::int64_t samples = std::min(declared, held * packed::kBlockSize);
+  const std::int64_t blocksUsed = (samples + packed::kBlockSize - 1) / packed::kBlockSize;
+  const bool complete =
+      samples == declared && packed::kHeaderSize + blocksUsed * packed::kBlockBytes <=
+                                 static_cast<std::int64_t>(packedFile.size());
+  require(wav.size() == kWavHeaderSize + 2 * static_cast<std::size_t>(samples),
+          "the WAV file holds the samples of the blocks present, at most those declared");
+  fuzz::Bytes header(packedFile.begin() + packed::kWavHeaderOffset,
+                     packedFile.begin() + packed::kHeaderSize);
+  if (!complete) {
+    writeLE32(&header[4], static_cast<std::int32_t>(36 + 2 * samples));
+    writeLE32(&header[kDataSizeInHeader], static_cast<std::int32_t>(2 * samples));
   }
+  require(std::equal(header.begin(), header.end(), wav.begin()),
+          "the WAV header is the stored one, its sizes restated for what was restored");
 }
 
 }  // namespace
@@ -80,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fuzz::Bytes packedFile(data, data + size);
   const fuzz::Bytes header =
       fuzz::zeroFilledSlice(packedFile, packed::kWavHeaderOffset, kWavHeaderSize);
-  const std::int32_t total = packed::sampleTotal(readLE32(&header[kDataSizeInHeader]));
-  if (packed::blockCount(total) > fuzz::kMaxBlocks) return -1;
+  const auto dataSize = static_cast<std::uint32_t>(readLE32(&header[kDataSizeInHeader]));
+  if (size > static_cast<std::size_t>(packed::blockOffset(fuzz::kMaxBlocks))) return -1;
 
   directory.clear();
   fuzz::writeWholeFile(directory.work() / kPackedName, packedFile);
@@ -98,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(status == 0, "a packed file with its magic and a usable name is expanded");
     require(directory.entries() == std::set<std::string>{kPackedName, *output},
             "the WAV file is created under the stored name's last component, and nothing else");
-    checkRecreatedFile(packedFile, *output, total);
+    checkRecreatedFile(packedFile, *output, dataSize);
   } else {
     require(status == 1, "a packed file that cannot be expanded ends with status 1");
     require(directory.entries() == std::set<std::string>{kPackedName},

@@ -34,14 +34,10 @@ using test::Bytes;
 const std::string kUsageLine = "spqpack infile.wav [redparam factor]\n";
 const std::string kNotWav = "not .wav file\n";
 
-std::string truncatedWarning(const std::string& shownName) {
-  return "warning: " + shownName + " is truncated; missing data read as zeros\n";
-}
-
-std::string notCanonicalWarning(const std::string& shownName) {
-  return "warning: " + shownName +
-         " is not a canonical 16-bit PCM WAV file; its bytes from offset 44 are read as 16-bit "
-         "samples\n";
+std::string shortWarning(const std::string& shownName, std::uint32_t declared, std::int64_t held) {
+  return "warning: " + shownName + " declares " + std::to_string(declared) +
+         " bytes of audio but holds " + std::to_string(held) + "; " + std::to_string(held / 2 * 2) +
+         " were packed and the stored header says so\n";
 }
 
 // A sine of amplitude 8000 over noise of up to +-10000: coefficients of
@@ -64,28 +60,31 @@ Bytes signalWav(int count, std::optional<std::int32_t> dataSize = std::nullopt) 
   return test::wavImage(signal(count), dataSize);
 }
 
-// The packed file that spqpack must make of the file wav given the name
-// field argument: the header, then each block of the data that the header
-// claims encoded on its own, with zeros wherever the file ends early.
+// The packed file that spqpack must make of the canonical WAV file wav given
+// the name field argument: the header, then each block of the samples that
+// the file holds, up to its data size, encoded on its own. When it holds
+// fewer than its header declares, the stored header says how many it holds.
 Bytes expectedPacked(const std::string& name, const Bytes& wav, double redparam, double factor) {
-  Bytes header(packed::kWavHeaderSize, 0);
-  std::copy_n(wav.begin(), std::min(wav.size(), header.size()), header.begin());
+  Bytes header(wav.begin(), wav.begin() + packed::kWavHeaderSize);
+  const auto declared = static_cast<std::uint32_t>(readLE32(&header[40]));
+  const std::int64_t held =
+      std::min<std::int64_t>(declared, static_cast<std::int64_t>(wav.size()) - 44) / 2;
+  if (held < declared / 2) {
+    writeLE32(&header[4], static_cast<std::int32_t>(36 + 2 * held));
+    writeLE32(&header[40], static_cast<std::int32_t>(2 * held));
+  }
   Bytes image = test::packedImage(name, factor, header, {});
 
-  const std::int32_t total = packed::sampleTotal(readLE32(&header[40]));
   std::ostringstream blocks;
   std::ostringstream marks;
   std::streambuf* const saved = std::cout.rdbuf(marks.rdbuf());
   std::vector<std::int16_t> samples(packed::kBlockSize);
-  for (std::int64_t position = 0; position < total; position += packed::kBlockSize) {
+  for (std::int64_t position = 0; position < held; position += packed::kBlockSize) {
     const auto count =
-        static_cast<std::int16_t>(std::min<std::int64_t>(packed::kBlockSize, total - position));
+        static_cast<std::int16_t>(std::min<std::int64_t>(packed::kBlockSize, held - position));
     for (int i = 0; i < count; ++i) {
-      const std::size_t at = packed::kWavHeaderSize + 2 * static_cast<std::size_t>(position + i);
-      const std::uint8_t low = at < wav.size() ? wav[at] : 0;
-      const std::uint8_t high = at + 1 < wav.size() ? wav[at + 1] : 0;
-      const std::uint8_t bytes[2] = {low, high};
-      samples[i] = readLE16(bytes);
+      samples[i] =
+          readLE16(&wav[packed::kWavHeaderSize + 2 * static_cast<std::size_t>(position + i)]);
     }
     encodeBlock(blocks, samples.data(), packed::kBlockSize, count, redparam, factor);
   }
@@ -151,6 +150,15 @@ TEST(Spqpack, RefusesWithoutTouchingAnyFile) {
        {eightyNoDot + ".wav"},
        kNotWav,
        {eightyNoDot + ".wav"}},
+      {"a header cut short",
+       [](Sandbox& t) {
+         Bytes h = test::wavHeader(1000);
+         h.resize(42);
+         t.write("x.wav", h);
+       },
+       {"x.wav"},
+       "not a WAV file: x.wav\n",
+       {"x.wav"}},
       {"--help with another argument", [](Sandbox&) {}, {"--help", "x"}, kNotWav, {}},
       {"--version with another argument", [](Sandbox&) {}, {"--version", "2"}, kNotWav, {}},
       {"missing input", [](Sandbox&) {}, {"missing.wav"}, "File open error: missing.wav\n", {}},
@@ -316,16 +324,6 @@ TEST(Spqpack, PacksTheInputUnderTheNameItGives) {
        .wav = signalWav(1025),
        .output = "x.SPQ",
        .blocks = 3},
-      {.what = "dataSize with the top bit set",
-       .input = "x.wav",
-       .wav = signalWav(600, std::numeric_limits<std::int32_t>::min()),
-       .output = "x.SPQ",
-       .blocks = 0},
-      {.what = "dataSize -2",
-       .input = "x.wav",
-       .wav = signalWav(600, -2),
-       .output = "x.SPQ",
-       .blocks = 0},
   };
   for (const PackCase& c : cases) checkPack(c);
 }
@@ -388,9 +386,7 @@ TEST(Spqpack, TheTestSignalTellsTheseThresholdsAndStepsApart) {
   EXPECT_EQ(distinct.size(), 6u);
 }
 
-TEST(Spqpack, ReadsMissingDataAsZerosAndWarns) {
-  Bytes shortHeader = test::wavHeader(1000);
-  shortHeader.resize(42);  // dataSize 1000 survives in bytes 40 and 41
+TEST(Spqpack, PacksOnlyTheSamplesTheFileHoldsAndWarns) {
   Bytes halfSample = signalWav(250, 1000);
   halfSample.push_back(0x34);  // the low byte of sample 250, and no more
   const PackCase cases[] = {
@@ -398,32 +394,38 @@ TEST(Spqpack, ReadsMissingDataAsZerosAndWarns) {
        .input = "x.wav",
        .wav = signalWav(700, 4000),
        .output = "x.SPQ",
-       .blocks = 4,
-       .err = truncatedWarning("x.wav")},
+       .blocks = 2,
+       .err = shortWarning("x.wav", 4000, 1400)},
       {.what = "no data at all",
        .input = "x.wav",
        .wav = test::wavHeader(3000),
        .output = "x.SPQ",
-       .blocks = 3,
-       .err = truncatedWarning("x.wav")},
+       .blocks = 0,
+       .err = shortWarning("x.wav", 3000, 0)},
       {.what = "data ends inside a sample",
        .input = "x.wav",
        .wav = halfSample,
        .output = "x.SPQ",
        .blocks = 1,
-       .err = truncatedWarning("x.wav")},
-      {.what = "the header itself is cut short",
+       .err = shortWarning("x.wav", 1000, 501)},
+      {.what = "data size with the top bit set is read unsigned",
        .input = "x.wav",
-       .wav = shortHeader,
+       .wav = signalWav(600, std::numeric_limits<std::int32_t>::min()),
        .output = "x.SPQ",
-       .blocks = 1,
-       .err = truncatedWarning("x.wav")},
+       .blocks = 2,
+       .err = shortWarning("x.wav", 0x80000000u, 1200)},
+      {.what = "data size FE FF FF FF",
+       .input = "x.wav",
+       .wav = signalWav(600, -2),
+       .output = "x.SPQ",
+       .blocks = 2,
+       .err = shortWarning("x.wav", 0xFFFFFFFEu, 1200)},
       {.what = "name with control bytes",
        .input = "t\a\033.wav",
        .wav = signalWav(10, 100),
        .output = "t\a\033.SPQ",
        .blocks = 1,
-       .err = truncatedWarning("t\\007\\033.wav")},
+       .err = shortWarning("t\\007\\033.wav", 100, 20)},
       {.what = "complete data, an odd byte short of dataSize",
        .input = "x.wav",
        .wav = signalWav(512, 1025),
@@ -436,58 +438,6 @@ TEST(Spqpack, ReadsMissingDataAsZerosAndWarns) {
        .blocks = 1},
   };
   for (const PackCase& c : cases) checkPack(c);
-}
-
-TEST(Spqpack, WarnsOfHeadersThatAreNotCanonical) {
-  struct Case {
-    const char* what;
-    std::function<void(Bytes&)> change;
-    bool canonical;
-  };
-  const auto putText = [](Bytes& wav, int offset, const char* text) {
-    std::copy_n(text, 4, wav.begin() + offset);
-  };
-  const Case cases[] = {
-      {"canonical mono", [](Bytes&) {}, true},
-      {"canonical stereo 8 kHz",
-       [](Bytes& w) {
-         writeLE16(&w[22], 2);
-         writeLE32(&w[24], 8000);
-       },
-       true},
-      {"no RIFF", [&](Bytes& w) { putText(w, 0, "RIFX"); }, false},
-      {"no WAVE", [&](Bytes& w) { putText(w, 8, "WAVX"); }, false},
-      {"another chunk before the format chunk", [&](Bytes& w) { putText(w, 12, "JUNK"); }, false},
-      {"a format chunk longer than 16 bytes", [](Bytes& w) { writeLE32(&w[16], 18); }, false},
-      {"a format other than PCM", [](Bytes& w) { writeLE16(&w[20], 3); }, false},
-      {"8-bit samples", [](Bytes& w) { writeLE16(&w[34], 8); }, false},
-      {"another chunk before the data chunk", [&](Bytes& w) { putText(w, 36, "LIST"); }, false},
-  };
-  for (const Case& c : cases) {
-    Bytes wav = signalWav(1300);
-    c.change(wav);
-    checkPack({.what = c.what,
-               .input = "in.wav",
-               .wav = wav,
-               .output = "in.SPQ",
-               .blocks = 3,
-               .err = c.canonical ? "" : notCanonicalWarning("in.wav")});
-  }
-
-  Bytes truncated = signalWav(100, 2000);
-  writeLE16(&truncated[20], 3);
-  checkPack({.what = "not canonical and truncated: both warnings, this one first",
-             .input = "in.wav",
-             .wav = truncated,
-             .output = "in.SPQ",
-             .blocks = 2,
-             .err = notCanonicalWarning("in.wav") + truncatedWarning("in.wav")});
-  checkPack({.what = "a file shorter than any header",
-             .input = "\033.wav",
-             .wav = Bytes(20, 'R'),
-             .output = "\033.SPQ",
-             .blocks = 0,
-             .err = notCanonicalWarning("\\033.wav")});
 }
 
 TEST(Spqpack, BrokenStandardOutputDoesNotStopTheWork) {
@@ -503,8 +453,8 @@ TEST(Spqpack, BrokenStandardOutputDoesNotStopTheWork) {
                .input = "x.wav",
                .wav = signalWav(600, 4000),
                .output = "x.SPQ",
-               .blocks = 4,
-               .err = truncatedWarning("x.wav"),
+               .blocks = 2,
+               .err = shortWarning("x.wav", 4000, 1200),
                .stdoutMode = mode});
 
     Sandbox box;

@@ -29,7 +29,14 @@ using test::Bytes;
 // With this step a stored k at coefficient 0, all else 0, decodes to a block of Samples k.
 constexpr double kStep = 1.0 / 64;
 constexpr int kBlockValues = packed::kBlockValues;
-const std::string kTruncationWarning = "warning: in.spq is truncated; missing data read as zeros\n";
+
+// The warning for a packed file that holds fewer samples than its header declares.
+std::string shortWarning(const std::string& shownName, std::int64_t restored,
+                         std::int64_t declared) {
+  return "warning: " + shownName + " ends early; " + std::to_string(restored) + " of its " +
+         std::to_string(declared) +
+         " samples restored, values missing from a block as zeros, and the WAV header says so\n";
+}
 
 // Stored blocks whose block k decodes to Samples that all equal levels[k].
 std::vector<std::int16_t> levelBlocks(const std::vector<std::int16_t>& levels) {
@@ -194,14 +201,17 @@ TEST_F(SpqunpackTest, CommandLinesAndPackedFiles) {
        .packed = packed("out.wav", 2050, {1, 2, 3}),
        .out = "size = 1025\n***\n",
        .files = {{"out.wav", restored(2050, {{1, 512}, {2, 512}, {3, 1}})}}},
+      // Read unsigned: about 2 GiB declared, one block held.
       {.what = "dataSize FD FF FF FF",
        .packed = packed("out.wav", -3, {1}),
-       .out = "size = -1\n\n",
-       .files = {{"out.wav", restored(-3, {})}}},
+       .out = "size = 512\n*\n",
+       .err = shortWarning("in.spq", 512, 0x7FFFFFFE),
+       .files = {{"out.wav", restored(1024, {{1, 512}})}}},
       {.what = "dataSize FF FF FF FF",
        .packed = packed("out.wav", -1, {1}),
-       .out = "size = 0\n\n",
-       .files = {{"out.wav", restored(-1, {})}}},
+       .out = "size = 512\n*\n",
+       .err = shortWarning("in.spq", 512, 0x7FFFFFFF),
+       .files = {{"out.wav", restored(1024, {{1, 512}})}}},
       {.what = "bytes after the last block ignored",
        .packed = packed("out.wav", 1000, {4, 9}),
        .out = "size = 500\n*\n",
@@ -302,28 +312,34 @@ TEST_F(SpqunpackTest, CommandLinesAndPackedFiles) {
        .files = {{"link.wav", packed("link.wav", 2, {3})}},
        .prepare = [](const fs::path& w) { fs::create_symlink("in.spq", w / "link.wav"); }},
 
-      // Data the packed file lacks is decoded as zeros, never as the previous block.
+      // Only the blocks that the packed file holds are restored, a block cut
+      // short with zeros for what it lacks; the header then says what was.
       {.what = "truncated after the first of three blocks",
        .packed = packed("out.wav", 3 * kBlockValues, {5}),
-       .out = "size = 1536\n***\n",
-       .err = kTruncationWarning,
-       .files = {{"out.wav", restored(3 * kBlockValues, {{5, 512}, {0, 1024}})}}},
+       .out = "size = 512\n*\n",
+       .err = shortWarning("in.spq", 512, 1536),
+       .files = {{"out.wav", restored(kBlockValues, {{5, 512}})}}},
       {.what = "truncated inside a stored value",
        .packed = cut(twoBlocks, packed::kHeaderSize + packed::kBlockBytes + 1),
        .out = "size = 1024\n**\n",
-       .err = kTruncationWarning,
+       .err = shortWarning("in.spq", 1024, 1024),
        .files = {{"out.wav", restored(2 * kBlockValues, {{5, 512}, {7, 512}})}}},
+      {.what = "truncated inside the last block, odd data size",
+       .packed = cut(packed("out.wav", 1001, {5}), packed::kHeaderSize + 100),
+       .out = "size = 500\n*\n",
+       .err = shortWarning("in.spq", 500, 500),
+       .files = {{"out.wav", restored(1000, {{5, 500}})}}},
       {.what = "truncated right after the header",
        .packed = packed("out.wav", 4, {}),
-       .out = "size = 2\n*\n",
-       .err = kTruncationWarning,
-       .files = {{"out.wav", restored(4, {{0, 2}})}}},
+       .out = "size = 0\n\n",
+       .err = shortWarning("in.spq", 0, 2),
+       .files = {{"out.wav", restored(0, {})}}},
       {.what = "truncated, packed name with a control byte",
        .packed = packed("out.wav", 4, {}),
        .arguments = {"\033.spq"},
-       .out = "size = 2\n*\n",
-       .err = "warning: \\033.spq is truncated; missing data read as zeros\n",
-       .files = {{"out.wav", restored(4, {{0, 2}})}},
+       .out = "size = 0\n\n",
+       .err = shortWarning("\\033.spq", 0, 2),
+       .files = {{"out.wav", restored(0, {})}},
        .packedName = "\033.spq"},
 
       // A damaged step gives saturated or zero Samples, never undefined behaviour.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,6 +71,11 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     dup2(errPipe[1], STDERR_FILENO);
     if (chdir(options.workingDirectory.c_str()) != 0) _exit(127);
     signal(SIGPIPE, SIG_DFL);
+    if (options.fileSizeLimit) {
+      const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+      signal(SIGXFSZ, SIG_IGN);
+    }
     execv(program.c_str(), argv.data());
     _exit(127);
   }

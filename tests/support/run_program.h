@@ -2,16 +2,18 @@
 // standard input on /dev/null, capturing standard output and standard error.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace spq::test {
 
 struct ProgramResult {
-  int status = -1;       // exit status, or -1 when the program did not exit normally
-  int signal = 0;        // the signal that ended it, if one did
-  std::string out;       // everything written to standard output
-  std::string err;       // everything written to standard error
+  int status = -1;  // exit status, or -1 when the program did not exit normally
+  int signal = 0;   // the signal that ended it, if one did
+  std::string out;  // everything written to standard output
+  std::string err;  // everything written to standard error
 };
 
 enum class Stdout { Capture, Closed, BrokenPipe };
@@ -19,6 +21,9 @@ enum class Stdout { Capture, Closed, BrokenPipe };
 struct RunOptions {
   std::string workingDirectory = ".";
   Stdout stdoutMode = Stdout::Capture;
+  // Largest file, in bytes, that the program may write (RLIMIT_FSIZE); a
+  // write beyond it fails instead of raising SIGXFSZ.
+  std::optional<std::uint64_t> fileSizeLimit = std::nullopt;
 };
 
 // Runs program with arguments (argv[1] onwards); waits for it to end.

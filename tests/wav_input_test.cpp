@@ -1,0 +1,297 @@
+// WAV files as everyday tools write them (tests/fixtures/wav/, README there),
+// and layouts built byte by byte, through the built spqpack and spqunpack.
+//
+// An accepted file must pack exactly as the canonical file of the same
+// samples does and restore to a WAV file that a reader of its own (below,
+// and soxi where it is installed) opens with the right channels, rate and
+// frame count. A refused one must leave nothing behind. No file of a few
+// kilobytes may make either program write more than a few kilobytes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "file_bytes.h"
+#include "le_bytes.h"
+#include "riff_image.h"
+#include "run_program.h"
+#include "temp_dir.h"
+#include "wav_image.h"
+
+namespace spq {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::RiffImage;
+
+const std::string kArguments[] = {"in.wav", "0.5", "0.25"};
+
+Bytes fixture(const std::string& name) {
+  return test::readFile(std::string(SPQ_WAV_FIXTURES) + "/" + name);
+}
+
+// This test's own reading of a RIFF WAVE file: the first format chunk, and
+// the data chunk's bytes that the file holds.
+struct ParsedWav {
+  bool valid = false;
+  Bytes format;  // the format chunk's body
+  std::uint32_t declared = 0;
+  Bytes data;
+  std::uint16_t field(int at) const { return static_cast<std::uint16_t>(readLE16(&format[at])); }
+  std::uint16_t channels() const { return field(2); }
+  std::uint32_t rate() const { return static_cast<std::uint32_t>(readLE32(&format[4])); }
+};
+
+ParsedWav parseWav(const Bytes& file) {
+  ParsedWav wav;
+  if (file.size() < 12 || !std::equal(file.begin(), file.begin() + 4, "RIFF") ||
+      !std::equal(file.begin() + 8, file.begin() + 12, "WAVE")) {
+    return wav;
+  }
+  std::size_t at = 12;
+  while (at + 8 <= file.size()) {
+    const std::string id(file.begin() + at, file.begin() + at + 4);
+    const auto size = static_cast<std::uint32_t>(readLE32(&file[at + 4]));
+    const std::size_t body = at + 8;
+    const std::size_t held = std::min<std::size_t>(size, file.size() - body);
+    if (id == "fmt " && wav.format.empty()) {
+      wav.format.assign(file.begin() + body, file.begin() + body + held);
+    }
+    if (id == "data") {
+      wav.declared = size;
+      wav.data.assign(file.begin() + body, file.begin() + body + held);
+      wav.valid = wav.format.size() >= 16;
+      return wav;
+    }
+    at = body + size + size % 2;
+  }
+  return wav;
+}
+
+// The canonical WAV file of the same format and samples: what a non-canonical
+// file must pack as.
+Bytes canonicalEquivalent(const ParsedWav& wav) {
+  Bytes format(wav.format.begin(), wav.format.begin() + 16);
+  writeLE16(&format[0], 1);
+  Bytes data = wav.data;
+  data.resize(data.size() / 2 * 2);
+  return RiffImage().chunk("fmt ", format).chunk("data", data).build();
+}
+
+std::string notCanonical(const std::string& name) {
+  return "warning: " + name +
+         " is not laid out as a canonical 44-byte WAV header; only its audio is kept, and its "
+         "header is stored in canonical form\n";
+}
+std::string packShort(const std::string& name, std::uint32_t declared, std::int64_t held) {
+  return "warning: " + name + " declares " + std::to_string(declared) +
+         " bytes of audio but holds " + std::to_string(held) + "; " + std::to_string(held / 2 * 2) +
+         " were packed and the stored header says so\n";
+}
+
+// soxi's answer to "soxi -OPTION file", or none when soxi is not installed.
+std::optional<std::string> soxi(const std::string& option, const std::string& path) {
+  for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
+    const std::string program = std::string(dir) + "/soxi";
+    if (access(program.c_str(), X_OK) != 0) continue;
+    const test::ProgramResult result = test::runProgram(program, {option, path});
+    EXPECT_EQ(result.status, 0) << "soxi " << option << " " << path << ": " << result.err;
+    return result.out.substr(0, result.out.find('\n'));
+  }
+  return std::nullopt;
+}
+
+struct Accepted {
+  std::string what;
+  Bytes file;
+  std::function<std::string(const std::string&)> err;  // of the shown input name
+  int channels, rate, frames;
+};
+
+TEST(WavInput, AcceptedFilesPackTheirSamplesAsTheCanonicalFileAndRestoreToValidWavFiles) {
+  const Bytes mono = test::formatBody(1, 1, 8000, 16);
+  const Bytes audio = test::sampleBytes(std::vector<std::int16_t>(700, 1234));
+  Bytes fmt18 = mono;
+  fmt18.insert(fmt18.end(), {0, 0});
+  const auto none = [](const std::string&) { return std::string(); };
+  const std::vector<Accepted> cases = {
+      {"ffmpeg's default output: a LIST chunk before the data", fixture("ffmpeg_list.wav"),
+       notCanonical, 1, 8000, 2000},
+      {"ffmpeg to a pipe: sizes 0xFFFFFFFF", fixture("ffmpeg_pipe.wav"),
+       [](const std::string& n) { return notCanonical(n) + packShort(n, 0xFFFFFFFF, 4000); }, 1,
+       8000, 2000},
+      {"sox to a pipe: canonical, data size 0x7FFFF000", fixture("sox_pipe.wav"),
+       [](const std::string& n) { return packShort(n, 0x7FFFF000, 4000); }, 1, 8000, 2000},
+      {"3 channels, WAVE_FORMAT_EXTENSIBLE", fixture("extensible_3ch.wav"), notCanonical, 3, 8000,
+       800},
+      {"a JUNK chunk before the format chunk", fixture("ffmpeg_junk.wav"), notCanonical, 1, 8000,
+       800},
+      {"an odd-sized chunk and its pad byte",
+       RiffImage().chunk("fmt ", mono).chunk("note", Bytes(5, 'n')).chunk("data", audio).build(),
+       notCanonical, 1, 8000, 700},
+      {"an 18-byte format chunk, a chunk after the data",
+       RiffImage().chunk("fmt ", fmt18).chunk("data", audio).chunk("id3 ", Bytes(30, 1)).build(),
+       notCanonical, 1, 8000, 700},
+      {"canonical stereo 22.05 kHz",
+       RiffImage().chunk("fmt ", test::formatBody(1, 2, 22050, 16)).chunk("data", audio).build(),
+       none, 2, 22050, 350},
+  };
+  for (const Accepted& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ParsedWav parsed = parseWav(c.file);
+    ASSERT_TRUE(parsed.valid);
+    const Bytes equivalent = canonicalEquivalent(parsed);
+
+    test::TempDir dir;
+    fs::create_directory(dir.path() / "canonical");
+    test::writeFile(dir.file("in.wav"), c.file);
+    test::writeFile(dir.file("canonical/in.wav"), equivalent);
+    const std::vector<std::string> arguments(std::begin(kArguments), std::end(kArguments));
+    const test::ProgramResult pack = test::runProgram(test::kSpqpack, arguments, {dir.path()});
+    const test::ProgramResult reference =
+        test::runProgram(test::kSpqpack, arguments, {(dir.path() / "canonical").string()});
+    EXPECT_EQ(pack.status, 0);
+    EXPECT_EQ(pack.err, c.err("in.wav"));
+    EXPECT_EQ(pack.out, reference.out);
+    EXPECT_EQ(reference.err, "");
+    const Bytes packedFile = test::readFile(dir.file("in.SPQ"));
+    EXPECT_TRUE(packedFile == test::readFile(dir.file("canonical/in.SPQ")))
+        << "not packed as the canonical file of the same samples";
+    ASSERT_GE(packedFile.size(), 136u);
+    EXPECT_TRUE(std::equal(equivalent.begin(), equivalent.begin() + 44, packedFile.begin() + 92))
+        << "the stored header is not the canonical one";
+
+    fs::rename(dir.file("in.wav"), dir.file("original.wav"));
+    const test::ProgramResult unpack = test::runProgram(test::kSpqunpack, {"in.SPQ"}, {dir.path()});
+    EXPECT_EQ(unpack.status, 0);
+    EXPECT_EQ(unpack.err, "");
+    EXPECT_EQ(unpack.out.substr(0, unpack.out.find('\n')),
+              "size = " + std::to_string(c.frames * c.channels));
+    const Bytes restoredFile = test::readFile(dir.file("in.wav"));
+    const ParsedWav restored = parseWav(restoredFile);
+    ASSERT_TRUE(restored.valid);
+    EXPECT_EQ(restoredFile.size(), 44u + restored.declared) << "not one canonical 16-bit file";
+    EXPECT_EQ(static_cast<std::uint32_t>(readLE32(&restoredFile[4])), 36u + restored.declared);
+    EXPECT_EQ(restored.field(0), 1);
+    EXPECT_EQ(restored.field(14), 16);
+    EXPECT_EQ(restored.channels(), c.channels);
+    EXPECT_EQ(restored.rate(), static_cast<std::uint32_t>(c.rate));
+    EXPECT_EQ(restored.data.size(), static_cast<std::size_t>(2 * c.channels * c.frames));
+    if (const auto frames = soxi("-s", dir.file("in.wav"))) {
+      EXPECT_EQ(*frames, std::to_string(c.frames));
+      EXPECT_EQ(soxi("-c", dir.file("in.wav")), std::to_string(c.channels));
+      EXPECT_EQ(soxi("-r", dir.file("in.wav")), std::to_string(c.rate));
+    }
+  }
+}
+
+TEST(WavInput, FilesThatAreNot16BitPcmWavAreRefusedAndNothingIsCreated) {
+  struct Case {
+    std::string what;
+    Bytes file;
+    std::string input;
+    std::string err;
+  };
+  const Bytes audio = test::sampleBytes({1, 2, 3, 4});
+  const std::string notPcm = "not 16-bit PCM: in.wav\n";
+  const std::string notWav = "not a WAV file: in.wav\n";
+  const std::vector<Case> cases = {
+      {"24-bit (sox, extensible)", fixture("sox_24bit.wav"), "in.wav", notPcm},
+      {"32-bit float (sox)", fixture("sox_float.wav"), "in.wav", notPcm},
+      {"8-bit (sox)", fixture("sox_8bit.wav"), "in.wav", notPcm},
+      {"MP3 in a WAV file (ffmpeg)", fixture("mp3_in_wav.wav"), "in.wav", notPcm},
+      {"an MP3 file named .wav (ffmpeg)", fixture("mp3_renamed.wav"), "in.wav", notWav},
+      {"extensible with a float sub-format",
+       RiffImage()
+           .chunk("fmt ", test::extensibleFormatBody(2, 8000, 16, 16, 3))
+           .chunk("data", audio)
+           .build(),
+       "in.wav", notPcm},
+      {"A-law",
+       RiffImage().chunk("fmt ", test::formatBody(6, 1, 8000, 8)).chunk("data", audio).build(),
+       "in.wav", notPcm},
+      {"no data chunk",
+       RiffImage().chunk("fmt ", test::formatBody(1, 1, 8000, 16)).chunk("LIST", audio).build(),
+       "in.wav", notWav},
+      {"no format chunk", RiffImage().chunk("JUNK", Bytes(16, 0)).chunk("data", audio).build(),
+       "in.wav", notWav},
+      {"text", Bytes(100, 'a'), "in.wav", notWav},
+      {"a name with control bytes", fixture("sox_float.wav"), "\033[1m.wav",
+       "not 16-bit PCM: \\033[1m.wav\n"},
+      {"a name with control bytes, no WAV", fixture("mp3_renamed.wav"), "\a.wav",
+       "not a WAV file: \\007.wav\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    test::writeFile(dir.file(c.input), c.file);
+    const test::ProgramResult result = test::runProgram(test::kSpqpack, {c.input}, {dir.path()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+      names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>{c.input});
+    EXPECT_EQ(test::readFile(dir.file(c.input)), c.file);
+  }
+
+  // The check that the output would not overwrite the input comes first.
+  test::TempDir dir;
+  test::writeFile(dir.file("x.SPQ"), fixture("sox_float.wav"));
+  const test::ProgramResult result = test::runProgram(test::kSpqpack, {"x.SPQ"}, {dir.path()});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "output would overwrite the input: x.SPQ\n");
+}
+
+// Run under a file-size limit of 1 MiB: a program that believed the sizes
+// would fail its writes, and the bytes checked would not match.
+TEST(WavInput, TinyFilesClaimingGigabytesGiveOnlyWhatTheyHold) {
+  constexpr std::uint64_t kLimit = 1 << 20;
+  std::vector<std::int16_t> values(2 * 1024, 0);
+  values[0] = 64;       // block 0: all Samples 1 (step 1/64)
+  values[1024] = -128;  // block 1: all Samples -2
+  const Bytes claimed = test::wavHeader(0x7FFFFFFF);
+  const Bytes packedFile = test::packedImage("out.wav", 1.0 / 64, claimed, values);
+  ASSERT_LT(packedFile.size(), 5000u);
+
+  test::TempDir dir;
+  test::writeFile(dir.file("in.spq"), packedFile);
+  const test::ProgramResult unpack =
+      test::runProgram(test::kSpqunpack, {"in.spq"}, {dir.path(), test::Stdout::Capture, kLimit});
+  EXPECT_EQ(unpack.signal, 0);
+  EXPECT_EQ(unpack.status, 0);
+  EXPECT_EQ(unpack.out, "size = 1024\n**\n");
+  EXPECT_EQ(unpack.err,
+            "warning: in.spq ends early; 1024 of its 1073741823 samples restored, values missing "
+            "from a block as zeros, and the WAV header says so\n");
+  Bytes expected = test::wavHeader(2048);
+  for (int i = 0; i < 1024; ++i) test::appendLE16(expected, i < 512 ? 64 : -128);
+  EXPECT_EQ(test::readFile(dir.file("out.wav")), expected);
+
+  // spqpack on a WAV file of 2000 samples that claims 0x7FFFFFFF bytes.
+  Bytes wav = test::wavImage(std::vector<std::int16_t>(2000, 300), 0x7FFFFFFF);
+  test::writeFile(dir.file("big.wav"), wav);
+  const test::ProgramResult pack =
+      test::runProgram(test::kSpqpack, {"big.wav"}, {dir.path(), test::Stdout::Capture, kLimit});
+  EXPECT_EQ(pack.signal, 0);
+  EXPECT_EQ(pack.status, 0);
+  EXPECT_EQ(pack.out, "****\n");
+  EXPECT_EQ(pack.err, packShort("big.wav", 0x7FFFFFFF, 4000));
+  const Bytes packed = test::readFile(dir.file("big.SPQ"));
+  ASSERT_EQ(packed.size(), 136u + 4 * 2048);
+  const Bytes storedHeader(packed.begin() + 92, packed.begin() + 136);
+  EXPECT_EQ(storedHeader, test::wavHeader(4000));
+}
+
+}  // namespace
+}  // namespace spq
