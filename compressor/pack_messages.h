@@ -12,6 +12,20 @@ inline constexpr std::string_view kNotWavFile = "not .wav file";
 inline constexpr std::string_view kNotCanonical =
     " is not a canonical 16-bit PCM WAV file; its bytes from offset 44 are read as 16-bit samples";
 
+// An argument that gives redparam or factor follows "warning: ", the argument
+// and one of these two, then the number's role, its value and kIsUsed.
+inline constexpr std::string_view kNotWhollyANumber = " is not wholly a decimal number; ";
+inline constexpr std::string_view kBeyondDoubleRange = " is beyond the range of a double; ";
+inline constexpr std::string_view kRedparamRole = "redparam ";
+inline constexpr std::string_view kFactorRole = "factor ";
+inline constexpr std::string_view kIsUsed = " is used";
+// Follows "warning: " and an argument after the third.
+inline constexpr std::string_view kIgnored =
+    " is ignored; spqpack takes one file and at most two numbers";
+// Follows "warning: ", the input name, ": " and the count.
+inline constexpr std::string_view kLimited =
+    " coefficient parts were limited to +-32767; a larger factor avoids it";
+
 inline constexpr std::string_view kProgramName = "spqpack";
 
 // Begins with the usage line exactly as a bare "spqpack" prints it.

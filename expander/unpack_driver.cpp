@@ -69,11 +69,13 @@ int unpack(const std::string& packedName) {
   // Positions count 16-bit values of the block area. 64 bits, because the
   // position after the last block can pass the 32-bit range.
   const std::int64_t end = 2 * static_cast<std::int64_t>(total);
+  // Samples written saturated to the 16-bit range, over all blocks.
+  std::int64_t saturated = 0;
   for (std::int64_t position = 0; position < end; position += packed::kBlockValues) {
     const auto count =
         static_cast<std::int16_t>(std::min<std::int64_t>(packed::kBlockSize, total - position / 2));
     reader.readSamples(position, packed::kBlockValues);
-    decodeBlock(output.stream(), reader.buffer(), packed::kBlockSize, count, factor);
+    saturated += decodeBlock(output.stream(), reader.buffer(), packed::kBlockSize, count, factor);
     output.check();
   }
   console::endProgressLine();
@@ -82,6 +84,10 @@ int unpack(const std::string& packedName) {
   // The reader has filled whatever the file lacked with zeros.
   if (reader.truncated()) {
     console::warning(packedName, messages::kTruncated);
+  }
+  if (saturated > 0) {
+    console::warning(packedName,
+                     ": " + std::to_string(saturated) + std::string(unpack_messages::kSaturated));
   }
   return kExitSuccess;
 }

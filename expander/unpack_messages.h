@@ -9,6 +9,9 @@ namespace spq::unpack_messages {
 inline constexpr std::string_view kUsage = "spqunpack infile.spq";
 inline constexpr std::string_view kIllegalFile = "illegal .spq file";
 inline constexpr std::string_view kSizePrefix = "size = ";
+// Follows "warning: ", the packed file's name, ": " and the count.
+inline constexpr std::string_view kSaturated =
+    " samples were saturated to the 16-bit range -32768..32767";
 inline constexpr std::string_view kProgramName = "spqunpack";
 
 // Begins with the usage line exactly as a bare "spqunpack" prints it.

@@ -342,6 +342,7 @@ TEST_F(SpqunpackTest, CommandLinesAndPackedFiles) {
       {.what = "huge step",
        .packed = packed("out.wav", 2 * kBlockValues, {1, -1}, kHuge),
        .out = "size = 1024\n**\n",
+       .err = "warning: in.spq: 1024 samples were saturated to the 16-bit range -32768..32767\n",
        .files = {{"out.wav", restored(2 * kBlockValues, {{32767, 512}, {-32768, 512}})}}},
   };
 
