@@ -10,6 +10,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <numbers>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -583,6 +584,56 @@ TEST(Spqpack, WarnsOfHeadersThatAreNotCanonical) {
              .output = "\033.SPQ",
              .blocks = 0,
              .err = notCanonicalWarning("\\033.wav")});
+}
+
+std::string limitedWarning(const std::string& shownName, int count) {
+  return "warning: " + shownName + ": " + std::to_string(count) +
+         " coefficient parts were limited to +-32767; a larger factor avoids it\n";
+}
+
+// Blocks of 8192 (1 + cos(2 pi 5 m / 512) + sin(2 pi 9 m / 512)): each has
+// five coefficient parts well above the threshold, the real part 128 of
+// coefficient 0, the real parts 64 of coefficients 5 and 507 and the
+// imaginary parts +-64 of coefficients 9 and 503; every other part is near 0.
+Bytes fivePartBlocks(int blocks, std::optional<std::int32_t> dataSize = std::nullopt) {
+  std::vector<std::int16_t> samples(blocks * packed::kBlockSize);
+  for (std::size_t m = 0; m < samples.size(); ++m) {
+    const double phase = 2 * std::numbers::pi * static_cast<double>(m % 512) / 512;
+    samples[m] = static_cast<std::int16_t>(
+        std::lround(8192 * (1 + std::cos(5 * phase) + std::sin(9 * phase))));
+  }
+  return test::wavImage(samples, dataSize);
+}
+
+TEST(Spqpack, WarnsOfCoefficientPartsLimitedByTheStep) {
+  // The step 0.001 puts the five parts at 128000 and 64000, each beyond
+  // 32767; the step 0.01 at 12800 and 6400, all within.
+  const PackCase cases[] = {
+      {.what = "a small step: five parts limited in each of three blocks",
+       .input = "loud.wav",
+       .wav = fivePartBlocks(3),
+       .numbers = {"1", "0.001"},
+       .output = "loud.SPQ",
+       .factor = 0.001,
+       .blocks = 3,
+       .err = limitedWarning("loud.wav", 3 * 5)},
+      {.what = "a moderate step: nothing limited",
+       .input = "loud.wav",
+       .wav = fivePartBlocks(3),
+       .numbers = {"1", "0.01"},
+       .output = "loud.SPQ",
+       .factor = 0.01,
+       .blocks = 3},
+      {.what = "truncated: the truncation is told first",
+       .input = "\033.wav",
+       .wav = fivePartBlocks(2, 2 * 3 * packed::kBlockSize),
+       .numbers = {"1", "0.001"},
+       .output = "\033.SPQ",
+       .factor = 0.001,
+       .blocks = 3,
+       .err = truncatedWarning("\\033.wav") + limitedWarning("\\033.wav", 2 * 5)},
+  };
+  for (const PackCase& c : cases) checkPack(c);
 }
 
 TEST(Spqpack, BrokenStandardOutputDoesNotStopTheWork) {
