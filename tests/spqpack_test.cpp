@@ -696,7 +696,8 @@ TEST(Spqpack, HelpAndVersion) {
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(help.out.substr(0, kUsageLine.size()), kUsageLine);
   EXPECT_GT(help.out.size(), kUsageLine.size());
-  for (const char* topic : {"redparam", "factor", "1.0", ".SPQ", "Exit status"}) {
+  for (const char* topic :
+       {"redparam", "factor", "1.0", ".SPQ", "../d/x.SPQ", "warning", "512/32767", "Exit status"}) {
     EXPECT_NE(help.out.find(topic), std::string::npos) << "help says nothing of " << topic;
   }
 
