@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "block_encoder.h"
@@ -97,8 +98,9 @@ Numbers convertNumbers(int argc, char** argv) {
     if (numbers.factor <= 0) numbers.factor = kDefaultFactor;
     checkNumber(numbers.warnings, argv[3], factor, pack_messages::kFactorRole, numbers.factor);
   }
-  for (int i = 4; i < argc; ++i)
+  for (int i = 4; i < argc; ++i) {
     numbers.warnings.push_back({quoted(argv[i]), std::string(pack_messages::kIgnored)});
+  }
   return numbers;
 }
 

@@ -437,6 +437,7 @@ TEST(Spqpack, TakesRedparamAndFactorAsDecimalNumbersAndWarnsOfAnythingElse) {
       {{"0x10", "0x10"}, 0, 1, notWholly("0x10", "redparam 0") + notWholly("0x10", "factor 1")},
       {{"inf", "nan"}, 0, 1, notWholly("inf", "redparam 0") + notWholly("nan", "factor 1")},
       {{"1", "-inf"}, 1, 1, notWholly("-inf", "factor 1")},
+      {{"\033[2J"}, 0, 1, notWholly("\\033[2J", "redparam 0")},
       // File names, as from "spqpack sub/*.wav", and what follows them.
       {{"b.wav", "c.wav", "d.wav"},
        0,
