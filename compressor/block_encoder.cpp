@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #include "console.h"
@@ -18,8 +19,8 @@ constexpr double kSampleScale = 32768.0;
 
 }  // namespace
 
-void encodeBlock(std::ostream& out, const std::int16_t* samples, std::int16_t points,
-                 std::int16_t count, double redparam, double factor) {
+int encodeBlock(std::ostream& out, const std::int16_t* samples, std::int16_t points,
+                std::int16_t count, double redparam, double factor) {
   // Formed in long double and rounded to double, as it is kept.
   const double threshold = static_cast<double>(redparam * kThresholdScale);
 
@@ -41,6 +42,7 @@ void encodeBlock(std::ostream& out, const std::int16_t* samples, std::int16_t po
   fft.setReal(input.get());
   fft.transform(+1);
 
+  int limited = 0;
   for (std::int16_t i = 0; i < points; ++i) {
     const Complex c = fft[i];
     // A coefficient below the threshold becomes (0, 0), and quantize(0, step)
@@ -54,6 +56,8 @@ void encodeBlock(std::ostream& out, const std::int16_t* samples, std::int16_t po
     if (std::sqrt(re * re + im * im) >= threshold) {
       storedRe = quantize(c.re, factor);
       storedIm = quantize(c.im, factor);
+      if (std::abs(storedRe) == kQuantizeLimit && quantizeLimits(c.re, factor)) ++limited;
+      if (std::abs(storedIm) == kQuantizeLimit && quantizeLimits(c.im, factor)) ++limited;
     }
     writeLE16(&realBytes[2 * static_cast<std::size_t>(i)], storedRe);
     writeLE16(&imagBytes[2 * static_cast<std::size_t>(i)], storedIm);
@@ -61,6 +65,7 @@ void encodeBlock(std::ostream& out, const std::int16_t* samples, std::int16_t po
 
   out.write(reinterpret_cast<const char*>(realBytes.get()), static_cast<std::streamsize>(2 * size));
   out.write(reinterpret_cast<const char*>(imagBytes.get()), static_cast<std::streamsize>(2 * size));
+  return limited;
 }
 
 }  // namespace spq

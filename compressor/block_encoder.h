@@ -21,7 +21,10 @@ namespace spq {
 // parts, each a little-endian int16: 4 * points bytes whatever count is.
 // Throws std::bad_alloc before writing anything when memory runs out.
 // count is taken as at most points; points must be 0 or a power of two.
-void encodeBlock(std::ostream& out, const std::int16_t* samples, std::int16_t points,
-                 std::int16_t count, double redparam, double factor);
+//
+// Returns how many of the quantised parts (real and imaginary counted
+// apart) were limited to -32767 or 32767.
+int encodeBlock(std::ostream& out, const std::int16_t* samples, std::int16_t points,
+                std::int16_t count, double redparam, double factor);
 
 }  // namespace spq

@@ -1,6 +1,7 @@
 #include "decimal_number.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <limits>
 
@@ -19,9 +20,10 @@ constexpr long kExponentLimit = 100'000'000;
 
 }  // namespace
 
-double decimalNumber(std::string_view text) {
+DecimalNumber decimalNumber(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && isSpace(text[i])) ++i;
+  const bool leadingSpace = i > 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
     negative = text[i] == '-';
@@ -44,7 +46,7 @@ double decimalNumber(std::string_view text) {
       if (!nonZeroSeen) --order;
     }
   }
-  if (digits == 0) return 0.0;
+  if (digits == 0) return {};
   std::size_t end = i;
 
   // The exponent belongs to the number only when it has a digit.
@@ -74,7 +76,9 @@ double decimalNumber(std::string_view text) {
     // Left unset by from_chars: an overflow when the value is at least 1.
     magnitude = order + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
   }
-  return negative ? -magnitude : magnitude;
+  return {.value = negative ? -magnitude : magnitude,
+          .whole = !leadingSpace && end == text.size(),
+          .outOfRange = std::isinf(magnitude) || (magnitude == 0 && nonZeroSeen)};
 }
 
 }  // namespace spq

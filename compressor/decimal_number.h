@@ -1,19 +1,31 @@
 // Conversion of a command-line number: the longest leading decimal number
-// of a text, and nothing else.
+// of a text, and nothing else, with what a user should be told about it.
 #pragma once
 
 #include <string_view>
 
 namespace spq {
 
-// The value of the longest leading part of text that forms a decimal number:
-// optional white space, an optional sign, digits with an optional decimal
-// point and fraction (at least one digit in all), and an optional exponent
-// (e or E, an optional sign, at least one digit). Whatever follows is
-// ignored; a text that starts with no such number gives 0. Hexadecimal
-// forms, "inf" and "nan" are no decimal numbers, so "0x10" gives 0. A
-// number beyond the range of a double gives an infinity of its sign, one too
-// small for the smallest subnormal gives 0 of its sign.
-double decimalNumber(std::string_view text);
+// A converted number and what a user should be told about it.
+struct DecimalNumber {
+  double value = 0.0;
+  // The whole text is one decimal number: no white space before it and
+  // nothing after it.
+  bool whole = false;
+  // The number's value lies beyond a double's range: an infinity from a
+  // finite number, or 0 from digits that are not all 0. A subnormal value is
+  // in range.
+  bool outOfRange = false;
+};
+
+// Converts text. The value is that of the longest leading part of text
+// that forms a decimal number: optional white space, an optional sign,
+// digits with an optional decimal point and fraction (at least one digit in
+// all), and an optional exponent (e or E, an optional sign, at least one
+// digit). Whatever follows is ignored; a text that starts with no such
+// number gives 0. Hexadecimal forms, "inf" and "nan" are no decimal numbers,
+// so "0x10" gives 0. A number beyond the range of a double gives an infinity
+// of its sign, one too small for the smallest subnormal gives 0 of its sign.
+DecimalNumber decimalNumber(std::string_view text);
 
 }  // namespace spq

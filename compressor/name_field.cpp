@@ -6,17 +6,13 @@ namespace spq {
 
 NameField::NameField(std::string_view name) {
   // A zero byte ends the name as the system sees it.
-  const std::string_view used = name.substr(0, std::min(name.find('\0'), bytes_.size()));
+  std::string_view used = name.substr(0, name.find('\0'));
+  if (used.size() > bytes_.size()) {
+    const std::size_t slash = used.rfind('/');
+    if (slash != std::string_view::npos) used.remove_prefix(slash + 1);
+  }
+  used = used.substr(0, bytes_.size());
   std::copy(used.begin(), used.end(), bytes_.begin());
-}
-
-std::optional<std::string> NameField::outputName() const {
-  const auto end = std::find(bytes_.begin(), bytes_.end(), std::uint8_t{0});
-  const auto dot = std::find(bytes_.begin(), end, static_cast<std::uint8_t>('.'));
-  if (dot == end) return std::nullopt;
-  std::string name(bytes_.begin(), dot);
-  name += packed::kExtension;
-  return name;
 }
 
 }  // namespace spq

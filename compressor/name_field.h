@@ -1,10 +1,9 @@
-// The packed file's name field and the output name derived from it.
+// The packed file's name field: the input name that spqunpack restores the
+// WAV file under.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <optional>
-#include <string>
 #include <string_view>
 
 #include "packed_format.h"
@@ -13,18 +12,15 @@ namespace spq {
 
 class NameField {
  public:
-  // The first 80 bytes of name; the bytes after a shorter name are zero, a
-  // name of 80 or more bytes fills the field with no zero byte.
+  // A name of at most 80 bytes as it is, the bytes after a shorter one zero.
+  // A longer name is replaced by its last path component (the text after its
+  // last '/'), so that the field still holds the input's own file name; that
+  // component fills the field the same way, cut to 80 bytes when it is
+  // longer. An 80-byte field leaves no zero byte.
   explicit NameField(std::string_view name);
 
   // The field as it is stored in the packed file.
   const std::array<std::uint8_t, packed::kNameSize>& bytes() const noexcept { return bytes_; }
-
-  // The field's bytes before its first '.' followed by ".SPQ", so song.wav
-  // gives song.SPQ, a.b.wav a.SPQ and dir.d/x.wav dir.SPQ. The search looks
-  // at no more than the field and stops at its first zero byte; without a
-  // '.' there is no output name.
-  std::optional<std::string> outputName() const;
 
  private:
   std::array<std::uint8_t, packed::kNameSize> bytes_{};

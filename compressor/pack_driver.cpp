@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "block_encoder.h"
 #include "console.h"
@@ -17,6 +20,7 @@
 #include "output_file.h"
 #include "pack_messages.h"
 #include "packed_format.h"
+#include "packed_name.h"
 #include "run_guard.h"
 #include "wav_file.h"
 #include "wav_layout.h"
@@ -35,6 +39,69 @@ void writePackedHeader(std::ostream& out, const NameField& nameField, double fac
             bytes.begin() + packed::kNameOffset);
   writeLEDouble(&bytes[packed::kFactorOffset], factor);
   out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// A warning about one argument: the argument and what is wrong with it.
+struct ArgumentWarning {
+  std::string argument;  // quoted, so that blanks in it show
+  std::string problem;
+};
+
+std::string quoted(std::string_view argument) { return '"' + std::string(argument) + '"'; }
+
+// The values that the number arguments give, and the warnings about them.
+struct Numbers {
+  double redparam = kDefaultRedparam;
+  double factor = kDefaultFactor;
+  std::vector<ArgumentWarning> warnings;
+};
+
+// The shortest text that reads back as value ("1", "0.001", "inf").
+std::string shown(double value) {
+  std::array<char, 32> text{};
+  const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
+  return std::string(text.data(), result.ptr);
+}
+
+// Notes a warning when argument, converted to number, is not a plain decimal
+// number; used is the value that the run goes on with.
+void checkNumber(std::vector<ArgumentWarning>& warnings, std::string_view argument,
+                 const DecimalNumber& number, std::string_view role, double used) {
+  std::string problem;
+  if (!number.whole) {
+    problem = pack_messages::kNotWhollyANumber;
+  } else if (number.outOfRange) {
+    problem = pack_messages::kBeyondDoubleRange;
+  } else {
+    return;
+  }
+  problem += role;
+  problem += shown(used);
+  problem += pack_messages::kIsUsed;
+  warnings.push_back({quoted(argument), std::move(problem)});
+}
+
+// redparam and factor from the arguments after the input name. Nothing here
+// can fail; the warnings only describe what the values are.
+Numbers convertNumbers(int argc, char** argv) {
+  Numbers numbers;
+  if (argc >= 3) {
+    const DecimalNumber redparam = decimalNumber(argv[2]);
+    numbers.redparam = redparam.value;
+    checkNumber(numbers.warnings, argv[2], redparam, pack_messages::kRedparamRole,
+                numbers.redparam);
+  }
+  if (argc >= 4) {
+    const DecimalNumber factor = decimalNumber(argv[3]);
+    numbers.factor = factor.value;
+    // Only this comparison: a NaN factor stays as it is.
+    if (numbers.factor <= 0) numbers.factor = kDefaultFactor;
+    checkNumber(numbers.warnings, argv[3], factor, pack_messages::kFactorRole, numbers.factor);
+  }
+  for (int i = 4; i < argc; ++i) {
+    numbers.warnings.push_back({quoted(argv[i]), std::string(pack_messages::kIgnored)});
+  }
+  return numbers;
 }
 
 // Steps from opening the input to closing the output; what they throw is
@@ -62,14 +129,9 @@ int pack(int argc, char** argv, const NameField& nameField, const std::string& o
   OutputFile output(outputName);
 
   // Converted only once the output exists; no conversion can fail.
-  double redparam = kDefaultRedparam;
-  double factor = kDefaultFactor;
-  if (argc >= 3) redparam = decimalNumber(argv[2]);
-  if (argc >= 4) {
-    factor = decimalNumber(argv[3]);
-    // Only this comparison: a NaN factor stays as it is.
-    if (factor <= 0) factor = kDefaultFactor;
-  }
+  const Numbers numbers = convertNumbers(argc, argv);
+  const double redparam = numbers.redparam;
+  const double factor = numbers.factor;
 
   // The samples packed are those the file holds, up to the declared size. A
   // canonical, complete file keeps its header byte for byte; any other
@@ -84,6 +146,7 @@ int pack(int argc, char** argv, const NameField& nameField, const std::string& o
   output.check();
 
   if (!canonical) console::warning(input, pack_messages::kNotCanonical);
+  for (const ArgumentWarning& w : numbers.warnings) console::warning(w.argument, w.problem);
 
   // The reader's data start moves to the data chunk's first byte, wherever
   // the chunks put it (never before byte 44: the format chunk comes first).
@@ -92,11 +155,14 @@ int pack(int argc, char** argv, const NameField& nameField, const std::string& o
     reader.readHeader(layout.dataOffset - WAVFile::kHeaderSize);
   }
   std::int64_t packedSamples = 0;
+  // Coefficient parts limited to +-32767, over all blocks.
+  std::int64_t limited = 0;
   for (std::int64_t position = 0; position < total; position += packed::kBlockSize) {
     const auto count =
         static_cast<std::int16_t>(std::min<std::int64_t>(packed::kBlockSize, total - position));
     reader.readSamples(position, count);
-    encodeBlock(output.stream(), reader.buffer(), packed::kBlockSize, count, redparam, factor);
+    limited +=
+        encodeBlock(output.stream(), reader.buffer(), packed::kBlockSize, count, redparam, factor);
     output.check();
     packedSamples += count;
     // Only a stream, whose length was not known, can end before its data
@@ -113,6 +179,9 @@ int pack(int argc, char** argv, const NameField& nameField, const std::string& o
                    std::string(pack_messages::kShortHolds) + std::to_string(held) +
                    std::string(pack_messages::kShortPacked) + std::to_string(2 * packedSamples) +
                    std::string(pack_messages::kShortPackedEnd));
+  }
+  if (limited > 0) {
+    console::warning(input, ": " + std::to_string(limited) + std::string(pack_messages::kLimited));
   }
   return kExitSuccess;
 }
@@ -133,8 +202,8 @@ int runPack(int argc, char** argv) {
   const std::string_view first = argv[1];
 
   // Decided from the name alone, before any file is touched.
+  const std::optional<std::string> outputName = packedNameFor(first);
   const NameField nameField(first);
-  const std::optional<std::string> outputName = nameField.outputName();
   if (!outputName) {
     console::error(pack_messages::kNotWavFile);
     return kExitFailure;

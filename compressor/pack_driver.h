@@ -11,8 +11,9 @@ namespace spq {
 // error, a file that is no 16-bit PCM WAV file, a file that cannot be opened
 // or written, an output that would be the input itself and lack of memory
 // are reported on standard error and give status 1; a layout other than the
-// canonical one and a data chunk shorter than declared are warned of and
-// still give status 0.
+// canonical one, number arguments that are not plain decimal numbers,
+// arguments after the third, a data chunk shorter than declared and
+// coefficient parts limited to +-32767 are warned of and still give status 0.
 int runPack(int argc, char** argv);
 
 }  // namespace spq

@@ -22,6 +22,20 @@ inline constexpr std::string_view kShortHolds = " bytes of audio but holds ";
 inline constexpr std::string_view kShortPacked = "; ";
 inline constexpr std::string_view kShortPackedEnd = " were packed and the stored header says so";
 
+// An argument that gives redparam or factor follows "warning: ", the argument
+// and one of these two, then the number's role, its value and kIsUsed.
+inline constexpr std::string_view kNotWhollyANumber = " is not wholly a decimal number; ";
+inline constexpr std::string_view kBeyondDoubleRange = " is beyond the range of a double; ";
+inline constexpr std::string_view kRedparamRole = "redparam ";
+inline constexpr std::string_view kFactorRole = "factor ";
+inline constexpr std::string_view kIsUsed = " is used";
+// Follows "warning: " and an argument after the third.
+inline constexpr std::string_view kIgnored =
+    " is ignored; spqpack takes one file and at most two numbers";
+// Follows "warning: ", the input name, ": " and the count.
+inline constexpr std::string_view kLimited =
+    " coefficient parts were limited to +-32767; a larger factor avoids it";
+
 inline constexpr std::string_view kProgramName = "spqpack";
 
 // Begins with the usage line exactly as a bare "spqpack" prints it.
@@ -36,7 +50,7 @@ inline constexpr std::string_view kHelp =
     "\n"
     "Arguments:\n"
     "  infile.wav  a 16-bit PCM WAV file, any channel count and sample rate;\n"
-    "              its name must contain a '.'\n"
+    "              its file name (after the last '/') must contain a '.'\n"
     "  redparam    reduction parameter, a decimal number (default 1.0); larger\n"
     "              values zero more coefficients, 0 or less zeroes none\n"
     "  factor      quantisation step, a decimal number (default 1.0); a value of\n"
@@ -44,9 +58,19 @@ inline constexpr std::string_view kHelp =
     "  --help      (as the only argument) show this text\n"
     "  --version   (as the only argument) show the version\n"
     "\n"
-    "Output: the input name up to its first '.' followed by \".SPQ\" (song.wav ->\n"
-    "song.SPQ, a.b.wav -> a.SPQ, dir.d/x.wav -> dir.SPQ). An existing file of that\n"
-    "name is replaced, unless it is the input itself.\n"
+    "A number argument that is not wholly a decimal number (1,5 or b.wav, say)\n"
+    "or lies beyond a double's range (1e400) is warned of with the value used;\n"
+    "arguments after the third are ignored, each with a warning.\n"
+    "\n"
+    "Output: next to the input, its file name up to the first '.' followed by\n"
+    "\".SPQ\" (song.wav -> song.SPQ, a.b.wav -> a.SPQ, ../d/x.wav -> ../d/x.SPQ,\n"
+    "dir.d/x.wav -> dir.d/x.SPQ). An existing file of that name is replaced,\n"
+    "unless it is the input itself. A name of up to 80 bytes is stored in it as\n"
+    "typed, a longer one as its file name alone.\n"
+    "\n"
+    "Clipping: stored parts are limited to +-32767 steps. A factor of 512/32767\n"
+    "(just above 1/64) or more keeps every coefficient of full-scale audio in\n"
+    "range; with a smaller one a warning gives the number of limited parts.\n"
     "\n"
     "WAV input: the file's chunks are walked to \"fmt \" and \"data\"; others\n"
     "(LIST, JUNK, bext, fact, ...) are skipped. Accepted: 16-bit integer PCM,\n"

@@ -33,4 +33,9 @@ std::int16_t quantize(double value, double step) {
   return static_cast<std::int16_t>(q);
 }
 
+bool quantizeLimits(double value, double step) {
+  const double truncated = std::floor(quotient(value > 0 ? value : -value, step));
+  return !std::isnan(truncated) && std::fabs(truncated) > kQuantizeLimit;
+}
+
 }  // namespace spq

@@ -14,4 +14,9 @@ inline constexpr std::int16_t kQuantizeLimit = 32767;
 // infinity gives 0 for every finite value.
 std::int16_t quantize(double value, double step);
 
+// Whether quantize(value, step) is limited: value / step truncated toward
+// zero is beyond -32767 to 32767. A quotient that is not a number is no
+// limit. Asked only of the rare results of magnitude 32767.
+bool quantizeLimits(double value, double step);
+
 }  // namespace spq

@@ -20,8 +20,8 @@ double dequantize(std::int16_t stored, double factor) noexcept {
 
 }  // namespace
 
-void decodeBlock(std::ostream& out, const std::int16_t* coefficients, std::int16_t points,
-                 std::int16_t count, double factor) {
+int decodeBlock(std::ostream& out, const std::int16_t* coefficients, std::int16_t points,
+                std::int16_t count, double factor) {
   // The Sample array, kept in file byte order so that it goes out in one write.
   std::vector<std::uint8_t> samples(2 *
                                     static_cast<std::size_t>(std::max<std::int16_t>(points, 0)));
@@ -36,8 +36,13 @@ void decodeBlock(std::ostream& out, const std::int16_t* coefficients, std::int16
   for (std::int16_t i = 0; i < points; ++i) writeLE16(&samples[2 * i], roundToSample(fft[i].re));
 
   const auto written = std::clamp<std::int16_t>(count, 0, points);
+  int saturated = 0;
+  for (std::int16_t i = 0; i < written; ++i) {
+    if (saturatesSample(fft[i].re)) ++saturated;
+  }
   out.write(reinterpret_cast<const char*>(samples.data()),
             2 * static_cast<std::streamsize>(written));
+  return saturated;
 }
 
 }  // namespace spq

@@ -18,7 +18,9 @@ namespace spq {
 // comes; a NaN, infinite or huge one gives saturated or zero Samples.
 // Throws std::bad_alloc when the working arrays cannot be allocated, before
 // anything is written. The outcome of the write is left to the caller.
-void decodeBlock(std::ostream& out, const std::int16_t* coefficients, std::int16_t points,
-                 std::int16_t count, double factor);
+//
+// Returns how many of the Samples written were saturated to the 16-bit range.
+int decodeBlock(std::ostream& out, const std::int16_t* coefficients, std::int16_t points,
+                std::int16_t count, double factor);
 
 }  // namespace spq

@@ -26,4 +26,15 @@ inline std::int16_t roundToSample(double r) noexcept {
   return static_cast<std::int16_t>(v);
 }
 
+// Whether roundToSample(r) saturates: floor(r * 32768 + 0.5), formed the
+// same way, lies outside -32768..32767. A NaN is no saturation.
+inline bool saturatesSample(double r) noexcept {
+  constexpr double kFullScale = 32768.0;
+  constexpr double kHalf = 0.5;
+  const double v =
+      std::floor(static_cast<double>(static_cast<long double>(r) * kFullScale + kHalf));
+  return v > std::numeric_limits<std::int16_t>::max() ||
+         v < std::numeric_limits<std::int16_t>::min();
+}
+
 }  // namespace spq

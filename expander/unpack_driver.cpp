@@ -77,12 +77,14 @@ int unpack(const std::string& packedName) {
   output.stream().write(reinterpret_cast<const char*>(header.data()), header.size());
   console::printLine(std::string(unpack_messages::kSizePrefix) + std::to_string(extent.samples));
 
+  // Samples written saturated to the 16-bit range, over all blocks.
+  std::int64_t saturated = 0;
   for (std::int64_t k = 0; k < extent.blocks; ++k) {
     const auto count = static_cast<std::int16_t>(
         std::min<std::int64_t>(packed::kBlockSize, extent.samples - k * packed::kBlockSize));
     // A block cut short reads its missing values as zeros.
     reader.readSamples(k * packed::kBlockValues, packed::kBlockValues);
-    decodeBlock(output.stream(), reader.buffer(), packed::kBlockSize, count, factor);
+    saturated += decodeBlock(output.stream(), reader.buffer(), packed::kBlockSize, count, factor);
     output.check();
   }
   console::endProgressLine();
@@ -94,6 +96,10 @@ int unpack(const std::string& packedName) {
                                      std::string(unpack_messages::kShortOf) +
                                      std::to_string(extent.declaredSamples) +
                                      std::string(unpack_messages::kShortEnd));
+  }
+  if (saturated > 0) {
+    console::warning(packedName,
+                     ": " + std::to_string(saturated) + std::string(unpack_messages::kSaturated));
   }
   return kExitSuccess;
 }

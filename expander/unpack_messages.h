@@ -15,6 +15,9 @@ inline constexpr std::string_view kShortEnds = " ends early; ";
 inline constexpr std::string_view kShortOf = " of its ";
 inline constexpr std::string_view kShortEnd =
     " samples restored, values missing from a block as zeros, and the WAV header says so";
+// Follows "warning: ", the packed file's name, ": " and the count.
+inline constexpr std::string_view kSaturated =
+    " samples were saturated to the 16-bit range -32768..32767";
 inline constexpr std::string_view kProgramName = "spqunpack";
 
 // Begins with the usage line exactly as a bare "spqunpack" prints it.
@@ -40,7 +43,9 @@ inline constexpr std::string_view kHelp =
     "  restored as far as it holds blocks (the values a block cut short lacks\n"
     "  as zeros), never beyond them, with a warning; the restored header then\n"
     "  states the samples written, so the WAV file stays valid. \"size = \"\n"
-    "  shows the samples written.\n"
+    "  shows the samples written. Samples that come out beyond the 16-bit\n"
+    "  range (full-scale audio packed with a small step) are saturated to\n"
+    "  -32768..32767, and a warning gives their number.\n"
     "\n"
     "Exit status:\n"
     "  0  the WAV file was recreated (also from a truncated packed file)\n"

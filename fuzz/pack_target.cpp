@@ -119,7 +119,7 @@ void checkRecipe(const fuzz::PackInput& input, const fuzz::RiffRecipe& recipe, i
   require(std::equal(header.begin(), header.end(), packed.begin() + packed::kWavHeaderOffset),
           "the stored header is the file's own or the canonical form of its format chunk");
 
-  const double redparam = input.numbers >= 1 ? decimalNumber(input.redparam) : 1.0;
+  const double redparam = input.numbers >= 1 ? decimalNumber(input.redparam).value : 1.0;
   const double factor = readLEDouble(&packed[packed::kFactorOffset]);
   std::ostringstream blocks;
   std::vector<std::int16_t> block(packed::kBlockSize);

@@ -35,6 +35,7 @@ struct Decoded {
   std::vector<std::int16_t> samples;
   std::size_t bytes = 0;
   std::string marks;
+  int saturated = 0;  // what decodeBlock returned
 };
 
 Decoded decode(const std::vector<std::int16_t>& block, std::int16_t count, double factor) {
@@ -42,7 +43,7 @@ Decoded decode(const std::vector<std::int16_t>& block, std::int16_t count, doubl
   Decoded result;
   {
     const CapturedStdout console;
-    decodeBlock(out, block.data(), kPoints, count, factor);
+    result.saturated = decodeBlock(out, block.data(), kPoints, count, factor);
     std::cout.flush();
     result.marks = console.text();
   }
@@ -72,6 +73,7 @@ TEST(DecodeBlock, EveryCaseWritesCountEqualSamplesAndOneMark) {
     double factor;
     std::int16_t count;
     std::int16_t sample;  // every written Sample
+    int saturated = 0;    // how many of them were saturated
   };
   const Case cases[] = {
       {"all zero", {}, 1.0, 512, 0},
@@ -79,22 +81,25 @@ TEST(DecodeBlock, EveryCaseWritesCountEqualSamplesAndOneMark) {
       {"-1 at coefficient 0: t = -0.5", {{0, -1}}, kStep, 512, -1},
       {"-2 at coefficient 0: bytes FE FF", {{0, -2}}, kStep, 512, -2},
       {"imaginary part of coefficient 0 only", {{512, 1}}, 1.0, 512, 0},
-      {"32767 at coefficient 0", {{0, 32767}}, 1.0, 512, 32767},
-      {"-32768 at coefficient 0", {{0, -32768}}, 1.0, 512, -32768},
-      {"r * 32768 = 32767.5 saturates", {{0, 1}}, 65535.0 / 128, 512, 32767},
+      {"32767 at coefficient 0", {{0, 32767}}, 1.0, 512, 32767, 512},
+      {"-32768 at coefficient 0", {{0, -32768}}, 1.0, 512, -32768, 512},
+      {"r * 32768 = 32767.5 saturates", {{0, 1}}, 65535.0 / 128, 512, 32767, 512},
       {"r * 32768 = -32768.5 gives -32768", {{0, -1}}, 65537.0 / 128, 512, -32768},
-      {"r * 32768 = -32768.6 saturates low", {{0, -1}}, 32768.6 / 64, 512, -32768},
+      {"r * 32768 = -32768.6 saturates low", {{0, -1}}, 32768.6 / 64, 512, -32768, 512},
       {"count 1 writes one Sample", {{0, 1}}, kStep, 1, 1},
       {"count 488", {{0, 7}}, kStep, 488, 7},
+      {"saturated, only the count written are counted", {{0, 512}}, 1.0, 100, 32767, 100},
+      {"r = 1 exactly saturates", {{0, 512}}, 1.0, 512, 32767, 512},
+      {"r = -1 exactly is in range", {{0, -512}}, 1.0, 512, -32768, 0},
       {"negative step", {{0, 3}}, -kStep, 512, -3},
       {"step 0", {{0, 32767}}, 0.0, 512, 0},
       {"step NaN", {{0, 100}}, std::nan(""), 512, 0},
       // 0 x inf is NaN, so every element of the transform is NaN.
       {"step +inf", {{0, 1}}, kInf, 512, 0},
       {"step -inf", {{0, 1}}, -kInf, 512, 0},
-      {"huge step, positive", {{0, 1}}, kHuge, 512, 32767},
-      {"huge step, negative", {{0, -1}}, kHuge, 512, -32768},
-      {"huge step, products beyond the double range", {{0, 32767}}, kHuge, 512, 32767},
+      {"huge step, positive", {{0, 1}}, kHuge, 512, 32767, 512},
+      {"huge step, negative", {{0, -1}}, kHuge, 512, -32768, 512},
+      {"huge step, products beyond the double range", {{0, 32767}}, kHuge, 512, 32767, 512},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -102,6 +107,7 @@ TEST(DecodeBlock, EveryCaseWritesCountEqualSamplesAndOneMark) {
     EXPECT_EQ(decoded.marks, "*");
     EXPECT_EQ(decoded.bytes, 2u * static_cast<std::size_t>(c.count));
     EXPECT_EQ(decoded.samples, std::vector<std::int16_t>(c.count, c.sample));
+    EXPECT_EQ(decoded.saturated, c.saturated);
   }
 }
 

@@ -19,6 +19,7 @@ struct Encoded {
   std::vector<std::int16_t> values;  // the 512 real parts, then the 512 imaginary parts
   std::size_t bytes = 0;
   std::string marks;  // what went to standard output
+  int limited = 0;    // what encodeBlock returned
 };
 
 Encoded encode(const std::vector<std::int16_t>& samples, int count, double redparam,
@@ -26,10 +27,12 @@ Encoded encode(const std::vector<std::int16_t>& samples, int count, double redpa
   std::ostringstream out;
   std::ostringstream console;
   std::streambuf* const saved = std::cout.rdbuf(console.rdbuf());
-  encodeBlock(out, samples.data(), kPoints, static_cast<std::int16_t>(count), redparam, factor);
+  const int limited =
+      encodeBlock(out, samples.data(), kPoints, static_cast<std::int16_t>(count), redparam, factor);
   std::cout.rdbuf(saved);
 
   Encoded result;
+  result.limited = limited;
   const std::string bytes = out.str();
   result.bytes = bytes.size();
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
@@ -64,6 +67,25 @@ std::vector<std::int16_t> impulse(std::int16_t sample, std::int16_t rest = 0) {
   return samples;
 }
 
+// 32767 at sample 128 alone: coefficient j is (32767/32768) i^j.
+std::vector<std::int16_t> quarterTurns() {
+  std::vector<std::int16_t> samples(kPoints, 0);
+  samples[128] = 32767;
+  return samples;
+}
+
+// quarterTurns quantised with a step far below 1/32767: one part of each
+// coefficient is limited, in turn the real part at +, the imaginary at +,
+// the real at - and the imaginary at -.
+std::vector<std::int16_t> quarterTurnValues() {
+  std::vector<std::int16_t> values(2 * kPoints, 0);
+  for (int j = 0; j < kPoints; ++j) {
+    const int part = j % 2 == 0 ? j : kPoints + j;
+    values[part] = j % 4 < 2 ? 32767 : -32767;
+  }
+  return values;
+}
+
 TEST(EncodeBlock, ExactBlocks) {
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   struct Case {
@@ -72,14 +94,27 @@ TEST(EncodeBlock, ExactBlocks) {
     int count;
     double redparam, factor;
     std::vector<std::int16_t> expected;
+    int limited = 0;  // parts limited to +-32767
   };
   const Case cases[] = {
       // Constant input: coefficient 0 is exactly (512 * sample / 32768, 0), all others 0.
       {"constant 16384, factor 0.5", constant(16384), kPoints, 1, 0.5, onlyFirst(512)},
       {"constant 16384, factor 1/128: limited", constant(16384), kPoints, 1, 0.0078125,
-       onlyFirst(32767)},
+       onlyFirst(32767), 1},
       {"constant -16384, factor 1/128: limited symmetrically", constant(-16384), kPoints, 1,
-       0.0078125, onlyFirst(-32767)},
+       0.0078125, onlyFirst(-32767), 1},
+      // Coefficient 0 of a block of -32768 is -512, the largest magnitude there is.
+      {"constant -32768, factor 1/64: quotient -32768 is limited", constant(-32768), kPoints, 1,
+       1.0 / 64, onlyFirst(-32767), 1},
+      {"constant -32768, factor 512/32767: nothing limited", constant(-32768), kPoints, 1,
+       512.0 / 32767, onlyFirst(-32767), 0},
+      {"constant 16384, tiny factor: an infinite quotient is limited", constant(16384), kPoints, 1,
+       1e-320, onlyFirst(32767), 1},
+      {"constant 16384, factor NaN: a NaN quotient is no limit", constant(16384), kPoints, 1, kNaN,
+       onlyFirst(0), 0},
+      // Every coefficient j of this impulse is (32767/32768) i^j: one part each is limited.
+      {"impulse at sample 128: real and imaginary parts counted apart", quarterTurns(), kPoints,
+       1e-6, 1e-5, quarterTurnValues(), kPoints},
       {"constant 16384, threshold 300", constant(16384), kPoints, 30, 0.5, onlyFirst(0)},
       // Coefficient 0 is exactly 10: a magnitude equal to the threshold passes.
       {"magnitude equal to the threshold", constant(640), kPoints, 1, 1, onlyFirst(10)},
@@ -104,6 +139,7 @@ TEST(EncodeBlock, ExactBlocks) {
     EXPECT_EQ(encoded.bytes, static_cast<std::size_t>(packed::kBlockBytes));
     EXPECT_EQ(encoded.marks, "*");
     EXPECT_EQ(encoded.values, c.expected);
+    EXPECT_EQ(encoded.limited, c.limited);
   }
 }
 

@@ -77,8 +77,27 @@ struct Restored {
   std::int64_t packedSize = 0;
 };
 
+// A full-scale input can come back beyond the 16-bit range, and spqunpack
+// then warns of the saturated samples: there can be no more of them than
+// restored samples at -32768 or 32767. Any other message fails the test.
+void checkSaturationWarning(const std::string& err, const Bytes& restoredWav) {
+  if (err.empty()) return;
+  const std::string prefix = "warning: ../in.SPQ: ";
+  const std::string suffix = " samples were saturated to the 16-bit range -32768..32767\n";
+  ASSERT_TRUE(err.starts_with(prefix) && err.ends_with(suffix)) << err;
+  const long saturated =
+      std::stol(err.substr(prefix.size(), err.size() - prefix.size() - suffix.size()));
+  long atLimits = 0;
+  for (std::size_t i = kWavHeaderSize; i + 1 < restoredWav.size(); i += 2) {
+    const std::int16_t sample = readLE16(&restoredWav[i]);
+    if (sample == 32767 || sample == -32768) ++atLimits;
+  }
+  EXPECT_GT(saturated, 0);
+  EXPECT_LE(saturated, atLimits);
+}
+
 // Packs in.wav with the given parameters and unpacks it; fails the test on
-// any message or non-zero status.
+// any message but a plausible saturation warning, or a non-zero status.
 Restored roundTrip(const test::TempDir& dir, const Bytes& wav,
                    const std::vector<std::string>& parameters) {
   test::writeFile(dir.file("in.wav"), wav);
@@ -92,9 +111,10 @@ Restored roundTrip(const test::TempDir& dir, const Bytes& wav,
   fs::create_directory(restoredDir);
   const auto unpacked = test::runProgram(test::kSpqunpack, {"../in.SPQ"}, {restoredDir.string()});
   EXPECT_EQ(unpacked.status, 0);
-  EXPECT_EQ(unpacked.err, "");
-  return {test::readFile((restoredDir / "in.wav").string()), unpacked.out,
-          static_cast<std::int64_t>(fs::file_size(dir.file("in.SPQ")))};
+  Restored restored{test::readFile((restoredDir / "in.wav").string()), unpacked.out,
+                    static_cast<std::int64_t>(fs::file_size(dir.file("in.SPQ")))};
+  checkSaturationWarning(unpacked.err, restored.wav);
+  return restored;
 }
 
 Samples samplesOf(const Bytes& wav) {

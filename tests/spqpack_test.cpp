@@ -10,6 +10,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <numbers>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -100,8 +101,9 @@ std::string marks(int blocks) { return std::string(blocks, '*') + "\n"; }
 class Sandbox {
  public:
   test::ProgramResult pack(const std::vector<std::string>& arguments,
-                           test::Stdout mode = test::Stdout::Capture) {
-    return test::runProgram(test::kSpqpack, arguments, {dir_.path().string(), mode});
+                           test::Stdout mode = test::Stdout::Capture,
+                           const std::string& from = ".") {
+    return test::runProgram(test::kSpqpack, arguments, {file(from), mode});
   }
 
   std::string file(const std::string& name) const { return dir_.file(name); }
@@ -141,15 +143,17 @@ TEST(Spqpack, RefusesWithoutTouchingAnyFile) {
     std::string err;
     std::set<std::string> names;  // afterwards
   };
-  const std::string eightyNoDot(80, 'n');
   const Case cases[] = {
       {"no argument", [](Sandbox&) {}, {}, kUsageLine, {}},
       {"no '.'", [](Sandbox& t) { t.write("song", signalWav(600)); }, {"song"}, kNotWav, {"song"}},
-      {"first '.' after the 80th character",
-       [&](Sandbox& t) { t.write(eightyNoDot + ".wav", signalWav(600)); },
-       {eightyNoDot + ".wav"},
+      {"a '.' only in a directory part",
+       [](Sandbox& t) {
+         fs::create_directory(t.file("dir.d"));
+         t.write("dir.d/noext", signalWav(600));
+       },
+       {"dir.d/noext"},
        kNotWav,
-       {eightyNoDot + ".wav"}},
+       {"dir.d"}},
       {"a header cut short",
        [](Sandbox& t) {
          Bytes h = test::wavHeader(1000);
@@ -162,6 +166,11 @@ TEST(Spqpack, RefusesWithoutTouchingAnyFile) {
       {"--help with another argument", [](Sandbox&) {}, {"--help", "x"}, kNotWav, {}},
       {"--version with another argument", [](Sandbox&) {}, {"--version", "2"}, kNotWav, {}},
       {"missing input", [](Sandbox&) {}, {"missing.wav"}, "File open error: missing.wav\n", {}},
+      {"missing input, arguments that would be warned of",
+       [](Sandbox&) {},
+       {"missing.wav", "abc", "1e999", "extra"},
+       "File open error: missing.wav\n",
+       {}},
       {"missing input, name with control bytes",
        [](Sandbox&) {},
        {"\033[2J\agone.wav"},
@@ -229,35 +238,52 @@ struct PackCase {
   Bytes wav{};
   std::vector<std::string> numbers{};  // the arguments after the input name
   std::string output{};
+  std::optional<std::string> stored{};  // the name field, when it is not the input name
   double redparam = 1.0, factor = 1.0;  // what the numbers must give
   int blocks = 0;
   std::string err{};  // warnings
   Arrange setup = [](Sandbox&) {};
   test::Stdout stdoutMode = test::Stdout::Capture;
+  std::string from = ".";                 // where spqpack runs; input and output are relative to it
+  std::optional<std::string> restored{};  // the name spqunpack restores the packed file under
 };
 
 void checkPack(const PackCase& c) {
   SCOPED_TRACE(c.what);
   Sandbox box;
-  const fs::path parent = fs::path(c.input).parent_path();
-  if (!parent.empty()) fs::create_directories(box.file(parent.string()));
-  box.write(c.input, c.wav);
+  fs::create_directories(box.file(c.from));
+  const std::string input = c.from + "/" + c.input;
+  const std::string output = c.from + "/" + c.output;
+  fs::create_directories(fs::path(box.file(input)).parent_path());
+  box.write(input, c.wav);
   c.setup(box);
   std::vector<std::string> arguments{c.input};
   arguments.insert(arguments.end(), c.numbers.begin(), c.numbers.end());
 
-  const test::ProgramResult result = box.pack(arguments, c.stdoutMode);
+  const test::ProgramResult result = box.pack(arguments, c.stdoutMode, c.from);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.out, c.stdoutMode == test::Stdout::Capture ? marks(c.blocks) : "");
   EXPECT_EQ(result.err, c.err);
-  ASSERT_TRUE(test::fileExists(box.file(c.output)));
-  const Bytes packedFile = test::readFile(box.file(c.output));
+  ASSERT_TRUE(test::fileExists(box.file(output)));
+  const Bytes packedFile = test::readFile(box.file(output));
   EXPECT_EQ(packedFile.size(), static_cast<std::size_t>(packed::blockOffset(c.blocks)));
-  EXPECT_TRUE(packedFile == expectedPacked(c.input, c.wav, c.redparam, c.factor))
+  EXPECT_TRUE(packedFile == expectedPacked(c.stored.value_or(c.input), c.wav, c.redparam, c.factor))
       << "the packed file differs from the expected one";
   // The input itself is never changed.
-  EXPECT_EQ(test::readFile(box.file(c.input)), c.wav);
+  EXPECT_EQ(test::readFile(box.file(input)), c.wav);
+
+  if (c.restored) {
+    const test::TempDir restoreDir;
+    const test::ProgramResult unpacked = test::runProgram(
+        test::kSpqunpack, {fs::absolute(box.file(output)).string()}, {restoreDir.path().string()});
+    EXPECT_EQ(unpacked.status, 0) << unpacked.err;
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(restoreDir.path())) {
+      names.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::set<std::string>{*c.restored});
+  }
 }
 
 TEST(Spqpack, PacksTheInputUnderTheNameItGives) {
@@ -284,7 +310,7 @@ TEST(Spqpack, PacksTheInputUnderTheNameItGives) {
       {.what = "a '.' in a directory part",
        .input = "dir.d/x.wav",
        .wav = signalWav(600),
-       .output = "dir.SPQ",
+       .output = "dir.d/x.SPQ",
        .blocks = 2},
       {.what = "a directory part without '.'",
        .input = "sub/Song.WAV",
@@ -306,6 +332,7 @@ TEST(Spqpack, PacksTheInputUnderTheNameItGives) {
        .input = eightyTwo,
        .wav = signalWav(100),
        .output = std::string(78, 'n') + ".SPQ",
+       .stored = eightyTwo.substr(0, 80),
        .blocks = 1},
       {.what = "control bytes in names are kept in the files",
        .input = "\033]0;t\a.wav",
@@ -328,39 +355,100 @@ TEST(Spqpack, PacksTheInputUnderTheNameItGives) {
   for (const PackCase& c : cases) checkPack(c);
 }
 
-TEST(Spqpack, TakesRedparamAndFactorAsDecimalNumbers) {
+TEST(Spqpack, WritesThePackedFileNextToTheInputUnderItsOwnFileName) {
+  const std::string longDir = std::string(150, 'd') + ".x/" + std::string(40, 'e') + "/";
+  const std::string longFile = std::string(90, 'f') + ".wav";
+  const std::string n76(76, 'n');
+  struct Case {
+    std::string from, input, output;
+    std::optional<std::string> stored;  // when not the input as typed
+    std::string restored;
+  };
+  const Case cases[] = {
+      {".", "./a.wav", "./a.SPQ", {}, "a.wav"},
+      {"w", "../d/x.wav", "../d/x.SPQ", {}, "x.wav"},
+      {".", "dir.d/x.wav", "dir.d/x.SPQ", {}, "x.wav"},
+      {".", "a.b.wav", "a.SPQ", {}, "a.b.wav"},
+      {".", "s/./t/../u.wav", "s/./t/../u.SPQ", {}, "u.wav"},
+      {".", n76 + ".wav", n76 + ".SPQ", {}, n76 + ".wav"},
+      {".", longDir + "song.wav", longDir + "song.SPQ", "song.wav", "song.wav"},
+      {".", "d/" + longFile, "d/" + std::string(90, 'f') + ".SPQ", longFile.substr(0, 80),
+       longFile.substr(0, 80)},
+  };
+  for (const Case& c : cases) {
+    checkPack({.what = c.input.c_str(),
+               .input = c.input,
+               .wav = signalWav(600),
+               .output = c.output,
+               .stored = c.stored,
+               .blocks = 2,
+               .from = c.from,
+               .restored = c.restored});
+  }
+}
+
+// The warnings about number arguments: the argument in quotes, then what is
+// wrong with it and the value used.
+std::string notWholly(const std::string& argument, const std::string& used) {
+  return "warning: \"" + argument + "\" is not wholly a decimal number; " + used + " is used\n";
+}
+std::string beyondRange(const std::string& argument, const std::string& used) {
+  return "warning: \"" + argument + "\" is beyond the range of a double; " + used + " is used\n";
+}
+std::string ignored(const std::string& argument) {
+  return "warning: \"" + argument +
+         "\" is ignored; spqpack takes one file and at most two numbers\n";
+}
+
+// Each case's packed file is compared with the one that the values give,
+// which is what the plain numbers make: a warning changes no byte.
+TEST(Spqpack, TakesRedparamAndFactorAsDecimalNumbersAndWarnsOfAnythingElse) {
   constexpr double kInf = std::numeric_limits<double>::infinity();
   struct Case {
     std::vector<std::string> numbers;
     double redparam, factor;
+    std::string err;
   };
   const Case cases[] = {
-      {{}, 1, 1},
-      {{"3"}, 3, 1},
-      {{"2", "0.5"}, 2, 0.5},
-      {{"0.25", "2.5e-1"}, 0.25, 0.25},
-      {{"1", "0.5", "extra", "more"}, 1, 0.5},
-      {{"0", "1"}, 0, 1},
-      {{" -2.5e1x", "1"}, -25, 1},
-      {{"abc"}, 0, 1},
-      {{"1.5"}, 1.5, 1},
-      {{".5", "5."}, 0.5, 5},
-      {{"+3", " +.5junk"}, 3, 0.5},
-      {{"1", "1e"}, 1, 1},
-      // A factor of 0 or less, or none, is replaced by 1.0.
-      {{"1", "0"}, 1, 1},
-      {{"1", "-2"}, 1, 1},
-      {{"1", "abc"}, 1, 1},
-      {{"1", "1e-999"}, 1, 1},
-      {{"1", "-1e999"}, 1, 1},
-      // Hexadecimal and named forms are no numbers at all.
-      {{"0x10", "0x10"}, 0, 1},
-      {{"inf", "nan"}, 0, 1},
-      {{"1", "-inf"}, 1, 1},
+      // Plain decimal numbers, without a word.
+      {{}, 1, 1, ""},
+      {{"3"}, 3, 1, ""},
+      {{"2", "0.5"}, 2, 0.5, ""},
+      {{"0.25", "2.5e-1"}, 0.25, 0.25, ""},
+      {{"0", "1"}, 0, 1, ""},
+      {{"1.5"}, 1.5, 1, ""},
+      {{".5", "5."}, 0.5, 5, ""},
+      {{"+3", "-.5"}, 3, 1, ""},
+      // A subnormal value is in range.
+      {{"1e-310"}, 1e-310, 1, ""},
+      // A factor of 0 or less is replaced by 1.0, as documented: no warning.
+      {{"1", "0"}, 1, 1, ""},
+      {{"1", "-2"}, 1, 1, ""},
+      // Text that is not wholly a decimal number: its leading number, or 0.
+      {{"1,5"}, 1, 1, notWholly("1,5", "redparam 1")},
+      {{"abc"}, 0, 1, notWholly("abc", "redparam 0")},
+      {{" 2 ", "2"}, 2, 2, notWholly(" 2 ", "redparam 2")},
+      {{" -2.5e1x", "1"}, -25, 1, notWholly(" -2.5e1x", "redparam -25")},
+      {{"1", " +.5junk"}, 1, 0.5, notWholly(" +.5junk", "factor 0.5")},
+      {{"1", "1e"}, 1, 1, notWholly("1e", "factor 1")},
+      {{"1", "abc"}, 1, 1, notWholly("abc", "factor 1")},
+      {{"0x10", "0x10"}, 0, 1, notWholly("0x10", "redparam 0") + notWholly("0x10", "factor 1")},
+      {{"inf", "nan"}, 0, 1, notWholly("inf", "redparam 0") + notWholly("nan", "factor 1")},
+      {{"1", "-inf"}, 1, 1, notWholly("-inf", "factor 1")},
+      {{"\033[2J"}, 0, 1, notWholly("\\033[2J", "redparam 0")},
+      // File names, as from "spqpack sub/*.wav", and what follows them.
+      {{"b.wav", "c.wav", "d.wav"},
+       0,
+       1,
+       notWholly("b.wav", "redparam 0") + notWholly("c.wav", "factor 1") + ignored("d.wav")},
+      {{"1", "0.5", "extra", "more"}, 1, 0.5, ignored("extra") + ignored("more")},
       // Decimal numbers beyond a double's range.
-      {{"1e999"}, kInf, 1},
-      {{"-1e999"}, -kInf, 1},
-      {{"1", "1e999"}, 1, kInf},
+      {{"1e999"}, kInf, 1, beyondRange("1e999", "redparam inf")},
+      {{"-1e999"}, -kInf, 1, beyondRange("-1e999", "redparam -inf")},
+      {{"1e-400"}, 0, 1, beyondRange("1e-400", "redparam 0")},
+      {{"1", "1e400"}, 1, kInf, beyondRange("1e400", "factor inf")},
+      {{"1", "1e-999"}, 1, 1, beyondRange("1e-999", "factor 1")},
+      {{"1", "-1e999"}, 1, 1, beyondRange("-1e999", "factor 1")},
   };
   for (const Case& c : cases) {
     std::string what = "arguments";
@@ -372,7 +460,8 @@ TEST(Spqpack, TakesRedparamAndFactorAsDecimalNumbers) {
                .output = "x.SPQ",
                .redparam = c.redparam,
                .factor = c.factor,
-               .blocks = 3});
+               .blocks = 3,
+               .err = c.err});
   }
 }
 
@@ -440,6 +529,65 @@ TEST(Spqpack, PacksOnlyTheSamplesTheFileHoldsAndWarns) {
   for (const PackCase& c : cases) checkPack(c);
 }
 
+std::string limitedWarning(const std::string& shownName, int count) {
+  return "warning: " + shownName + ": " + std::to_string(count) +
+         " coefficient parts were limited to +-32767; a larger factor avoids it\n";
+}
+
+// Blocks of 8192 (1 + cos(2 pi 5 m / 512) + sin(2 pi 9 m / 512)): each has
+// five coefficient parts well above the threshold, the real part 128 of
+// coefficient 0, the real parts 64 of coefficients 5 and 507 and the
+// imaginary parts +-64 of coefficients 9 and 503; every other part is near 0.
+Bytes fivePartBlocks(int blocks, std::optional<std::int32_t> dataSize = std::nullopt) {
+  std::vector<std::int16_t> samples(blocks * packed::kBlockSize);
+  for (std::size_t m = 0; m < samples.size(); ++m) {
+    const double phase = 2 * std::numbers::pi * static_cast<double>(m % 512) / 512;
+    samples[m] = static_cast<std::int16_t>(
+        std::lround(8192 * (1 + std::cos(5 * phase) + std::sin(9 * phase))));
+  }
+  return test::wavImage(samples, dataSize);
+}
+
+TEST(Spqpack, WarnsOfCoefficientPartsLimitedByTheStep) {
+  // The step 0.001 puts the five parts at 128000 and 64000, each beyond
+  // 32767; the step 0.01 at 12800 and 6400, all within.
+  const PackCase cases[] = {
+      {.what = "a small step: five parts limited in each of three blocks",
+       .input = "loud.wav",
+       .wav = fivePartBlocks(3),
+       .numbers = {"1", "0.001"},
+       .output = "loud.SPQ",
+       .factor = 0.001,
+       .blocks = 3,
+       .err = limitedWarning("loud.wav", 3 * 5)},
+      {.what = "a moderate step: nothing limited",
+       .input = "loud.wav",
+       .wav = fivePartBlocks(3),
+       .numbers = {"1", "0.01"},
+       .output = "loud.SPQ",
+       .factor = 0.01,
+       .blocks = 3},
+      {.what = "truncated: the truncation is told first",
+       .input = "\033.wav",
+       .wav = fivePartBlocks(2, 2 * 3 * packed::kBlockSize),
+       .numbers = {"1", "0.001"},
+       .output = "\033.SPQ",
+       .factor = 0.001,
+       .blocks = 2,
+       .err = shortWarning("\\033.wav", 2 * 3 * packed::kBlockSize, 2 * 2 * packed::kBlockSize) +
+              limitedWarning("\\033.wav", 2 * 5)},
+      {.what = "argument warnings come before the first block, a short file's after the marks",
+       .input = "in.wav",
+       .wav = signalWav(100, 2000),
+       .numbers = {"1", "2", "3"},
+       .output = "in.SPQ",
+       .factor = 2,
+       .blocks = 1,
+       .err = ignored("3") + shortWarning("in.wav", 2000, 200)},
+  };
+  for (const PackCase& c : cases) checkPack(c);
+}
+
 TEST(Spqpack, BrokenStandardOutputDoesNotStopTheWork) {
   for (const test::Stdout mode : {test::Stdout::Closed, test::Stdout::BrokenPipe}) {
     SCOPED_TRACE(mode == test::Stdout::Closed ? "closed" : "broken pipe");
@@ -500,7 +648,8 @@ TEST(Spqpack, HelpAndVersion) {
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(help.out.substr(0, kUsageLine.size()), kUsageLine);
   EXPECT_GT(help.out.size(), kUsageLine.size());
-  for (const char* topic : {"redparam", "factor", "1.0", ".SPQ", "Exit status"}) {
+  for (const char* topic :
+       {"redparam", "factor", "1.0", ".SPQ", "../d/x.SPQ", "warning", "512/32767", "Exit status"}) {
     EXPECT_NE(help.out.find(topic), std::string::npos) << "help says nothing of " << topic;
   }
 

@@ -38,6 +38,11 @@ std::string shortWarning(const std::string& shownName, std::int64_t restored,
          " samples restored, values missing from a block as zeros, and the WAV header says so\n";
 }
 
+std::string saturationWarning(int count) {
+  return "warning: in.spq: " + std::to_string(count) +
+         " samples were saturated to the 16-bit range -32768..32767\n";
+}
+
 // Stored blocks whose block k decodes to Samples that all equal levels[k].
 std::vector<std::int16_t> levelBlocks(const std::vector<std::int16_t>& levels) {
   std::vector<std::int16_t> values(levels.size() * kBlockValues, 0);
@@ -355,9 +360,26 @@ TEST_F(SpqunpackTest, CommandLinesAndPackedFiles) {
        .packed = packed("out.wav", 4, {100}, -kInf),
        .out = "size = 2\n*\n",
        .files = {{"out.wav", restored(4, {{0, 2}})}}},
+      // With the step 1 a stored k at coefficient 0 decodes to 64 k: 512 is one past 32767.
+      {.what = "saturated samples are counted, in the last block up to the total only",
+       .packed = packed("out.wav", 2 * (3 * 512 + 10), {512, -512, 511, -513}, 1.0),
+       .out = "size = 1546\n****\n",
+       .err = saturationWarning(512 + 10),
+       .files = {{"out.wav", restored(2 * (3 * 512 + 10),
+                                      {{32767, 512}, {-32768, 512}, {32704, 512}, {-32768, 10}})}}},
+      {.what = "samples that reach -32768 and 32704 exactly: no warning",
+       .packed = packed("out.wav", 2 * 1024, {-512, 511}, 1.0),
+       .out = "size = 1024\n**\n",
+       .files = {{"out.wav", restored(2 * 1024, {{-32768, 512}, {32704, 512}})}}},
+      {.what = "truncated and saturated: the truncation is told first",
+       .packed = cut(packed("out.wav", 2 * 1024, {512, 512}, 1.0), 136 + 2048 + 10),
+       .out = "size = 1024\n**\n",
+       .err = shortWarning("in.spq", 1024, 1024) + saturationWarning(1024),
+       .files = {{"out.wav", restored(2 * 1024, {{32767, 1024}})}}},
       {.what = "huge step",
        .packed = packed("out.wav", 2 * kBlockValues, {1, -1}, kHuge),
        .out = "size = 1024\n**\n",
+       .err = saturationWarning(1024),
        .files = {{"out.wav", restored(2 * kBlockValues, {{32767, 512}, {-32768, 512}})}}},
   };
 
