@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "le_bytes.h"
+#include "riff_image.h"
 #include "run_program.h"
 #include "temp_dir.h"
 #include "wav_image.h"
@@ -319,8 +320,12 @@ TEST_F(SpqmeasureTest, FlacIsNotApplicableBeyondEightChannelsAndPackedOnlyLeaves
 TEST_F(SpqmeasureTest, CutWritesTheFirstSecondsAsACanonicalWavFile) {
   std::vector<std::int16_t> samples(2 * 10);  // 10 stereo frames at 4 Hz
   for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(i + 1);
-  test::Bytes input = wavOf(samples, 2, 4);
-  input[16] = 18;  // a longer format chunk: not canonical, read as spqpack reads it
+  // A LIST chunk before the data: not canonical, read as spqpack reads it.
+  const test::Bytes input = test::RiffImage()
+                                .chunk("fmt ", test::formatBody(1, 2, 4, 16))
+                                .chunk("LIST", test::Bytes(6, 'x'))
+                                .chunk("data", test::sampleBytes(samples))
+                                .build();
   write("long.wav", input);
   struct Case {
     std::string seconds;

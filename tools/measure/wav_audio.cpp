@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "le_bytes.h"
-#include "packed_format.h"
+#include "wav_layout.h"
 
 namespace spq {
 
@@ -16,10 +16,17 @@ constexpr int kSampleRateOffset = 24;
 }  // namespace
 
 WavAudio::WavAudio(const std::string& name) : file_(name, kChunk) {
-  const auto header = file_.header();
-  channels_ = static_cast<std::uint16_t>(readLE16(&header[kChannelsOffset]));
-  sampleRate_ = static_cast<std::uint32_t>(readLE32(&header[kSampleRateOffset]));
-  sampleCount_ = std::max(packed::sampleTotal(file_.dataSize()), 0);
+  // The chunks are walked as spqpack walks them; a file that spqpack refuses
+  // has no audio here either.
+  const WavLayout layout = readWavLayout(file_);
+  if (!layout.accepted()) return;
+  channels_ = static_cast<std::uint16_t>(readLE16(&layout.header[kChannelsOffset]));
+  sampleRate_ = static_cast<std::uint32_t>(readLE32(&layout.header[kSampleRateOffset]));
+  sampleCount_ = layout.heldSamples();
+  // The reader's data start moves to the data chunk's first byte.
+  if (layout.dataOffset != file_.dataStart()) {
+    file_.readHeader(layout.dataOffset - WAVFile::kHeaderSize);
+  }
 }
 
 void WavAudio::read(std::int64_t first, int count, std::int16_t* dest) {

@@ -20,14 +20,13 @@ class WavAudio {
   // it cannot be opened, std::bad_alloc when memory runs out.
   explicit WavAudio(const std::string& name);
 
-  // The channel count and sample rate that the header states (bytes 22 and
-  // 24 of the canonical header); 0 or nonsense in a file that is not a WAV
-  // file.
+  // The channel count and sample rate that the format chunk states; 0 for a
+  // file that spqpack refuses (no WAV file, or not 16-bit PCM).
   int channels() const noexcept { return channels_; }
   std::uint32_t sampleRate() const noexcept { return sampleRate_; }
 
-  // 16-bit values of audio, all channels together: data size / 2, 0 for a
-  // negative data size.
+  // 16-bit values of audio, all channels together, that the data chunk
+  // holds (at most what it declares); 0 for a file that spqpack refuses.
   std::int64_t sampleCount() const noexcept { return sampleCount_; }
 
   // Reads count values from value number first on into dest. Values past
