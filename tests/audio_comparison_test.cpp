@@ -66,10 +66,10 @@ TEST_F(AudioComparisonTest, SamplesMissingFromEitherFileCountAsZeros) {
   EXPECT_EQ(longer.snr.signalEnergy(), 90000u);
   EXPECT_EQ(longer.snr.noiseEnergy(), 160000u);
 
-  // A header that claims 4 samples over a file that holds 2.
+  // A header that claims 4 samples over a file that holds 2: the 2 it holds.
   const auto cut = write("cut.wav", test::wavImage({300, 400}, 8));
   const AudioComparison truncated = compareAudio(cut, two);
-  EXPECT_EQ(truncated.originalSamples, 4);
+  EXPECT_EQ(truncated.originalSamples, 2);
   EXPECT_TRUE(truncated.originalTruncated);
   EXPECT_FALSE(truncated.restoredTruncated);
   EXPECT_EQ(truncated.snr.noiseEnergy(), 0u);

@@ -23,6 +23,7 @@ WavAudio::WavAudio(const std::string& name) : file_(name, kChunk) {
   channels_ = static_cast<std::uint16_t>(readLE16(&layout.header[kChannelsOffset]));
   sampleRate_ = static_cast<std::uint32_t>(readLE32(&layout.header[kSampleRateOffset]));
   sampleCount_ = layout.heldSamples();
+  short_ = !layout.complete();
   // The reader's data start moves to the data chunk's first byte.
   if (layout.dataOffset != file_.dataStart()) {
     file_.readHeader(layout.dataOffset - WAVFile::kHeaderSize);

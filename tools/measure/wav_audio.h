@@ -33,14 +33,16 @@ class WavAudio {
   // sampleCount(), and those the file lacks, read as zeros.
   void read(std::int64_t first, int count, std::int16_t* dest);
 
-  // True once a read has met the end of the file before sampleCount().
-  bool truncated() const noexcept { return file_.truncated(); }
+  // True when the file holds less audio than its data chunk declares, or a
+  // read has met the end of the file before sampleCount().
+  bool truncated() const noexcept { return short_ || file_.truncated(); }
 
  private:
   WAVFile file_;
   int channels_ = 0;
   std::uint32_t sampleRate_ = 0;
   std::int64_t sampleCount_ = 0;
+  bool short_ = false;
 };
 
 }  // namespace spq
