@@ -1,10 +1,10 @@
 #include "block_encoder.h"
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 
 #include "console.h"
+#include "extended_arithmetic.h"
 #include "fft.h"
 #include "le_bytes.h"
 
@@ -12,7 +12,7 @@ namespace spq {
 namespace {
 
 // A threshold of redparam times this.
-constexpr long double kThresholdScale = 10.0L;
+constexpr double kThresholdScale = 10.0;
 // Samples are scaled to -1 to 1 by this; the division is exact in a double.
 constexpr double kSampleScale = 32768.0;
 
@@ -20,8 +20,8 @@ constexpr double kSampleScale = 32768.0;
 
 void encodeBlock(std::ostream& out, const std::int16_t* samples, std::int16_t points,
                  std::int16_t count, double redparam, double factor) {
-  // Formed in long double and rounded to double, as it is kept.
-  const double threshold = static_cast<double>(redparam * kThresholdScale);
+  // Formed at 64 bits and rounded to double, as it is kept.
+  const double threshold = extended::product(redparam, kThresholdScale);
 
   const auto size = static_cast<std::size_t>(std::max<std::int16_t>(points, 0));
   const int valid = std::clamp<int>(count, 0, static_cast<int>(size));
@@ -47,11 +47,9 @@ void encodeBlock(std::ostream& out, const std::int16_t* samples, std::int16_t po
     // is 0 for every step, so it is stored as 0 without the quotients.
     std::int16_t storedRe = 0;
     std::int16_t storedIm = 0;
-    // The magnitude in long double, compared with the threshold unrounded;
-    // a NaN threshold lets nothing pass.
-    const long double re = c.re;
-    const long double im = c.im;
-    if (std::sqrt(re * re + im * im) >= threshold) {
+    // The magnitude at 64 bits, compared with the threshold unrounded; a NaN
+    // threshold lets nothing pass.
+    if (extended::magnitudeAtLeast(c.re, c.im, threshold)) {
       storedRe = quantize(c.re, factor);
       storedIm = quantize(c.im, factor);
     }

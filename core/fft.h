@@ -6,7 +6,7 @@
 // packed files, so they are exactly these: one sine and one cosine per stage,
 // the twiddle factor kept as a running product rounded at every
 // multiplication (no sine or cosine per pass, no exact values for special
-// angles), and every arithmetic step done in long double and rounded to
+// angles), and every arithmetic step done with a 64-bit significand and rounded to
 // double where stored.
 //
 // What does not depend on the block (the exchanges of the reordering, and
