@@ -25,15 +25,22 @@ struct Plan {
   const Complex* inverseTwiddles;
 };
 
+// The double nearest to pi.
+constexpr double kPi = 3.141592653589793;
+
+Complex stepFactor(std::int16_t direction, int half) noexcept {
+  // Product first, then the quotient; theta is stored as a double.
+  const double theta = extended::productQuotient(direction, kPi, half);
+  return {std::cos(theta), std::sin(theta)};
+}
+
 }  // namespace fft_detail
 
 namespace {
 
 using fft_detail::Plan;
+using fft_detail::stepFactor;
 using fft_detail::SwapPair;
-
-// The double nearest to pi.
-constexpr double kPi = 3.141592653589793;
 // The largest power of two that a signed 16-bit size can hold is 2^14.
 constexpr int kMaxBits = 14;
 
@@ -50,13 +57,6 @@ int reverseBits(int value, int bits) noexcept {
     value /= 2;
   }
   return reversed;
-}
-
-// The step factor of the stage of half-width half.
-Complex stepFactor(std::int16_t direction, int half) noexcept {
-  // Product first, then the quotient; theta is stored as a double.
-  const double theta = extended::productQuotient(direction, kPi, half);
-  return {std::cos(theta), std::sin(theta)};
 }
 
 // The twiddle of every pass of one stage: (1, 0), then each the previous

@@ -29,6 +29,11 @@ namespace spq {
 
 namespace fft_detail {
 struct Plan;
+
+// The step factor (cos theta, sin theta) of the stage of half-width half,
+// theta = direction * pi / half: the only values of the transform that come
+// from the platform's mathematical library.
+Complex stepFactor(std::int16_t direction, int half) noexcept;
 }  // namespace fft_detail
 
 class FFT {
