@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "extended_emulation.h"
@@ -73,13 +74,23 @@ inline double difference(double a, double b) noexcept {
   }
 }
 
-// a * b, likewise: the threshold redparam * 10, a dequantised coefficient
-// stored * factor.
+// a * b, likewise: the threshold redparam * 10.
 inline double product(double a, double b) noexcept {
   if constexpr (kNative) {
     return static_cast<double>(static_cast<Wide>(a) * b);
   } else {
     return emulated::product(a, b);
+  }
+}
+
+// n * b for a 16-bit integer n, likewise: a dequantised coefficient,
+// stored * factor. The same value as product(n, b); on x87 the integer is
+// loaded as it is, without a conversion to double first.
+inline double integerProduct(std::int16_t n, double b) noexcept {
+  if constexpr (kNative) {
+    return static_cast<double>(static_cast<Wide>(n) * b);
+  } else {
+    return emulated::product(n, b);
   }
 }
 

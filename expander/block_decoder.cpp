@@ -16,7 +16,7 @@ constexpr std::int16_t kInverse = -1;
 
 // Evaluated with a 64-bit significand and rounded to double where stored.
 double dequantize(std::int16_t stored, double factor) noexcept {
-  return extended::product(stored, factor);
+  return extended::integerProduct(stored, factor);
 }
 
 }  // namespace

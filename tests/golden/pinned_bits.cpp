@@ -126,8 +126,8 @@ bool checkTransforms() {
   for (std::uint64_t stepBits : {0x3F90000000000000ull, 0x7F0C8E37A9B1E2F3ull, 0x1ull}) {
     const double step = std::bit_cast<double>(stepBits);
     for (std::int16_t i = 0; i < kPoints; ++i) {
-      fft[i] = {spq::extended::product(noise.next(), step),
-                spq::extended::product(noise.next(), step)};
+      fft[i] = {spq::extended::integerProduct(noise.next(), step),
+                spq::extended::integerProduct(noise.next(), step)};
     }
     transformAndHash(fft, -1, hash);
   }
