@@ -141,12 +141,20 @@ std::string describe(Op op, double a, double b, double c, double d) {
   return text;
 }
 
+bool signalling(double x) { return std::isnan(x) && (bitsOf(x) & (std::uint64_t{1} << 51)) == 0; }
+
 // Compares one operand set; returns false (after one failure message) when
-// the bits differ, NaN payload and sign of zero included.
+// the bits differ, NaN payload and sign of zero included. One exception:
+// which NaN the x87 unit gives for a signalling NaN and another NaN depends
+// on whether the compiler loads the signalling one into a register first
+// (which makes it quiet) or takes it as a memory operand, so there any NaN
+// is right. No stored value depends on a NaN's bits.
 bool matches(Op op, double a, double b, double c = 0, double d = 0) {
   const double want = native(op, a, b, c, d);
   const double got = emulated(op, a, b, c, d);
   if (bitsOf(want) == bitsOf(got)) return true;
+  const bool anySignalling = signalling(a) || signalling(b) || signalling(c) || signalling(d);
+  if (anySignalling && std::isnan(want) && std::isnan(got)) return true;
   ADD_FAILURE() << describe(op, a, b, c, d) << ": x87 gives " << std::hexfloat << want << " ("
                 << std::hex << bitsOf(want) << "), the emulation " << std::hexfloat << got << " ("
                 << std::hex << bitsOf(got) << ")";
