@@ -395,7 +395,15 @@ void compareMany(Op op, std::uint64_t seed, Make make) {
   }
 }
 
-TEST_F(ExtendedEmulation, RandomAndBoundaryOperandsMatchTheX87Unit) {
+// The long run under a name of its own, so that its label stays its own.
+#ifdef SPQ_LONG_RUN
+using ExtendedEmulationLongRun = ExtendedEmulation;
+#define SPQ_RANDOM_SUITE ExtendedEmulationLongRun
+#else
+#define SPQ_RANDOM_SUITE ExtendedEmulation
+#endif
+
+TEST_F(SPQ_RANDOM_SUITE, RandomAndBoundaryOperandsMatchTheX87Unit) {
   compareMany(Op::kSum, 1, [](Operands& o, double& a, double& b, double&, double&) {
     a = o.any();
     b = o.near(a);
