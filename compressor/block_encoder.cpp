@@ -1,11 +1,11 @@
 #include "block_encoder.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <memory>
 
 #include "console.h"
+#include "extended_arithmetic.h"
 #include "fft.h"
 #include "le_bytes.h"
 
@@ -13,7 +13,7 @@ namespace spq {
 namespace {
 
 // A threshold of redparam times this.
-constexpr long double kThresholdScale = 10.0L;
+constexpr double kThresholdScale = 10.0;
 // Samples are scaled to -1 to 1 by this; the division is exact in a double.
 constexpr double kSampleScale = 32768.0;
 
@@ -21,8 +21,8 @@ constexpr double kSampleScale = 32768.0;
 
 int encodeBlock(std::ostream& out, const std::int16_t* samples, std::int16_t points,
                 std::int16_t count, double redparam, double factor) {
-  // Formed in long double and rounded to double, as it is kept.
-  const double threshold = static_cast<double>(redparam * kThresholdScale);
+  // Formed at 64 bits and rounded to double, as it is kept.
+  const double threshold = extended::product(redparam, kThresholdScale);
 
   const auto size = static_cast<std::size_t>(std::max<std::int16_t>(points, 0));
   const int valid = std::clamp<int>(count, 0, static_cast<int>(size));
@@ -49,11 +49,9 @@ int encodeBlock(std::ostream& out, const std::int16_t* samples, std::int16_t poi
     // is 0 for every step, so it is stored as 0 without the quotients.
     std::int16_t storedRe = 0;
     std::int16_t storedIm = 0;
-    // The magnitude in long double, compared with the threshold unrounded;
-    // a NaN threshold lets nothing pass.
-    const long double re = c.re;
-    const long double im = c.im;
-    if (std::sqrt(re * re + im * im) >= threshold) {
+    // The magnitude at 64 bits, compared with the threshold unrounded; a NaN
+    // threshold lets nothing pass.
+    if (extended::magnitudeAtLeast(c.re, c.im, threshold)) {
       storedRe = quantize(c.re, factor);
       storedIm = quantize(c.im, factor);
       if (std::abs(storedRe) == kQuantizeLimit && quantizeLimits(c.re, factor)) ++limited;

@@ -2,14 +2,14 @@
 
 #include <cmath>
 
+#include "extended_arithmetic.h"
+
 namespace spq {
 namespace {
 
-// The quotient of a magnitude by the step, formed in long double (a 64-bit
-// significand) and rounded to double, as it is stored.
-double quotient(double magnitude, double step) {
-  return static_cast<double>(static_cast<long double>(magnitude) / step);
-}
+// The quotient of a magnitude by the step, formed with a 64-bit significand
+// and rounded to double, as it is stored.
+double quotient(double magnitude, double step) { return extended::quotient(magnitude, step); }
 
 }  // namespace
 

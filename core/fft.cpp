@@ -25,15 +25,22 @@ struct Plan {
   const Complex* inverseTwiddles;
 };
 
+// The double nearest to pi.
+constexpr double kPi = 3.141592653589793;
+
+Complex stepFactor(std::int16_t direction, int half) noexcept {
+  // Product first, then the quotient; theta is stored as a double.
+  const double theta = extended::productQuotient(direction, kPi, half);
+  return {std::cos(theta), std::sin(theta)};
+}
+
 }  // namespace fft_detail
 
 namespace {
 
 using fft_detail::Plan;
+using fft_detail::stepFactor;
 using fft_detail::SwapPair;
-
-// The double nearest to pi.
-constexpr double kPi = 3.141592653589793;
 // The largest power of two that a signed 16-bit size can hold is 2^14.
 constexpr int kMaxBits = 14;
 
@@ -50,13 +57,6 @@ int reverseBits(int value, int bits) noexcept {
     value /= 2;
   }
   return reversed;
-}
-
-// The step factor of the stage of half-width half.
-Complex stepFactor(std::int16_t direction, int half) noexcept {
-  // Product first, then the quotient, in long double; theta is stored as a double.
-  const auto theta = static_cast<double>(static_cast<long double>(direction) * kPi / half);
-  return {std::cos(theta), std::sin(theta)};
 }
 
 // The twiddle of every pass of one stage: (1, 0), then each the previous
@@ -115,23 +115,21 @@ constexpr auto makePlanTable(std::index_sequence<Bits...>) noexcept {
 constexpr auto kPlanOf = makePlanTable(std::make_index_sequence<kMaxBits + 1>{});
 
 // One butterfly with the twiddle w: t = w × b, then b = a - t and a = a + t,
-// each value formed in long double and rounded to double where it is
-// stored, as the Complex operators do. Written component by component so
+// each value formed at 64 bits and rounded to double where it is stored, as
+// the Complex operators do. Written component by component so
 // that each rounded value goes straight into its element and the compiler
 // need not pass whole Complex values through vector registers.
 inline void butterfly(Complex& a, Complex& b, const Complex& w) noexcept {
   // Each component of the product from its two partial products, rounded once.
-  const auto tRe = static_cast<double>(static_cast<long double>(w.re) * b.re -
-                                       static_cast<long double>(w.im) * b.im);
-  const auto tIm = static_cast<double>(static_cast<long double>(w.im) * b.re +
-                                       static_cast<long double>(w.re) * b.im);
-  // One long double operation per sum and difference, rounded to double.
-  const long double aRe = a.re;
-  b.re = static_cast<double>(aRe - tRe);
-  a.re = static_cast<double>(aRe + tRe);
-  const long double aIm = a.im;
-  b.im = static_cast<double>(aIm - tIm);
-  a.im = static_cast<double>(aIm + tIm);
+  const double tRe = extended::productDifference(w.re, b.re, w.im, b.im);
+  const double tIm = extended::productSum(w.im, b.re, w.re, b.im);
+  // One operation per sum and difference, rounded to double.
+  const double aRe = a.re;
+  b.re = extended::difference(aRe, tRe);
+  a.re = extended::sum(aRe, tRe);
+  const double aIm = a.im;
+  b.im = extended::difference(aIm, tIm);
+  a.im = extended::sum(aIm, tIm);
 }
 
 // All stages with the twiddles taken from a table. The butterflies of one
@@ -217,14 +215,11 @@ void FFT::runStages(std::int16_t direction) noexcept {
 }
 
 void FFT::scaleBySize() noexcept {
-  // The size is a power of two, so its reciprocal is exact and a product
-  // with it in long double is exactly the quotient (a double divided by at
-  // most 2^14 neither underflows nor loses a bit there); rounded to double
-  // it gives the quotient's bits, at a fraction of a division's cost.
-  const long double reciprocal = 1.0L / size_;
+  // Each quotient at 64 bits, rounded to double; the size is a power of two.
+  const double divisor = size_;
   for (int i = 0; i < size_; ++i) {
-    data_[i].re = static_cast<double>(data_[i].re * reciprocal);
-    data_[i].im = static_cast<double>(data_[i].im * reciprocal);
+    data_[i].re = extended::quotientByPowerOfTwo(data_[i].re, divisor);
+    data_[i].im = extended::quotientByPowerOfTwo(data_[i].im, divisor);
   }
 }
 

@@ -6,7 +6,7 @@
 // packed files, so they are exactly these: one sine and one cosine per stage,
 // the twiddle factor kept as a running product rounded at every
 // multiplication (no sine or cosine per pass, no exact values for special
-// angles), and every arithmetic step done in long double and rounded to
+// angles), and every arithmetic step done with a 64-bit significand and rounded to
 // double where stored.
 //
 // What does not depend on the block (the exchanges of the reordering, and
@@ -29,6 +29,11 @@ namespace spq {
 
 namespace fft_detail {
 struct Plan;
+
+// The step factor (cos theta, sin theta) of the stage of half-width half,
+// theta = direction * pi / half: the only values of the transform that come
+// from the platform's mathematical library.
+Complex stepFactor(std::int16_t direction, int half) noexcept;
 }  // namespace fft_detail
 
 class FFT {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console.h"
+#include "extended_arithmetic.h"
 #include "fft.h"
 #include "le_bytes.h"
 #include "sample_rounding.h"
@@ -15,7 +16,7 @@ constexpr std::int16_t kInverse = -1;
 
 // Evaluated with a 64-bit significand and rounded to double where stored.
 double dequantize(std::int16_t stored, double factor) noexcept {
-  return static_cast<double>(static_cast<long double>(stored) * factor);
+  return extended::integerProduct(stored, factor);
 }
 
 }  // namespace

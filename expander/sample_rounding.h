@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "extended_arithmetic.h"
+
 namespace spq {
 
 // The Sample for r, the real part of an inverse-transform result at full
@@ -18,7 +20,7 @@ inline std::int16_t roundToSample(double r) noexcept {
   constexpr double kMax = std::numeric_limits<std::int16_t>::max();
   constexpr double kMin = std::numeric_limits<std::int16_t>::min();
   // Evaluated with a 64-bit significand (the product is exact), stored as a double.
-  const auto t = static_cast<double>(static_cast<long double>(r) * kFullScale + kHalf);
+  const double t = extended::productPlus(r, kFullScale, kHalf);
   if (std::isnan(t)) return 0;
   const double v = std::floor(t);
   if (v > kMax) return std::numeric_limits<std::int16_t>::max();

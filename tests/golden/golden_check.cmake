@@ -1,0 +1,99 @@
+# cmake -DGENERATOR=... -DSPQPACK=... -DSPQUNPACK=... [-DEMULATOR=a|b|c]
+#       -DWORK_DIR=... -DEXPECTED=golden.sha256 [-DUPDATE=ON] -P golden_check.cmake
+#
+# Makes the corpus inputs, packs each WAV input with every parameter set and
+# restores it, restores the packed files with damaged steps, and compares
+# the SHA-256 of every file (the inputs too) with EXPECTED, in the format of
+# sha256sum. With UPDATE it writes EXPECTED instead.
+
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+
+# Parameter sets: a name for the files, then the command-line arguments.
+set(parameter_sets
+  "r0_f0.015625|0|0.015625"
+  "r0.1_f0.015625|0.1|0.015625"
+  "defaults"
+  "r2_f0.5|2|0.5"
+  "r1_f0.001|1|0.001")
+set(wav_inputs noise square silence fullscale)
+set(damaged_inputs damaged_nan damaged_inf damaged_huge damaged_overflow damaged_tiny)
+
+set(failures "")
+set(lines "")
+
+# Runs one program in dir; a nonzero status or any standard error output is a failure.
+function(run_program dir)
+  execute_process(COMMAND ${emulator} ${ARGN}
+    WORKING_DIRECTORY ${dir}
+    RESULT_VARIABLE status
+    OUTPUT_QUIET
+    ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0 OR NOT errors STREQUAL "")
+    message(FATAL_ERROR "${ARGN} in ${dir}: status ${status}, standard error:\n${errors}")
+  endif()
+endfunction()
+
+# Appends the file's hash under name to the list of lines.
+macro(hash_file path name)
+  if(NOT EXISTS ${path})
+    message(FATAL_ERROR "${path} was not written")
+  endif()
+  file(SHA256 ${path} digest)
+  list(APPEND lines "${digest}  ${name}")
+endmacro()
+
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR}/inputs)
+run_program(${WORK_DIR}/inputs ${GENERATOR} .)
+
+foreach(input IN LISTS wav_inputs)
+  hash_file(${WORK_DIR}/inputs/${input}.wav inputs/${input}.wav)
+endforeach()
+
+foreach(input IN LISTS wav_inputs)
+  foreach(set IN LISTS parameter_sets)
+    string(REPLACE "|" ";" set "${set}")
+    list(POP_FRONT set label)
+    set(dir ${WORK_DIR}/${input}_${label})
+    file(MAKE_DIRECTORY ${dir})
+    file(COPY ${WORK_DIR}/inputs/${input}.wav DESTINATION ${dir})
+    run_program(${dir} ${SPQPACK} ${input}.wav ${set})
+    hash_file(${dir}/${input}.SPQ ${input}_${label}.SPQ)
+    # The restored file takes the input's place, under its stored name.
+    file(REMOVE ${dir}/${input}.wav)
+    run_program(${dir} ${SPQUNPACK} ${input}.SPQ)
+    hash_file(${dir}/${input}.wav ${input}_${label}.wav)
+  endforeach()
+endforeach()
+
+foreach(input IN LISTS damaged_inputs)
+  set(dir ${WORK_DIR}/${input})
+  file(MAKE_DIRECTORY ${dir})
+  file(COPY ${WORK_DIR}/inputs/${input}.SPQ DESTINATION ${dir})
+  hash_file(${dir}/${input}.SPQ inputs/${input}.SPQ)
+  run_program(${dir} ${SPQUNPACK} ${input}.SPQ)
+  hash_file(${dir}/${input}.wav ${input}.wav)
+endforeach()
+
+list(JOIN lines "\n" got)
+if(UPDATE)
+  file(WRITE ${EXPECTED} "${got}\n")
+  message(STATUS "wrote ${EXPECTED}")
+  return()
+endif()
+
+file(STRINGS ${EXPECTED} expected_lines)
+set(differences "")
+foreach(line IN LISTS lines)
+  list(FIND expected_lines "${line}" at)
+  if(at EQUAL -1)
+    string(APPEND differences "  ${line}\n")
+  endif()
+endforeach()
+list(LENGTH lines got_count)
+list(LENGTH expected_lines expected_count)
+if(NOT differences STREQUAL "" OR NOT got_count EQUAL expected_count)
+  message(FATAL_ERROR "files whose SHA-256 differs from ${EXPECTED} "
+    "(${got_count} made, ${expected_count} expected):\n${differences}")
+endif()
+message(STATUS "${got_count} files match ${EXPECTED}")
