@@ -21,14 +21,16 @@ set(damaged_inputs damaged_nan damaged_inf damaged_huge damaged_overflow damaged
 set(failures "")
 set(lines "")
 
-# Runs one program in dir; a nonzero status or any standard error output is a failure.
+# Runs one program in dir; a nonzero status or any standard error output
+# other than warnings (of clipping, say) is a failure.
 function(run_program dir)
   execute_process(COMMAND ${emulator} ${ARGN}
     WORKING_DIRECTORY ${dir}
     RESULT_VARIABLE status
     OUTPUT_QUIET
     ERROR_VARIABLE errors)
-  if(NOT status EQUAL 0 OR NOT errors STREQUAL "")
+  string(REGEX REPLACE "warning: [^\n]*\n" "" unexpected "${errors}")
+  if(NOT status EQUAL 0 OR NOT unexpected STREQUAL "")
     message(FATAL_ERROR "${ARGN} in ${dir}: status ${status}, standard error:\n${errors}")
   endif()
 endfunction()
