@@ -43,8 +43,8 @@ int pack(int argc, char** argv, const NameField& nameField, const std::string& o
   const std::string input = argv[1];
   WAVFile reader(input, packed::kBlockSize);
 
-  // Creating the output truncates it; when it is the input, that would lose
-  // the very data to be packed.
+  // Saving the output replaces the file of its name; when that is the input,
+  // that would lose the very data to be packed.
   if (isSameFile(input, outputName)) {
     console::error(messages::kWouldOverwriteInput, outputName);
     return kExitFailure;
@@ -76,7 +76,7 @@ int pack(int argc, char** argv, const NameField& nameField, const std::string& o
     output.check();
   }
   console::endProgressLine();
-  output.close();
+  output.commit();
 
   // The reader zero-fills whatever the file lacks; only a block read can
   // come up short when there are blocks at all.
@@ -84,10 +84,8 @@ int pack(int argc, char** argv, const NameField& nameField, const std::string& o
   return kExitSuccess;
 }
 
-}  // namespace
-
-int runPack(int argc, char** argv) {
-  console::prepare();
+// The whole command line; every allocation of a run happens in here.
+int packCommandLine(int argc, char** argv) {
   if (argc < 2) {
     console::error(pack_messages::kUsage);
     return kExitFailure;
@@ -107,7 +105,14 @@ int runPack(int argc, char** argv) {
     return kExitFailure;
   }
 
-  return runReportingFailures([&] { return pack(argc, argv, nameField, *outputName); });
+  return pack(argc, argv, nameField, *outputName);
+}
+
+}  // namespace
+
+int runPack(int argc, char** argv) {
+  console::prepare();
+  return runReportingFailures([&] { return packCommandLine(argc, argv); });
 }
 
 }  // namespace spq

@@ -1,9 +1,8 @@
 #include "wav_file.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <cstring>
 
-#include "file_open_error.h"
 #include "le_bytes.h"
 
 namespace spq {
@@ -12,14 +11,10 @@ WAVFile::WAVFile(const std::string& name, std::int16_t capacity)
     : buffer_(std::make_unique_for_overwrite<std::int16_t[]>(
           static_cast<std::size_t>(std::max<std::int16_t>(capacity, 0)))),
       bufferSize_(std::max<std::int16_t>(capacity, 0)),
-      rawBlock_(std::make_unique_for_overwrite<std::uint8_t[]>(2 * static_cast<std::size_t>(bufferSize_))),
-      streamBuffer_(std::make_unique_for_overwrite<char[]>(kStreamBufferSize)) {
-  stream_.rdbuf()->pubsetbuf(streamBuffer_.get(), kStreamBufferSize);
-  stream_.open(name, std::ios::in | std::ios::binary);
-  // A directory opens without error here and fails only at its first read;
-  // it is no more a readable file than a missing one.
-  std::error_code ignored;
-  if (!stream_ || std::filesystem::is_directory(name, ignored)) throw FileOpenError(name);
+      rawBlock_(std::make_unique_for_overwrite<std::uint8_t[]>(
+          2 * static_cast<std::size_t>(bufferSize_))),
+      readAhead_(std::make_unique_for_overwrite<std::uint8_t[]>(kReadAheadSize)),
+      file_(name) {
   readHeader(0);
 }
 
@@ -57,21 +52,30 @@ std::int32_t WAVFile::dataSize() const noexcept { return readLE32(&dataHeader_[4
 
 void WAVFile::readAt(std::int64_t offset, std::uint8_t* dest, std::int64_t count) {
   std::int64_t delivered = 0;
-  if (!truncated_) {
-    // In this library a seek discards the stream's buffer, even a seek to
-    // where the stream already is; reads in sequence skip it.
-    if (offset != position_) {
-      stream_.seekg(offset, std::ios::beg);
-      position_ = offset;
-    }
-    if (stream_ && count > 0) {
-      stream_.read(reinterpret_cast<char*>(dest), count);
-      delivered = stream_.gcount();
-      position_ += delivered;
-    }
-    if (!stream_ || delivered < count) truncated_ = true;
+  if (!truncated_ && count > 0) {
+    delivered =
+        count >= kReadAheadSize || !file_.seekable()
+            ? static_cast<std::int64_t>(file_.readAt(offset, dest, static_cast<std::size_t>(count)))
+            : readAhead(offset, dest, count);
   }
+  if (delivered < count) truncated_ = true;
   std::fill(dest + delivered, dest + count, std::uint8_t{0});
+}
+
+std::int64_t WAVFile::readAhead(std::int64_t offset, std::uint8_t* dest, std::int64_t count) {
+  const bool held =
+      offset >= readAheadStart_ && offset + count <= readAheadStart_ + readAheadLength_;
+  if (!held) {
+    readAheadStart_ = offset;
+    readAheadLength_ = 0;  // stays empty should the read throw
+    readAheadLength_ = static_cast<std::int64_t>(
+        file_.readAt(offset, readAhead_.get(), static_cast<std::size_t>(kReadAheadSize)));
+  }
+  const std::int64_t available =
+      std::clamp<std::int64_t>(readAheadStart_ + readAheadLength_ - offset, 0, count);
+  std::memcpy(dest, readAhead_.get() + (offset - readAheadStart_),
+              static_cast<std::size_t>(available));
+  return available;
 }
 
 }  // namespace spq

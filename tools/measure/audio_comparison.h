@@ -19,8 +19,8 @@ struct AudioComparison {
 // Reads both files as a 44-byte header followed by 16-bit samples, the way
 // the programs read WAV files. Where one file is shorter than the other, or
 // holds less than its header says, its missing samples count as zeros.
-// Throws FileOpenError when a file cannot be opened, std::bad_alloc when
-// memory runs out.
+// Throws FileError (Open) when a file cannot be opened, FileError (Read) when
+// one cannot be read, std::bad_alloc when memory runs out.
 AudioComparison compareAudio(const std::string& original, const std::string& restored);
 
 }  // namespace spq
