@@ -14,10 +14,11 @@
 //   SPQ_FAULT_RENAME_FAIL=1      rename fails with EIO
 //   SPQ_FAULT_CLOSE_FAIL=1       closing a file opened for writing closes it
 //                                and reports EIO
-//   SPQ_FAULT_STOP=write:k       the program stops itself (a byte to
-//   SPQ_FAULT_STOP=close         descriptor 3, then SIGSTOP) before the k-th
-//   SPQ_FAULT_STOP=rename        write to a file opened for writing, before
-//                                closing such a file, or before a rename
+//   SPQ_FAULT_STOP=open          the program stops itself (a byte to
+//   SPQ_FAULT_STOP=write:k       descriptor 3, then SIGSTOP) once it has
+//   SPQ_FAULT_STOP=close         opened a file for writing, before its k-th
+//   SPQ_FAULT_STOP=rename        write to such a file, before closing such a
+//                                file, or before a rename
 //   SPQ_FAULT_REPORT=path        when main returns, path receives the counts
 //                                "mallocs N" and "writes N", one a line
 //
@@ -52,7 +53,7 @@ using RenameFunction = int (*)(const char*, const char*);
 constexpr int kStopNoticeFd = 3;
 constexpr int kTrackedDescriptors = 1024;
 
-enum class Stop { None, Write, Close, Rename };
+enum class Stop { None, Open, Write, Close, Rename };
 enum Tracked : unsigned char { kUntracked = 0, kFaultyRead = 1, kWritten = 2 };
 
 struct Config {
@@ -106,6 +107,8 @@ void readConfig() {
     if (std::strncmp(stop, "write:", 6) == 0) {
       config.stop = Stop::Write;
       config.stopAtWrite = std::strtol(stop + 6, nullptr, 10);
+    } else if (std::strcmp(stop, "open") == 0) {
+      config.stop = Stop::Open;
     } else if (std::strcmp(stop, "close") == 0) {
       config.stop = Stop::Close;
     } else if (std::strcmp(stop, "rename") == 0) {
@@ -158,6 +161,7 @@ int noteOpened(int fd, const char* path, int flags) {
     tracked[fd] = kFaultyRead;
   } else if ((flags & O_ACCMODE) != O_RDONLY) {
     tracked[fd] = kWritten;
+    if (config.stop == Stop::Open) stopHere();
   } else {
     tracked[fd] = kUntracked;
   }
