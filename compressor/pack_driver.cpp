@@ -110,8 +110,8 @@ int pack(int argc, char** argv, const NameField& nameField, const std::string& o
   const std::string input = argv[1];
   WAVFile reader(input, packed::kBlockSize);
 
-  // Creating the output truncates it; when it is the input, that would lose
-  // the very data to be packed.
+  // Saving the output replaces the file of its name; when that is the input,
+  // that would lose the very data to be packed.
   if (isSameFile(input, outputName)) {
     console::error(messages::kWouldOverwriteInput, outputName);
     return kExitFailure;
@@ -160,17 +160,25 @@ int pack(int argc, char** argv, const NameField& nameField, const std::string& o
   for (std::int64_t position = 0; position < total; position += packed::kBlockSize) {
     const auto count =
         static_cast<std::int16_t>(std::min<std::int64_t>(packed::kBlockSize, total - position));
-    reader.readSamples(position, count);
-    limited +=
-        encodeBlock(output.stream(), reader.buffer(), packed::kBlockSize, count, redparam, factor);
-    output.check();
-    packedSamples += count;
     // Only a stream, whose length was not known, can end before its data
-    // chunk does; its last block was read with zeros for what it lacked.
-    if (reader.truncated()) break;
+    // chunk does; its last block holds what the stream still gave.
+    const int delivered = reader.readSamples(position, count);
+    if (delivered == 0) break;
+    limited += encodeBlock(output.stream(), reader.buffer(), packed::kBlockSize,
+                           static_cast<std::int16_t>(delivered), redparam, factor);
+    output.check();
+    packedSamples += delivered;
+    if (delivered < count) break;
   }
   console::endProgressLine();
-  output.close();
+  // A stream that ended before its data chunk did: the header written first
+  // still states the size it declared, so it is restated for what was packed.
+  if (packedSamples < total) {
+    const auto packedHeader =
+        withDataSize(layout.header, static_cast<std::uint32_t>(2 * packedSamples));
+    output.overwrite(packed::kWavHeaderOffset, packedHeader);
+  }
+  output.commit();
 
   if (packedSamples < layout.declaredSamples()) {
     const std::int64_t held = reader.truncated() ? 2 * packedSamples : layout.heldSize;
@@ -186,10 +194,8 @@ int pack(int argc, char** argv, const NameField& nameField, const std::string& o
   return kExitSuccess;
 }
 
-}  // namespace
-
-int runPack(int argc, char** argv) {
-  console::prepare();
+// The whole command line; every allocation of a run happens in here.
+int packCommandLine(int argc, char** argv) {
   if (argc < 2) {
     console::error(pack_messages::kUsage);
     return kExitFailure;
@@ -209,7 +215,14 @@ int runPack(int argc, char** argv) {
     return kExitFailure;
   }
 
-  return runReportingFailures([&] { return pack(argc, argv, nameField, *outputName); });
+  return pack(argc, argv, nameField, *outputName);
+}
+
+}  // namespace
+
+int runPack(int argc, char** argv) {
+  console::prepare();
+  return runReportingFailures([&] { return packCommandLine(argc, argv); });
 }
 
 }  // namespace spq

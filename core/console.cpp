@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <iostream>
 
 #include "messages.h"
@@ -13,6 +14,12 @@ namespace spq::console {
 namespace {
 
 bool stdoutIsTerminal = false;
+
+// Standard output's buffer. Left to itself, the C library allocates one at
+// the first progress mark, and when that allocation fails it quietly writes
+// unbuffered instead; with this one no allocation of a run goes unreported.
+char stdoutBuffer[BUFSIZ];
+bool stdoutBufferSet = false;
 
 void ensureOpen(int fd) {
   if (fcntl(fd, F_GETFD) != -1) return;
@@ -29,6 +36,11 @@ void prepare() {
   for (int fd = 0; fd <= 2; ++fd) ensureOpen(fd);
   std::signal(SIGPIPE, SIG_IGN);
   stdoutIsTerminal = isatty(STDOUT_FILENO) == 1;
+  if (!stdoutBufferSet) {
+    std::fflush(stdout);
+    std::setvbuf(stdout, stdoutBuffer, stdoutIsTerminal ? _IOLBF : _IOFBF, sizeof stdoutBuffer);
+    stdoutBufferSet = true;
+  }
   std::cerr.tie(&std::cout);
   std::cerr.setf(std::ios::unitbuf);
 }

@@ -14,8 +14,9 @@ namespace spq::console {
 
 // Call first in a program. Makes sure descriptors 0 to 2 are open (on
 // /dev/null when they were closed, so that no file the program creates
-// takes their place and receives console text), ignores SIGPIPE, and notes
-// whether standard output is a terminal.
+// takes their place and receives console text), ignores SIGPIPE, notes
+// whether standard output is a terminal, and gives standard output a static
+// buffer (once per process), so that no progress mark allocates.
 void prepare();
 
 // Writes one progress mark, "*".

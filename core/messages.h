@@ -6,6 +6,7 @@
 namespace spq::messages {
 
 inline constexpr std::string_view kFileOpenError = "File open error: ";
+inline constexpr std::string_view kFileReadError = "File read error: ";
 inline constexpr std::string_view kFileWriteError = "File write error: ";
 inline constexpr std::string_view kOutOfMemory = "out of memory";
 inline constexpr std::string_view kWouldOverwriteInput = "output would overwrite the input: ";

@@ -1,30 +1,82 @@
 #include "output_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
-#include "file_open_error.h"
-#include "file_write_error.h"
+#include "file_error.h"
 
 namespace spq {
+namespace {
+
+constexpr mode_t kNewFileMode = 0666;  // less the umask
+constexpr mode_t kPermissionBits = 0777;
+
+// Refuses, before anything is created, the names that creating the file
+// under would have refused: a directory, or a file the user may not write.
+// Returns the permission bits of a regular file of that name, else -1. A
+// symbolic link or FIFO is neither followed nor opened, only replaced.
+int checkOutputName(const std::string& name) {
+  struct stat existing {};
+  if (::lstat(name.c_str(), &existing) != 0) return -1;
+  if (S_ISDIR(existing.st_mode)) throw FileError(FileError::Kind::Open, name);
+  if (S_ISLNK(existing.st_mode)) return -1;
+  if (::access(name.c_str(), W_OK) != 0) throw FileError(FileError::Kind::Open, name);
+  return S_ISREG(existing.st_mode) ? static_cast<int>(existing.st_mode & kPermissionBits) : -1;
+}
+
+}  // namespace
 
 OutputFile::OutputFile(const std::string& name)
-    : name_(name), buffer_(file_, kStreamBufferSize), stream_(&buffer_) {
-  file_.pubsetbuf(fileByte_.data(), fileByte_.size());
-  if (file_.open(name, std::ios::out | std::ios::binary | std::ios::trunc) == nullptr) {
-    throw FileOpenError(name);
-  }
+    : name_(name),
+      temporary_(name_, kNewFileMode, checkOutputName(name_)),
+      file_(temporary_.takeDescriptor()),
+      buffer_(file_, kStreamBufferSize),
+      stream_(&buffer_) {}
+
+OutputFile::~OutputFile() {
+  // What is still collected is dropped, not written to a file about to go.
+  if (!committed_) file_.close();
 }
 
 void OutputFile::check() const {
-  if (!stream_) throw FileWriteError(name_);
+  if (!stream_) throw FileError(FileError::Kind::Write, name_);
 }
 
-void OutputFile::close() {
+void OutputFile::overwrite(std::int64_t offset, std::span<const std::uint8_t> bytes) {
   stream_.flush();
   check();
-  if (file_.close() == nullptr) stream_.setstate(std::ios::badbit);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(file_.fd(), bytes.data() + done, bytes.size() - done,
+                               static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      stream_.setstate(std::ios::badbit);
+      break;
+    }
+  }
   check();
+}
+
+void OutputFile::commit() {
+  stream_.flush();
+  check();
+  // On disk before it takes the name, so that even a crash of the system
+  // leaves the old file or the whole new one. A file system that cannot sync
+  // (EINVAL) has nothing more to write.
+  if (::fsync(file_.fd()) != 0 && errno != EINVAL) stream_.setstate(std::ios::badbit);
+  check();
+  if (!file_.close()) stream_.setstate(std::ios::badbit);
+  check();
+  if (!temporary_.renameToFinalName()) throw FileError(FileError::Kind::Write, name_);
+  committed_ = true;
 }
 
 bool isSameFile(const std::string& a, const std::string& b) {

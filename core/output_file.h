@@ -1,47 +1,72 @@
-// An output file that is created (or truncated) for binary writing and whose
-// every write can be checked. Destroying it closes the file and keeps what
-// was written, but only close() reports whether the last data reached it.
+// An output file that appears under its name complete or not at all.
+//
+// Everything is written to a new temporary file in the output's directory
+// (a leading dot and a random suffix after the output's own name), created
+// exclusively and never through a link. commit() renames it over the name
+// only once every byte is written and the file is closed, so an existing
+// file, symbolic link or FIFO of that name is replaced, never written
+// through or opened. Until then the name keeps what it held: destroying an
+// uncommitted output removes the temporary, and so does SIGINT, SIGTERM or
+// SIGHUP, after which the program ends by that signal as it would have
+// without a handler. (After SIGKILL a temporary may remain; the name still
+// holds the old file or the complete new one.)
 #pragma once
 
-#include <array>
-#include <fstream>
+#include <cstdint>
 #include <ostream>
+#include <span>
 #include <string>
 
+#include "descriptor_buffer.h"
+#include "temporary_file.h"
 #include "write_buffer.h"
 
 namespace spq {
 
 class OutputFile {
  public:
-  // Creates or truncates name. Throws FileOpenError carrying name when the
-  // system refuses (a directory of that name, no permission, ...).
+  // Checks name and creates the temporary. Throws FileError (Open) carrying
+  // name when a directory of that name exists, an existing file of that
+  // name may not be written by the user, or the temporary cannot be created
+  // (no such directory, no permission, ...); nothing has been created then.
+  // The new file takes the permission bits of a regular file that the name
+  // holds now, or else 0666 less the umask.
   explicit OutputFile(const std::string& name);
+  // Removes the temporary when commit() has not succeeded.
+  ~OutputFile();
+
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
 
   const std::string& name() const noexcept { return name_; }
   std::ostream& stream() noexcept { return stream_; }
 
-  // Throws FileWriteError carrying name() when any write so far has failed.
+  // Throws FileError (Write) carrying name() when any write so far has failed.
   void check() const;
 
-  // Flushes and closes the file; throws FileWriteError when that fails.
-  void close();
+  // Replaces bytes already written, from the absolute byte offset on (a
+  // header whose sizes are known only at the end, say). Throws FileError
+  // (Write) carrying name() when that or any earlier write fails.
+  void overwrite(std::int64_t offset, std::span<const std::uint8_t> bytes);
+
+  // Writes out what is still collected, syncs and closes the temporary and
+  // renames it to name(). Throws FileError (Write) carrying name() when any
+  // of that fails; the name then keeps what it held.
+  void commit();
 
  private:
   static constexpr std::size_t kStreamBufferSize = 64 * 1024;
 
   std::string name_;
-  // file_ gets no buffer of its own, since buffer_ hands it whole pieces;
-  // given this one byte, it allocates none when it opens, so no allocation
-  // can fail between the creation of the file and the first write.
-  std::array<char, 1> fileByte_{};
-  std::filebuf file_;
+  TemporaryFile temporary_;  // removed on destruction unless renamed to name_
+  DescriptorBuffer file_;    // writes to temporary_
+  bool committed_ = false;
   WriteBuffer buffer_;   // destroyed before file_, passing on what it holds
   std::ostream stream_;  // writes into buffer_
 };
 
 // True when both names exist and are one and the same file (same device and
-// inode), for example a name and a hard link to it.
+// inode, symbolic links followed), for example a name and a hard link to it.
 bool isSameFile(const std::string& a, const std::string& b);
 
 }  // namespace spq

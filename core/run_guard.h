@@ -6,8 +6,7 @@
 #include <new>
 
 #include "console.h"
-#include "file_open_error.h"
-#include "file_write_error.h"
+#include "file_error.h"
 #include "messages.h"
 
 namespace spq {
@@ -16,16 +15,16 @@ inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;
 
 // Runs body, which returns the exit status, and reports what it throws.
-// Objects that body owns are destroyed (files closed, keeping what was
-// written) before the report is made.
+// Objects that body owns are destroyed before the report is made: an output
+// not yet saved is removed, and the name it was to be saved under keeps
+// what it held. Everything a run allocates must happen inside body, so that
+// no allocation failure escapes this report.
 template <class Body>
 int runReportingFailures(Body&& body) {
   try {
     return body();
-  } catch (const FileOpenError& failure) {
-    console::error(messages::kFileOpenError, failure.name());
-  } catch (const FileWriteError& failure) {
-    console::error(messages::kFileWriteError, failure.name());
+  } catch (const FileError& failure) {
+    console::error(failure.prefix(), failure.name());
   } catch (const std::bad_alloc&) {
     console::error(messages::kOutOfMemory);
   }

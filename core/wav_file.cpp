@@ -1,9 +1,8 @@
 #include "wav_file.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <cstring>
 
-#include "file_open_error.h"
 #include "le_bytes.h"
 
 namespace spq {
@@ -12,19 +11,12 @@ WAVFile::WAVFile(const std::string& name, std::int16_t capacity)
     : buffer_(std::make_unique_for_overwrite<std::int16_t[]>(
           static_cast<std::size_t>(std::max<std::int16_t>(capacity, 0)))),
       bufferSize_(std::max<std::int16_t>(capacity, 0)),
-      rawBlock_(std::make_unique_for_overwrite<std::uint8_t[]>(2 * static_cast<std::size_t>(bufferSize_))),
-      streamBuffer_(std::make_unique_for_overwrite<char[]>(kStreamBufferSize)) {
-  stream_.rdbuf()->pubsetbuf(streamBuffer_.get(), kStreamBufferSize);
-  stream_.open(name, std::ios::in | std::ios::binary);
-  // A directory opens without error here and fails only at its first read;
-  // it is no more a readable file than a missing one.
-  std::error_code ignored;
-  if (!stream_ || std::filesystem::is_directory(name, ignored)) throw FileOpenError(name);
-  std::error_code sizeError;
-  const auto size = std::filesystem::file_size(name, sizeError);
-  if (!sizeError && std::filesystem::is_regular_file(name, sizeError)) {
-    fileSize_ = static_cast<std::int64_t>(size);
-  }
+      rawBlock_(std::make_unique_for_overwrite<std::uint8_t[]>(
+          2 * static_cast<std::size_t>(bufferSize_))),
+      readAhead_(std::make_unique_for_overwrite<std::uint8_t[]>(kReadAheadSize)),
+      file_(name),
+      // A pipe or FIFO has no length to bound reads by.
+      fileSize_(file_.seekable() ? file_.size() : -1) {
   readHeader(0);
 }
 
@@ -35,10 +27,12 @@ void WAVFile::readHeader(std::int64_t offset) {
   dataStart_ = offset + kHeaderSize;
 }
 
-void WAVFile::readSamples(std::int64_t first, int count) {
+int WAVFile::readSamples(std::int64_t first, int count) {
   const int n = std::clamp(count, 0, static_cast<int>(bufferSize_));
-  readAt(dataStart_ + 2 * first, rawBlock_.get(), 2 * static_cast<std::int64_t>(n));
+  const std::int64_t delivered =
+      readAt(dataStart_ + 2 * first, rawBlock_.get(), 2 * static_cast<std::int64_t>(n));
   for (int i = 0; i < n; ++i) buffer_[i] = readLE16(&rawBlock_[2 * i]);
+  return static_cast<int>(delivered / 2);
 }
 
 void WAVFile::readBytes(std::uint8_t* dest, std::int64_t offset, int count) {
@@ -60,23 +54,33 @@ std::array<std::uint8_t, WAVFile::kHeaderSize> WAVFile::header() const noexcept 
 
 std::int32_t WAVFile::dataSize() const noexcept { return readLE32(&dataHeader_[4]); }
 
-void WAVFile::readAt(std::int64_t offset, std::uint8_t* dest, std::int64_t count) {
+std::int64_t WAVFile::readAt(std::int64_t offset, std::uint8_t* dest, std::int64_t count) {
   std::int64_t delivered = 0;
-  if (!truncated_) {
-    // In this library a seek discards the stream's buffer, even a seek to
-    // where the stream already is; reads in sequence skip it.
-    if (offset != position_) {
-      stream_.seekg(offset, std::ios::beg);
-      position_ = offset;
-    }
-    if (stream_ && count > 0) {
-      stream_.read(reinterpret_cast<char*>(dest), count);
-      delivered = stream_.gcount();
-      position_ += delivered;
-    }
-    if (!stream_ || delivered < count) truncated_ = true;
+  if (!truncated_ && count > 0) {
+    delivered =
+        count >= kReadAheadSize || !file_.seekable()
+            ? static_cast<std::int64_t>(file_.readAt(offset, dest, static_cast<std::size_t>(count)))
+            : readAhead(offset, dest, count);
   }
+  if (delivered < count) truncated_ = true;
   std::fill(dest + delivered, dest + count, std::uint8_t{0});
+  return delivered;
+}
+
+std::int64_t WAVFile::readAhead(std::int64_t offset, std::uint8_t* dest, std::int64_t count) {
+  const bool held =
+      offset >= readAheadStart_ && offset + count <= readAheadStart_ + readAheadLength_;
+  if (!held) {
+    readAheadStart_ = offset;
+    readAheadLength_ = 0;  // stays empty should the read throw
+    readAheadLength_ = static_cast<std::int64_t>(
+        file_.readAt(offset, readAhead_.get(), static_cast<std::size_t>(kReadAheadSize)));
+  }
+  const std::int64_t available =
+      std::clamp<std::int64_t>(readAheadStart_ + readAheadLength_ - offset, 0, count);
+  std::memcpy(dest, readAhead_.get() + (offset - readAheadStart_),
+              static_cast<std::size_t>(available));
+  return available;
 }
 
 }  // namespace spq

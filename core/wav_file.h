@@ -5,17 +5,19 @@
 //
 // The header is captured by three reads and never interpreted except for
 // dataSize. Every read goes to an absolute position. Whatever a read does
-// not deliver (end of file, a failed stream) reads as zero bytes; once a
-// read has come up short, every later read of this reader delivers zeros,
-// and truncated() says so.
+// not deliver because the file ends reads as zero bytes; once a read has
+// come up short, every later read of this reader delivers zeros, and
+// truncated() says so. A read that fails for any other reason throws
+// FileError (Read) carrying the file's name.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
+
+#include "input_file.h"
 
 namespace spq {
 
@@ -28,8 +30,8 @@ class WAVFile {
 
   // Allocates the buffer of capacity 16-bit values, then opens name for
   // reading (never creating it) and captures the header at offset 0.
-  // Throws FileOpenError carrying name when the file cannot be opened or is
-  // a directory; std::bad_alloc when the buffer cannot be allocated.
+  // Throws FileError (Open) carrying name when the file cannot be opened or
+  // is a directory; std::bad_alloc when a buffer cannot be allocated.
   WAVFile(const std::string& name, std::int16_t capacity);
 
   // Captures the 44 header bytes found at the absolute byte offset, and
@@ -38,7 +40,8 @@ class WAVFile {
 
   // Reads min(count, bufferSize()) 16-bit values into buffer(), starting
   // with value number first of the data (byte dataStart() + 2 * first).
-  void readSamples(std::int64_t first, int count);
+  // Returns how many of them the file delivered; the rest read as zeros.
+  int readSamples(std::int64_t first, int count);
 
   // Reads count bytes at the absolute byte offset into dest.
   void readBytes(std::uint8_t* dest, std::int64_t offset, int count);
@@ -49,9 +52,15 @@ class WAVFile {
   const std::int16_t* buffer() const noexcept { return buffer_.get(); }
   std::int16_t bufferSize() const noexcept { return bufferSize_; }
 
-  const std::array<std::uint8_t, kRiffHeaderSize>& riffHeader() const noexcept { return riffHeader_; }
-  const std::array<std::uint8_t, kFormatHeaderSize>& formatHeader() const noexcept { return formatHeader_; }
-  const std::array<std::uint8_t, kDataHeaderSize>& dataHeader() const noexcept { return dataHeader_; }
+  const std::array<std::uint8_t, kRiffHeaderSize>& riffHeader() const noexcept {
+    return riffHeader_;
+  }
+  const std::array<std::uint8_t, kFormatHeaderSize>& formatHeader() const noexcept {
+    return formatHeader_;
+  }
+  const std::array<std::uint8_t, kDataHeaderSize>& dataHeader() const noexcept {
+    return dataHeader_;
+  }
   // The 44 captured bytes in file order.
   std::array<std::uint8_t, kHeaderSize> header() const noexcept;
 
@@ -69,21 +78,28 @@ class WAVFile {
 
  private:
   // Reads count bytes at offset into dest, zero-filling what is not delivered.
-  void readAt(std::int64_t offset, std::uint8_t* dest, std::int64_t count);
+  // Returns the bytes delivered.
+  std::int64_t readAt(std::int64_t offset, std::uint8_t* dest, std::int64_t count);
+  // Delivers count bytes at offset from the read-ahead window, filling it
+  // from the file when it does not hold them; returns how many the file had.
+  std::int64_t readAhead(std::int64_t offset, std::uint8_t* dest, std::int64_t count);
 
-  static constexpr std::size_t kStreamBufferSize = 64 * 1024;
+  // Reads in sequence are served from one read of this many bytes, as a
+  // stream buffer would, rather than one system call each.
+  static constexpr std::int64_t kReadAheadSize = 64 * 1024;
 
   std::unique_ptr<std::int16_t[]> buffer_;
   std::int16_t bufferSize_;
-  std::unique_ptr<std::uint8_t[]> rawBlock_;  // bytes of one buffer load, before decoding
-  std::unique_ptr<char[]> streamBuffer_;      // must outlive stream_
-  std::ifstream stream_;
+  std::unique_ptr<std::uint8_t[]> rawBlock_;   // bytes of one buffer load, before decoding
+  std::unique_ptr<std::uint8_t[]> readAhead_;  // bytes of the file from readAheadStart_
+  InputFile file_;                             // opened after every buffer is allocated
   std::array<std::uint8_t, kRiffHeaderSize> riffHeader_{};
   std::array<std::uint8_t, kFormatHeaderSize> formatHeader_{};
   std::array<std::uint8_t, kDataHeaderSize> dataHeader_{};
   std::int64_t dataStart_ = 0;
+  std::int64_t readAheadStart_ = 0;
+  std::int64_t readAheadLength_ = 0;  // bytes of readAhead_ that hold file data
   std::int64_t fileSize_ = -1;
-  std::int64_t position_ = 0;  // where stream_ stands, so that reads in sequence need no seek
   bool truncated_ = false;
 };
 

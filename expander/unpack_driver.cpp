@@ -8,7 +8,7 @@
 
 #include "block_decoder.h"
 #include "console.h"
-#include "file_open_error.h"
+#include "file_error.h"
 #include "info_options.h"
 #include "le_bytes.h"
 #include "messages.h"
@@ -31,7 +31,7 @@ constexpr int kHeaderImageBytes = packed::kMagicSize + packed::kNameSize;
 constexpr std::size_t kHeaderImageSize = kHeaderImageBytes + 1;
 
 // Recreates the WAV file stored in the packed file packedName; returns the
-// exit status. Throws FileOpenError, FileWriteError and std::bad_alloc.
+// exit status. Throws FileError and std::bad_alloc.
 int unpack(const std::string& packedName) {
   // One sample read fetches one whole stored block.
   WAVFile reader(packedName, packed::kBlockValues);
@@ -57,8 +57,8 @@ int unpack(const std::string& packedName) {
   const auto nameBegin = headerImage.begin() + packed::kNameOffset;
   const std::string storedName(nameBegin, std::find(nameBegin, headerImage.end(), 0));
   const std::string name = outputName(storedName);
-  if (!isPlainFileName(name)) throw FileOpenError(name);
-  // Checked before anything is created, so the packed file is never truncated.
+  if (!isPlainFileName(name)) throw FileError(FileError::Kind::Open, name);
+  // Checked before anything is created, so the packed file is never replaced.
   if (isSameFile(packedName, name)) {
     console::error(messages::kWouldOverwriteInput, name);
     return kExitFailure;
@@ -88,7 +88,7 @@ int unpack(const std::string& packedName) {
     output.check();
   }
   console::endProgressLine();
-  output.close();
+  output.commit();
 
   if (!extent.complete) {
     console::warning(packedName, std::string(unpack_messages::kShortEnds) +
@@ -104,10 +104,8 @@ int unpack(const std::string& packedName) {
   return kExitSuccess;
 }
 
-}  // namespace
-
-int runUnpack(int argc, char** argv) {
-  console::prepare();
+// The whole command line; every allocation of a run happens in here.
+int unpackCommandLine(int argc, char** argv) {
   if (argc < 2) {
     console::error(unpack_messages::kUsage);
     return kExitFailure;
@@ -116,7 +114,14 @@ int runUnpack(int argc, char** argv) {
   if (answerInfoOption(argc, argv, unpack_messages::kProgramName, unpack_messages::kHelp)) {
     return kExitSuccess;
   }
-  return runReportingFailures([&] { return unpack(packedName); });
+  return unpack(packedName);
+}
+
+}  // namespace
+
+int runUnpack(int argc, char** argv) {
+  console::prepare();
+  return runReportingFailures([&] { return unpackCommandLine(argc, argv); });
 }
 
 }  // namespace spq

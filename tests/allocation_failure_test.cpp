@@ -2,10 +2,11 @@
 // operator new with one that can be told to fail at its k-th call, and runs
 // runPack and runUnpack in-process with k at every allocation of a run in
 // turn: the first, those in the middle of its blocks and the last. Each time the run
-// must say "out of memory", end with status 1, and leave an output file that
-// holds the header and exactly the blocks completed before the failure (those
-// whose progress mark was printed). Under the sanitize preset LeakSanitizer
-// checks at exit that nothing was leaked on the way out.
+// must say "out of memory", end with status 1, and leave the output name as
+// it was, absent or holding an older file, with no temporary file beside it.
+// The input's name is longer than any string keeps inside itself, so that
+// copying it allocates too. Under the sanitize preset LeakSanitizer checks
+// at exit that nothing was leaked on the way out.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <functional>
 #include <iostream>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,7 +69,10 @@ using test::Bytes;
 
 constexpr int kSamples = 3 * packed::kBlockSize - 100;  // three blocks, the last one short
 constexpr int kBlocks = 3;
-constexpr std::size_t kWavHeaderSize = 44;
+// 40 bytes: no short-string storage holds it.
+const std::string kLongBase = "a-song-with-a-rather-long-file-name";
+const std::string kInput = kLongBase + ".wav";
+const std::string kPacked = kLongBase + ".SPQ";
 
 struct InProcessRun {
   int status = -1;
@@ -131,52 +136,53 @@ class AllocationFailureTest : public testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directory(dir_.path() / "run");
-    test::writeFile(runFile("song.wav"), test::wavImage(tone()));
+    test::writeFile(runFile(kInput), test::wavImage(tone()));
   }
 
   std::string runFile(const std::string& name) const {
     return (dir_.path() / "run" / name).string();
   }
 
+  std::set<std::string> runNames() const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path() / "run")) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+
   // Checks one program under a failure at each of its allocations in turn,
-  // against a run that does not fail. sizeAfter(n): the output's size once n
-  // blocks are written.
+  // once with no file under the output name and once with an older one.
   void checkFailures(const std::function<int(int, char**)>& program,
-                     const std::vector<std::string>& arguments, const std::string& output,
-                     const std::function<std::size_t(long)>& sizeAfter) {
+                     const std::vector<std::string>& arguments, const std::string& output) {
     // Once for whatever the library sets up on first use, then the reference.
     runInProcess(program, arguments, dir_, 0);
+    std::filesystem::remove(runFile(output));
     const InProcessRun complete = runInProcess(program, arguments, dir_, 0);
     ASSERT_EQ(complete.status, 0) << complete.err;
     ASSERT_EQ(std::count(complete.out.begin(), complete.out.end(), '*'), kBlocks);
-    const Bytes full = test::readFile(runFile(output));
-    ASSERT_EQ(full.size(), sizeAfter(kBlocks));
+    ASSERT_TRUE(test::fileExists(runFile(output)));
 
+    const Bytes older = {'o', 'l', 'd'};
     bool failedInsideTheBlocks = false;
     for (long k = 1; k <= complete.allocations; ++k) {
-      SCOPED_TRACE("failing at allocation " + std::to_string(k) + " of " +
-                   std::to_string(complete.allocations));
-      std::filesystem::remove(runFile(output));
-      const InProcessRun run = runInProcess(program, arguments, dir_, k);
-      EXPECT_EQ(run.status, 1);
-      EXPECT_EQ(run.err, "out of memory\n");
-      const long marks = std::count(run.out.begin(), run.out.end(), '*');
-      if (k == 1) {
-        EXPECT_FALSE(test::fileExists(runFile(output))) << "created before the first allocation";
-        continue;
+      for (const bool existing : {false, true}) {
+        SCOPED_TRACE("failing at allocation " + std::to_string(k) + " of " +
+                     std::to_string(complete.allocations) +
+                     (existing ? ", older output present" : ", no output before"));
+        std::filesystem::remove(runFile(output));
+        if (existing) test::writeFile(runFile(output), older);
+        const std::set<std::string> before = runNames();
+        const InProcessRun run = runInProcess(program, arguments, dir_, k);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "out of memory\n");
+        EXPECT_EQ(runNames(), before) << "a file was left or removed";
+        if (existing) {
+          EXPECT_EQ(test::readFile(runFile(output)), older);
+        }
+        const long marks = std::count(run.out.begin(), run.out.end(), '*');
+        failedInsideTheBlocks = failedInsideTheBlocks || (marks > 0 && marks < kBlocks);
       }
-      if (k == complete.allocations) {
-        EXPECT_EQ(marks, kBlocks - 1) << "the last allocation is the last block's";
-      }
-      failedInsideTheBlocks = failedInsideTheBlocks || (marks > 0 && marks < kBlocks - 1);
-      if (!test::fileExists(runFile(output))) {
-        EXPECT_EQ(marks, 0) << "marks printed but no output file";
-        continue;
-      }
-      const Bytes written = test::readFile(runFile(output));
-      EXPECT_EQ(written.size(), sizeAfter(marks)) << "the header and the blocks completed";
-      EXPECT_TRUE(std::equal(written.begin(), written.end(), full.begin()))
-          << "what was written differs from the run that did not fail";
     }
     EXPECT_TRUE(failedInsideTheBlocks) << "no allocation fell between two blocks";
   }
@@ -184,21 +190,16 @@ class AllocationFailureTest : public testing::Test {
   test::TempDir dir_;
 };
 
-TEST_F(AllocationFailureTest, SpqpackReportsItAndKeepsTheBlocksCompleted) {
-  checkFailures(runPack, {"spqpack", "song.wav", "0", "0.015625"}, "song.SPQ", [](long blocks) {
-    return packed::kHeaderSize + static_cast<std::size_t>(blocks) * packed::kBlockBytes;
-  });
+TEST_F(AllocationFailureTest, SpqpackReportsItAndLeavesTheOutputNameAsItWas) {
+  checkFailures(runPack, {"spqpack", kInput, "0", "0.015625"}, kPacked);
 }
 
-TEST_F(AllocationFailureTest, SpqunpackReportsItAndKeepsTheBlocksCompleted) {
-  std::vector<std::string> pack{"spqpack", "song.wav", "0", "0.015625"};
+TEST_F(AllocationFailureTest, SpqunpackReportsItAndLeavesTheOutputNameAsItWas) {
+  std::vector<std::string> pack{"spqpack", kInput, "0", "0.015625"};
   ASSERT_EQ(runInProcess(runPack, pack, dir_, 0).status, 0);
-  std::filesystem::rename(runFile("song.SPQ"), runFile("packed.SPQ"));
-  std::filesystem::remove(runFile("song.wav"));
-  checkFailures(runUnpack, {"spqunpack", "packed.SPQ"}, "song.wav", [](long blocks) {
-    const long samples = std::min<long>(blocks * packed::kBlockSize, kSamples);
-    return kWavHeaderSize + 2 * static_cast<std::size_t>(samples);
-  });
+  std::filesystem::rename(runFile(kPacked), runFile("packed.SPQ"));
+  std::filesystem::remove(runFile(kInput));
+  checkFailures(runUnpack, {"spqunpack", "packed.SPQ"}, kInput);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "file_open_error.h"
+#include "file_error.h"
 #include "temp_dir.h"
 #include "wav_image.h"
 
@@ -86,15 +86,16 @@ TEST_F(AudioComparisonTest, AnAllZeroOriginalIsInfiniteWhenKeptAndMinusInfiniteO
   EXPECT_EQ(compareAudio(silence, click).snr.decibels(), -INFINITY);
 }
 
-TEST_F(AudioComparisonTest, AMissingFileRaisesFileOpenErrorWithItsName) {
+TEST_F(AudioComparisonTest, AMissingFileRaisesAnOpenErrorWithItsName) {
   const auto present = write("a.wav", test::wavImage({1}));
   const std::string missing = dir_.file("missing.wav");
   for (const auto& [original, restored] :
        {std::pair{missing, present}, std::pair{present, missing}}) {
     try {
       compareAudio(original, restored);
-      ADD_FAILURE() << "no FileOpenError";
-    } catch (const FileOpenError& e) {
+      ADD_FAILURE() << "no FileError";
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.kind(), FileError::Kind::Open);
       EXPECT_EQ(e.name(), missing);
     }
   }

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "file_open_error.h"
+#include "file_error.h"
 #include "packed_format.h"
 #include "temp_dir.h"
 #include "wav_image.h"
@@ -98,12 +98,13 @@ TEST_F(PackedStatsTest, AFileWithoutTheMagicIsNoPackedFile) {
   EXPECT_FALSE(measurePacked(wav).has_value());
 }
 
-TEST_F(PackedStatsTest, AMissingFileRaisesFileOpenError) {
+TEST_F(PackedStatsTest, AMissingFileRaisesAnOpenError) {
   const std::string missing = dir_.file("missing.SPQ");
   try {
     measurePacked(missing);
-    FAIL() << "no FileOpenError";
-  } catch (const FileOpenError& e) {
+    FAIL() << "no FileError";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.kind(), FileError::Kind::Open);
     EXPECT_EQ(e.name(), missing);
   }
 }

@@ -2,6 +2,7 @@
 // directory and checks standard output, standard error, the exit status and
 // the files there afterwards, byte for byte.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -105,6 +106,13 @@ class Sandbox {
                            const std::string& from = ".") {
     return test::runProgram(test::kSpqpack, arguments, {file(from), mode});
   }
+  // With options, whose working directory is this one.
+  test::ProgramResult pack(const std::vector<std::string>& arguments, test::RunOptions options) {
+    options.workingDirectory = dir_.path().string();
+    return test::runProgram(test::kSpqpack, arguments, options);
+  }
+
+  const fs::path& path() const { return dir_.path(); }
 
   std::string file(const std::string& name) const { return dir_.file(name); }
   void write(const std::string& name, const Bytes& bytes) const {
@@ -613,31 +621,99 @@ TEST(Spqpack, BrokenStandardOutputDoesNotStopTheWork) {
   }
 }
 
-TEST(Spqpack, ReportsAFailedWriteOfThePackedFile) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+// A disk that fills up during the run, made with a file-size limit: the
+// older packed file stays as it was, and no temporary file is left.
+TEST(Spqpack, AFullDiskLeavesTheOlderPackedFileIntact) {
   struct Case {
     const char* what;
     std::string input;
     int samples;
+    std::uint64_t limit;  // bytes
     std::string err;
   };
   const Case cases[] = {
-      {"one block", "x.wav", 500, "File write error: x.SPQ\n"},
-      // Far more than any stream buffer holds, so writes fail during the blocks.
-      {"many blocks", "x.wav", 512 * 600, "File write error: x.SPQ\n"},
-      {"name with control bytes", "\033[1m.wav", 500, "File write error: \\033[1m.SPQ\n"},
+      {"one block, failing when the file is saved", "x.wav", 500, 1000,
+       "File write error: x.SPQ\n"},
+      {"many blocks, failing during the blocks", "x.wav", 512 * 600, 100'000,
+       "File write error: x.SPQ\n"},
+      {"name with control bytes", "\033[1m.wav", 500, 1000, "File write error: \\033[1m.SPQ\n"},
   };
+  const Bytes older = {'o', 'l', 'd'};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Sandbox box;
     box.write(c.input, signalWav(c.samples));
     const std::string output = c.input.substr(0, c.input.find('.')) + ".SPQ";
-    fs::create_symlink("/dev/full", box.file(output));
-    const test::ProgramResult result = box.pack({c.input});
+    box.write(output, older);
+    const test::ProgramResult result = box.pack({c.input}, {.fileSizeLimit = c.limit});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, c.err);
     // Marks of the blocks done so far, the line ended only if all were done.
     EXPECT_EQ(result.out.find_first_not_of('*'), result.out.rfind('\n'));
+    EXPECT_EQ(box.names(), (std::set<std::string>{c.input, output}));
+    EXPECT_EQ(test::readFile(box.file(output)), older);
+  }
+}
+
+// What the output name held is replaced by the new packed file: a symbolic
+// link (whose target stays as it was), a FIFO (never opened, so nothing
+// waits for a reader), a regular file (whose permission bits the new file
+// keeps).
+TEST(Spqpack, ReplacesWhatTheOutputNameHoldsWithoutWritingThroughIt) {
+  const Bytes wav = signalWav(600);
+  const Bytes target = {'t', 'a', 'r', 'g', 'e', 't'};
+  struct Case {
+    const char* what;
+    std::function<void(Sandbox&)> plant;
+    fs::perms permissions;  // of the new packed file
+  };
+  const auto defaultPermissions = [] {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return static_cast<fs::perms>(0666 & ~mask);
+  }();
+  const Case cases[] = {
+      {"symbolic link to a file",
+       [&](Sandbox& t) {
+         t.write("target", target);
+         fs::create_symlink("target", t.file("x.SPQ"));
+       },
+       defaultPermissions},
+      {"symbolic link to a missing file",
+       [](Sandbox& t) { fs::create_symlink("missing", t.file("x.SPQ")); }, defaultPermissions},
+      {"FIFO", [](Sandbox& t) { ASSERT_EQ(mkfifo(t.file("x.SPQ").c_str(), 0600), 0); },
+       defaultPermissions},
+      {"regular file, mode 0640",
+       [](Sandbox& t) {
+         t.write("x.SPQ", {'o', 'l', 'd'});
+         fs::permissions(t.file("x.SPQ"), static_cast<fs::perms>(0640));
+       },
+       static_cast<fs::perms>(0640)},
+      {"regular file, mode 0604",
+       [](Sandbox& t) {
+         t.write("x.SPQ", {'o', 'l', 'd'});
+         fs::permissions(t.file("x.SPQ"), static_cast<fs::perms>(0604));
+       },
+       static_cast<fs::perms>(0604)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox box;
+    box.write("x.wav", wav);
+    c.plant(box);
+    std::set<std::string> names = box.names();
+    names.insert("x.SPQ");
+    const test::ProgramResult result = box.pack({"x.wav"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    const fs::file_status status = fs::symlink_status(box.file("x.SPQ"));
+    ASSERT_EQ(status.type(), fs::file_type::regular);
+    EXPECT_EQ(status.permissions(), c.permissions);
+    EXPECT_TRUE(test::readFile(box.file("x.SPQ")) == expectedPacked("x.wav", wav, 1.0, 1.0));
+    EXPECT_EQ(box.names(), names) << "a temporary file is left, or a link's target was created";
+    if (test::fileExists(box.file("target"))) {
+      EXPECT_EQ(test::readFile(box.file("target")), target);
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // directory "work" whose sibling "outside" must stay empty, so that any file
 // written outside the working directory shows.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -284,12 +285,31 @@ TEST_F(SpqunpackTest, CommandLinesAndPackedFiles) {
        .out = "size = 1\n*\n",
        .files = {{esc, restored(2, {{3, 1}})}}},
 
-      {.what = "output on a full device",
-       .packed = packed("full.wav", 2, {3}),
-       .status = 1,
+      // What the output name holds is replaced, never written through or opened.
+      {.what = "symbolic link planted at the output name",
+       .packed = packed("link.wav", 2, {3}),
        .out = "size = 1\n*\n",
-       .err = "File write error: full.wav\n",
-       .prepare = [](const fs::path& w) { fs::create_symlink("/dev/full", w / "full.wav"); }},
+       .files = {{"link.wav", restored(2, {{3, 1}})}, {"victim", {'v'}}},
+       .prepare =
+           [](const fs::path& w) {
+             test::writeFile((w / "victim").string(), {'v'});
+             fs::create_symlink("victim", w / "link.wav");
+           }},
+      {.what = "symbolic link planted at the output name, to a missing file outside",
+       .packed = packed("link.wav", 2, {3}),
+       .out = "size = 1\n*\n",
+       .files = {{"link.wav", restored(2, {{3, 1}})}},
+       .prepare =
+           [](const fs::path& w) { fs::create_symlink("../outside/planted", w / "link.wav"); }},
+      {.what = "FIFO planted at the output name",
+       .packed = packed("fifo.wav", 2, {3}),
+       .out = "size = 1\n*\n",
+       .files = {{"fifo.wav", restored(2, {{3, 1}})}},
+       .prepare = [](const fs::path& w) { ASSERT_EQ(mkfifo((w / "fifo.wav").c_str(), 0600), 0); }},
+      {.what = "a packed file that cannot be read",
+       .arguments = {"/proc/self/mem"},
+       .status = 1,
+       .err = "File read error: /proc/self/mem\n"},
 
       // The packed file is never overwritten.
       {.what = "stored name is the packed file",
@@ -416,16 +436,25 @@ TEST_F(SpqunpackTest, BrokenStandardOutputDoesNotStopTheWork) {
   }
 }
 
-TEST_F(SpqunpackTest, WriteFailureInTheMiddleStopsTheRun) {
+// A disk that fills up in the middle of the blocks, made with a file-size
+// limit: the older WAV file stays as it was, and no temporary file is left.
+TEST_F(SpqunpackTest, AFullDiskStopsTheRunAndLeavesTheOlderFileIntact) {
   constexpr int kBlocks = 200;  // more than any output buffer holds
-  test::writeFile((work() / "in.spq").string(), packed("full.wav", kBlocks * kBlockValues,
-                                                       std::vector<std::int16_t>(kBlocks, 1)));
-  fs::create_symlink("/dev/full", work() / "full.wav");
-  const test::ProgramResult result = run({"in.spq"});
+  const Bytes image =
+      packed("full.wav", kBlocks * kBlockValues, std::vector<std::int16_t>(kBlocks, 1));
+  test::writeFile((work() / "in.spq").string(), image);
+  const Bytes older = {'o', 'l', 'd'};
+  test::writeFile((work() / "full.wav").string(), older);
+  const test::ProgramResult result =
+      test::runProgram(test::kSpqunpack, {"in.spq"},
+                       {.workingDirectory = work().string(), .fileSizeLimit = 100'000});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "File write error: full.wav\n");
   EXPECT_TRUE(result.out.starts_with("size = 102400\n*")) << result.out;
   EXPECT_LT(std::count(result.out.begin(), result.out.end(), '*'), kBlocks);
+  EXPECT_EQ(workFiles(), (std::map<std::string, Bytes>{{"in.spq", image}, {"full.wav", older}}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(work()), fs::directory_iterator()), 2)
+      << "a temporary file is left";
 }
 
 TEST_F(SpqunpackTest, HelpAndVersion) {

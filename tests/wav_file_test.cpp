@@ -6,7 +6,7 @@
 #include <numeric>
 #include <sstream>
 
-#include "file_open_error.h"
+#include "file_error.h"
 #include "temp_dir.h"
 #include "wav_image.h"
 
@@ -37,14 +37,15 @@ class WAVFileTest : public testing::Test {
   test::TempDir dir_;
 };
 
-TEST_F(WAVFileTest, NamesThatAreNoReadableFileRaiseFileOpenErrorWithThatName) {
+TEST_F(WAVFileTest, NamesThatAreNoReadableFileRaiseAnOpenErrorWithThatName) {
   std::filesystem::create_directory(dir_.file("folder.wav"));
   for (const std::string& name : {dir_.file("missing.wav"), dir_.file("folder.wav")}) {
     SCOPED_TRACE(name);
     try {
       WAVFile reader(name, 512);
-      FAIL() << "no FileOpenError";
-    } catch (const FileOpenError& error) {
+      FAIL() << "no FileError";
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.kind(), FileError::Kind::Open);
       EXPECT_EQ(error.name(), name);
     }
   }

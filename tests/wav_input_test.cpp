@@ -7,6 +7,7 @@
 // frame count. A refused one must leave nothing behind. No file of a few
 // kilobytes may make either program write more than a few kilobytes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "file_bytes.h"
@@ -267,7 +269,7 @@ TEST(WavInput, TinyFilesClaimingGigabytesGiveOnlyWhatTheyHold) {
   test::TempDir dir;
   test::writeFile(dir.file("in.spq"), packedFile);
   const test::ProgramResult unpack =
-      test::runProgram(test::kSpqunpack, {"in.spq"}, {dir.path(), test::Stdout::Capture, kLimit});
+      test::runProgram(test::kSpqunpack, {"in.spq"}, {.workingDirectory = dir.path(), .fileSizeLimit = kLimit});
   EXPECT_EQ(unpack.signal, 0);
   EXPECT_EQ(unpack.status, 0);
   EXPECT_EQ(unpack.out, "size = 1024\n**\n");
@@ -282,7 +284,7 @@ TEST(WavInput, TinyFilesClaimingGigabytesGiveOnlyWhatTheyHold) {
   Bytes wav = test::wavImage(std::vector<std::int16_t>(2000, 300), 0x7FFFFFFF);
   test::writeFile(dir.file("big.wav"), wav);
   const test::ProgramResult pack =
-      test::runProgram(test::kSpqpack, {"big.wav"}, {dir.path(), test::Stdout::Capture, kLimit});
+      test::runProgram(test::kSpqpack, {"big.wav"}, {.workingDirectory = dir.path(), .fileSizeLimit = kLimit});
   EXPECT_EQ(pack.signal, 0);
   EXPECT_EQ(pack.status, 0);
   EXPECT_EQ(pack.out, "****\n");
@@ -291,6 +293,30 @@ TEST(WavInput, TinyFilesClaimingGigabytesGiveOnlyWhatTheyHold) {
   ASSERT_EQ(packed.size(), 136u + 4 * 2048);
   const Bytes storedHeader(packed.begin() + 92, packed.begin() + 136);
   EXPECT_EQ(storedHeader, test::wavHeader(4000));
+}
+
+// A WAV file written to a pipe by a tool that cannot go back to fix its
+// sizes: given through a FIFO, the stream ends before the size it declares.
+TEST(WavInput, AStreamThatEndsEarlyIsPackedAsFarAsItGoesWithItsHeaderRestated) {
+  std::vector<std::int16_t> samples(1300);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(7 * i);
+  test::TempDir dir;
+  ASSERT_EQ(mkfifo(dir.file("in.wav").c_str(), 0600), 0);
+  // The writer opens the FIFO only once the program opens it for reading.
+  std::thread writer([&] { test::writeFile(dir.file("in.wav"), test::wavImage(samples, -4096)); });
+  const test::ProgramResult pack =
+      test::runProgram(test::kSpqpack, {"in.wav"}, {.workingDirectory = dir.path()});
+  writer.join();
+  EXPECT_EQ(pack.status, 0);
+  EXPECT_EQ(pack.out, "***\n");
+  EXPECT_EQ(pack.err, packShort("in.wav", 0xFFFFF000, 2600));
+
+  test::TempDir plain;
+  test::writeFile(plain.file("in.wav"), test::wavImage(samples));
+  ASSERT_EQ(test::runProgram(test::kSpqpack, {"in.wav"}, {.workingDirectory = plain.path()}).status,
+            0);
+  EXPECT_EQ(test::readFile(dir.file("in.SPQ")), test::readFile(plain.file("in.SPQ")))
+      << "the same bytes as the complete file of those samples";
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // standard input on /dev/null, capturing standard output and standard error.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,12 +21,23 @@ struct ProgramResult {
 
 enum class Stdout { Capture, Closed, BrokenPipe };
 
+// The descriptor on which a program run with RunOptions::whenStopped tells
+// that it is about to stop itself: one byte written, then SIGSTOP.
+inline constexpr int kStopNoticeFd = 3;
+
 struct RunOptions {
   std::string workingDirectory = ".";
   Stdout stdoutMode = Stdout::Capture;
-  // Largest file, in bytes, that the program may write (RLIMIT_FSIZE); a
-  // write beyond it fails instead of raising SIGXFSZ.
-  std::optional<std::uint64_t> fileSizeLimit = std::nullopt;
+  // Added to the environment that the program inherits ("NAME=value").
+  std::vector<std::string> environment{};
+  // The largest file the program may write (RLIMIT_FSIZE), with SIGXFSZ
+  // ignored, so that a write beyond it fails with EFBIG as on a full disk.
+  std::optional<std::uint64_t> fileSizeLimit{};
+  // When set, the program gets the write end of a pipe as kStopNoticeFd; each
+  // time it writes a byte there, the runner waits until the program has
+  // stopped and calls whenStopped with its process id. The program stays
+  // stopped until the call sends it SIGCONT (or a signal that ends it).
+  std::function<void(pid_t)> whenStopped{};
 };
 
 // Runs program with arguments (argv[1] onwards); waits for it to end.

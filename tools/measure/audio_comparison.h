@@ -16,9 +16,11 @@ struct AudioComparison {
   bool restoredTruncated = false;
 };
 
-// Reads both files through WavAudio, as spqpack reads WAV files. Where one file is shorter than the
-// other, or holds less than its header says, its missing samples count as zeros. Throws
-// FileOpenError when a file cannot be opened, std::bad_alloc when memory runs out.
+// Reads both files through WavAudio, as spqpack reads WAV files. Where one
+// file is shorter than the other, or holds less than its header says, its
+// missing samples count as zeros. Throws FileError (Open) when a file cannot
+// be opened, FileError (Read) when one cannot be read, std::bad_alloc when
+// memory runs out.
 AudioComparison compareAudio(const std::string& original, const std::string& restored);
 
 }  // namespace spq

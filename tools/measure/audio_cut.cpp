@@ -68,7 +68,7 @@ CutResult cutAudio(const std::string& input, double seconds, const std::string& 
     out.stream().write(reinterpret_cast<const char*>(bytes.data()), 2 * count);
     out.check();
   }
-  out.close();
+  out.commit();
   return CutResult::kWritten;
 }
 

@@ -14,7 +14,7 @@ enum class CutResult { kWritten, kNoFormat };
 // input's channel count and sample rate, then input's values (read by
 // WavAudio) of its first seconds of audio, whole frames, or all of them when
 // it is shorter. kNoFormat, writing nothing, when input's header gives no
-// channel count or sample rate. Throws FileOpenError, FileWriteError,
+// channel count or sample rate. Throws FileError,
 // std::bad_alloc.
 CutResult cutAudio(const std::string& input, double seconds, const std::string& output);
 

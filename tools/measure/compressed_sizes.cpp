@@ -9,12 +9,12 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <new>
 
-#include "file_open_error.h"
+#include "file_error.h"
+#include "input_file.h"
 #include "wav_audio.h"
 
 namespace spq {
@@ -170,13 +170,14 @@ std::optional<std::int64_t> flacSize(WavAudio& audio) {
 }
 
 std::vector<std::uint8_t> readWholeFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) throw FileOpenError(name);
+  InputFile in(name);
   std::vector<std::uint8_t> bytes;
-  std::array<char, 1 << 16> piece{};
-  while (in) {
-    in.read(piece.data(), piece.size());
-    bytes.insert(bytes.end(), piece.data(), piece.data() + in.gcount());
+  std::array<std::uint8_t, 1 << 16> piece{};
+  for (;;) {
+    const std::size_t n =
+        in.readAt(static_cast<std::int64_t>(bytes.size()), piece.data(), piece.size());
+    if (n == 0) break;
+    bytes.insert(bytes.end(), piece.data(), piece.data() + n);
   }
   return bytes;
 }

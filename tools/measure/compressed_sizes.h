@@ -50,7 +50,7 @@ inline constexpr int kFlacMaxChannels = 8;
 // from its first value on. Throws std::bad_alloc when memory runs out.
 std::optional<std::int64_t> flacSize(WavAudio& audio);
 
-// The whole content of the file name. Throws FileOpenError carrying name
+// The whole content of the file name. Throws FileError (Open or Read) carrying name
 // when it cannot be opened, std::bad_alloc when memory runs out.
 std::vector<std::uint8_t> readWholeFile(const std::string& name);
 

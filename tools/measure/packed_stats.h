@@ -18,7 +18,7 @@ struct PackedStats {
 
 // Reads the packed file name. Stored values that the file does not hold
 // count as zeros, as spqunpack decodes them. Returns nothing when the file
-// does not start with the packed file's magic. Throws FileOpenError when
+// does not start with the packed file's magic. Throws FileError (Open) when
 // name cannot be opened, std::bad_alloc when memory runs out.
 std::optional<PackedStats> measurePacked(const std::string& name);
 

@@ -16,7 +16,7 @@ class WavAudio {
   // Values read per call of WAVFile::readSamples.
   static constexpr std::int16_t kChunk = 8192;
 
-  // Opens name and reads its header. Throws FileOpenError carrying name when
+  // Opens name and reads its header. Throws FileError (Open) carrying name when
   // it cannot be opened, std::bad_alloc when memory runs out.
   explicit WavAudio(const std::string& name);
 

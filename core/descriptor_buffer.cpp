@@ -1,0 +1,39 @@
+#include "descriptor_buffer.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace spq {
+
+DescriptorBuffer::~DescriptorBuffer() { close(); }
+
+bool DescriptorBuffer::close() noexcept {
+  if (fd_ < 0) return true;
+  // The descriptor is released even when close(2) fails; it is never retried.
+  const bool closed = ::close(fd_) == 0;
+  fd_ = -1;
+  return closed;
+}
+
+std::streamsize DescriptorBuffer::xsputn(const char* s, std::streamsize n) {
+  if (fd_ < 0) return 0;
+  std::streamsize written = 0;
+  while (written < n) {
+    const ssize_t result = ::write(fd_, s + written, static_cast<std::size_t>(n - written));
+    if (result > 0) {
+      written += result;
+    } else if (result == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  return written;
+}
+
+DescriptorBuffer::int_type DescriptorBuffer::overflow(int_type c) {
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  const char byte = traits_type::to_char_type(c);
+  return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+}
+
+}  // namespace spq

@@ -1,0 +1,56 @@
+#include "input_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "file_error.h"
+
+namespace spq {
+
+InputFile::InputFile(const std::string& name) : name_(name), fd_(-1) {
+  do {
+    fd_ = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd_ < 0 && errno == EINTR);
+  if (fd_ < 0) throw FileError(FileError::Kind::Open, name_);
+  // A directory opens for reading without error; it is no more a readable
+  // file than a missing one.
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0 || S_ISDIR(status.st_mode)) {
+    ::close(fd_);
+    throw FileError(FileError::Kind::Open, name_);
+  }
+  seekable_ = ::lseek(fd_, 0, SEEK_CUR) >= 0;
+}
+
+InputFile::~InputFile() { ::close(fd_); }
+
+std::int64_t InputFile::size() const {
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0) throw FileError(FileError::Kind::Read, name_);
+  return static_cast<std::int64_t>(status.st_size);
+}
+
+std::size_t InputFile::readAt(std::int64_t offset, std::uint8_t* dest, std::size_t count) {
+  if (offset < 0 || (!seekable_ && offset != position_)) return 0;
+  std::size_t delivered = 0;
+  while (delivered < count) {
+    const ssize_t n = seekable_
+                          ? ::pread(fd_, dest + delivered, count - delivered,
+                                    static_cast<off_t>(offset) + static_cast<off_t>(delivered))
+                          : ::read(fd_, dest + delivered, count - delivered);
+    if (n > 0) {
+      delivered += static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      break;  // the end of the file
+    } else if (errno != EINTR) {
+      throw FileError(FileError::Kind::Read, name_);
+    }
+  }
+  position_ = offset + static_cast<std::int64_t>(delivered);
+  return delivered;
+}
+
+}  // namespace spq

@@ -1,0 +1,47 @@
+// A file opened by name for reading only, read at absolute positions through
+// its POSIX descriptor, so that the end of the file and a failing read are
+// told apart.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace spq {
+
+class InputFile {
+ public:
+  // Opens name for reading, never creating it. Throws FileError (Open)
+  // carrying name when it cannot be opened or is a directory.
+  explicit InputFile(const std::string& name);
+  ~InputFile();
+
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  const std::string& name() const noexcept { return name_; }
+
+  // The file's size in bytes now; throws FileError (Read) when the system
+  // cannot tell it.
+  std::int64_t size() const;
+
+  // False for a pipe, FIFO or terminal, which can only be read in sequence.
+  bool seekable() const noexcept { return seekable_; }
+
+  // Reads up to count bytes at the absolute byte offset into dest and returns
+  // how many were delivered: fewer than count only when the file ends first
+  // (none for a negative offset, and none from a file that is not seekable
+  // unless offset is where the previous read ended, since such a file cannot
+  // go back or skip). Interrupted and partial reads are resumed. Throws
+  // FileError (Read) carrying name() when a read fails for any other reason
+  // (an I/O error, say).
+  std::size_t readAt(std::int64_t offset, std::uint8_t* dest, std::size_t count);
+
+ private:
+  std::string name_;
+  int fd_;
+  bool seekable_ = true;
+  std::int64_t position_ = 0;  // where the next read of a file that is not seekable begins
+};
+
+}  // namespace spq

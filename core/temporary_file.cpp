@@ -1,0 +1,162 @@
+#include "temporary_file.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+
+#include "file_error.h"
+
+namespace spq {
+namespace {
+
+constexpr int kSuffixLength = 10;
+constexpr int kAttempts = 100;
+// Keeps the temporary's last component within NAME_MAX.
+constexpr std::size_t kMaxBaseLength = 200;
+
+// The name that the signal handler removes: prepared before the file is
+// created, set and cleared only while the signals are blocked, so the
+// handler reads it whole. The handler may use nothing else.
+char pendingName[PATH_MAX];
+volatile sig_atomic_t pendingArmed = 0;
+
+extern "C" void removePendingAndReraise(int signal) {
+  if (pendingArmed) ::unlink(pendingName);
+  // The action is back to the default (SA_RESETHAND); the signal is raised
+  // again to end the program by it once this handler returns.
+  ::raise(signal);
+}
+
+// Blocks the given signals for its lifetime.
+class SignalsBlocked {
+ public:
+  explicit SignalsBlocked(const std::array<int, 3>& signals) noexcept {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int s : signals) sigaddset(&set, s);
+    sigprocmask(SIG_BLOCK, &set, &previous_);
+  }
+  ~SignalsBlocked() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsBlocked(const SignalsBlocked&) = delete;
+  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+// Random letters and digits; getrandom(2) when it answers, the clock and
+// the process otherwise (the exclusive creation, not the suffix, is what
+// keeps another file from being taken).
+std::string randomSuffix(unsigned attempt) {
+  static constexpr char kAlphabet[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::uint8_t bytes[kSuffixLength];
+  if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    std::uint64_t state = static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15u +
+                          static_cast<std::uint64_t>(std::time(nullptr)) + attempt;
+    for (auto& byte : bytes) {
+      state = state * 6364136223846793005u + 1442695040888963407u;
+      byte = static_cast<std::uint8_t>(state >> 56);
+    }
+  }
+  std::string suffix(kSuffixLength, 'x');
+  for (int i = 0; i < kSuffixLength; ++i) suffix[i] = kAlphabet[bytes[i] % (sizeof kAlphabet - 1)];
+  return suffix;
+}
+
+}  // namespace
+
+TemporaryFile::TemporaryFile(const std::string& finalName, mode_t mode, int keepMode)
+    : finalName_(finalName) {
+  const std::size_t slash = finalName_.rfind('/');
+  const std::size_t baseStart = slash == std::string::npos ? 0 : slash + 1;
+  const std::string directory = finalName_.substr(0, baseStart);
+  const std::string base = finalName_.substr(baseStart, kMaxBaseLength);
+
+  installHandlers();
+  for (unsigned attempt = 0; attempt < kAttempts && !present_; ++attempt) {
+    std::string candidate = directory + "." + base + "." + randomSuffix(attempt);
+    if (candidate.size() >= sizeof pendingName) break;
+    const SignalsBlocked blocked(kSignals);
+    const int fd =
+        ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) {
+      if (errno == EEXIST || errno == EINTR) continue;
+      break;
+    }
+    std::memcpy(pendingName, candidate.c_str(), candidate.size() + 1);
+    pendingArmed = 1;
+    name_ = std::move(candidate);
+    fd_ = fd;
+    present_ = true;
+  }
+  if (present_ && keepMode >= 0 && ::fchmod(fd_, static_cast<mode_t>(keepMode)) != 0) remove();
+  if (!present_) {
+    restoreHandlers();
+    throw FileError(FileError::Kind::Open, finalName_);
+  }
+}
+
+TemporaryFile::~TemporaryFile() {
+  remove();
+  restoreHandlers();
+}
+
+int TemporaryFile::takeDescriptor() noexcept {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+bool TemporaryFile::renameToFinalName() noexcept {
+  const SignalsBlocked blocked(kSignals);
+  if (!present_ || ::rename(name_.c_str(), finalName_.c_str()) != 0) return false;
+  present_ = false;
+  pendingArmed = 0;
+  return true;
+}
+
+void TemporaryFile::remove() noexcept {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (!present_) return;
+  const SignalsBlocked blocked(kSignals);
+  ::unlink(name_.c_str());
+  present_ = false;
+  pendingArmed = 0;
+}
+
+void TemporaryFile::installHandlers() {
+  struct sigaction action {};
+  action.sa_handler = removePendingAndReraise;
+  sigemptyset(&action.sa_mask);
+  for (const int s : kSignals) sigaddset(&action.sa_mask, s);
+  action.sa_flags = SA_RESETHAND;
+  for (std::size_t i = 0; i < kSignals.size(); ++i) {
+    // A signal ignored when the program started (nohup, a background job)
+    // stays ignored.
+    if (sigaction(kSignals[i], nullptr, &previous_[i]) != 0 || previous_[i].sa_handler == SIG_IGN) {
+      continue;
+    }
+    installed_[i] = sigaction(kSignals[i], &action, nullptr) == 0;
+  }
+}
+
+void TemporaryFile::restoreHandlers() noexcept {
+  const SignalsBlocked blocked(kSignals);
+  for (std::size_t i = 0; i < kSignals.size(); ++i) {
+    if (installed_[i]) sigaction(kSignals[i], &previous_[i], nullptr);
+    installed_[i] = false;
+  }
+}
+
+}  // namespace spq

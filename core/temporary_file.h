@@ -1,0 +1,62 @@
+// A new file beside a final name, which becomes that name only by an atomic
+// rename and is removed otherwise.
+//
+// Its name is the final name's directory, a dot, the final name's last
+// component, a dot and a random suffix: hidden, and never the name of a real
+// output. It is created exclusively (O_CREAT | O_EXCL | O_NOFOLLOW), so it
+// is never an existing file or a link. While it exists, SIGINT, SIGTERM and
+// SIGHUP remove it and then end the program by that same signal (their
+// default action; a signal that was ignored stays ignored). One temporary
+// file exists at a time in a program.
+#pragma once
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <array>
+#include <string>
+
+namespace spq {
+
+class TemporaryFile {
+ public:
+  // Creates the file for writing with mode (less the umask) and then sets
+  // exactly keepMode when that is given (not -1). Throws FileError (Open)
+  // carrying finalName when it cannot be created.
+  TemporaryFile(const std::string& finalName, mode_t mode, int keepMode = -1);
+  // Removes the file unless it was renamed, and puts back the actions that
+  // the signals had before.
+  ~TemporaryFile();
+
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  const std::string& name() const noexcept { return name_; }
+
+  // The open descriptor, handed over to the caller, who closes it; -1 after
+  // the first call.
+  int takeDescriptor() noexcept;
+
+  // Renames the file to the final name; false when rename(2) fails, and the
+  // file is then still there to be removed. The signals are held back for
+  // the moment of the rename, so none finds the file renamed but not yet
+  // forgotten, or removes the complete output.
+  bool renameToFinalName() noexcept;
+
+ private:
+  static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
+
+  // Closes the descriptor if it was not taken and removes the file.
+  void remove() noexcept;
+  void installHandlers();
+  void restoreHandlers() noexcept;
+
+  std::string finalName_;
+  std::string name_;
+  int fd_ = -1;
+  bool present_ = false;  // the file exists under name_
+  std::array<struct sigaction, kSignals.size()> previous_{};
+  std::array<bool, kSignals.size()> installed_{};
+};
+
+}  // namespace spq

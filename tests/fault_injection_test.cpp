@@ -1,0 +1,186 @@
+// spqpack and spqunpack when a read, a write, the last close, the rename or
+// an allocation fails at an exact point of a run, made to happen by the
+// fault-injection library. Each run must report the failure with its own
+// message and status 1 and leave the directory as it was: the output name
+// absent or still holding the older file, and no temporary file beside it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fault_run.h"
+#include "file_bytes.h"
+#include "packed_format.h"
+#include "run_program.h"
+#include "temp_dir.h"
+#include "wav_image.h"
+
+namespace spq {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+
+constexpr int kBlocks = 100;  // more than one read-ahead and one write piece of 64 KiB
+// With ".wav" 40 bytes: longer than a string keeps inside itself.
+const std::string kBase = "a-recording-with-a-long-name-0123456";
+
+struct Program {
+  const char* what = "";
+  std::string path;
+  std::string input;  // as named on the command line
+  Bytes inputBytes;
+  std::string output;
+  std::int64_t midHeader = 0;  // offsets inside the input
+  std::int64_t midBlock = 0;   // past the first read-ahead, so a temporary exists by then
+};
+
+std::vector<std::int16_t> ramp(std::size_t count) {
+  std::vector<std::int16_t> values(count);
+  for (std::size_t i = 0; i < count; ++i) values[i] = static_cast<std::int16_t>(i % 3000 - 1500);
+  return values;
+}
+
+// The programs on inputs of the given number of blocks.
+Program packer(int blocks = kBlocks) {
+  Program program;
+  program.what = "spqpack";
+  program.path = test::kSpqpack;
+  program.input = kBase + ".wav";
+  program.inputBytes = test::wavImage(ramp(static_cast<std::size_t>(blocks) * packed::kBlockSize));
+  program.output = kBase + ".SPQ";
+  program.midHeader = 20;
+  program.midBlock = 44 + 80 * 1024 + 300;
+  return program;
+}
+
+Program unpacker(int blocks = kBlocks) {
+  Program program;
+  program.what = "spqunpack";
+  program.path = test::kSpqunpack;
+  program.input = kBase + ".SPQ";
+  program.inputBytes = test::packedImage(
+      kBase + ".wav", 1.0 / 64, test::wavHeader(blocks * 1024),
+      std::vector<std::int16_t>(static_cast<std::size_t>(blocks) * packed::kBlockValues, 1));
+  program.output = kBase + ".wav";
+  program.midHeader = 60;
+  program.midBlock = packed::kHeaderSize + 40 * packed::kBlockBytes + 100;
+  return program;
+}
+
+const Bytes kOlder = {'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'};
+
+// A directory holding the program's input and, if asked, an older output.
+class Work {
+ public:
+  Work(const Program& program, bool olderOutput) {
+    test::writeFile(dir_.file(program.input), program.inputBytes);
+    if (olderOutput) test::writeFile(dir_.file(program.output), kOlder);
+  }
+
+  // Every name in the directory, with the bytes of the regular files.
+  std::map<std::string, Bytes> entries() const {
+    std::map<std::string, Bytes> found;
+    for (const auto& entry : fs::directory_iterator(dir_.path())) {
+      found[entry.path().filename().string()] =
+          entry.is_regular_file() ? test::readFile(entry.path().string()) : Bytes{};
+    }
+    return found;
+  }
+
+  std::string path() const { return dir_.path().string(); }
+  std::string file(const std::string& name) const { return dir_.file(name); }
+
+ private:
+  test::TempDir dir_;
+};
+
+// Runs program with the faults, once with no output before and once with an
+// older one, and checks that it fails with err and leaves everything as it was.
+void expectReportedAndNothingLeft(const Program& program, const std::vector<std::string>& faults,
+                                  const std::string& err, bool failsDuringTheBlocks = false) {
+  for (const bool older : {false, true}) {
+    SCOPED_TRACE(older ? "older output present" : "no output before");
+    const Work work(program, older);
+    const auto before = work.entries();
+    const test::ProgramResult result =
+        test::runProgram(program.path, {program.input}, test::withFaults({work.path()}, faults));
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, err);
+    EXPECT_EQ(work.entries(), before) << "a file was changed, left behind or removed";
+    if (failsDuringTheBlocks) {
+      EXPECT_NE(result.out.find('*'), std::string::npos) << "failed before the first block";
+    }
+  }
+}
+
+TEST(FaultInjection, ReadErrorsAreReportedAndLeaveNoOutput) {
+  for (const Program& program : {packer(), unpacker()}) {
+    struct Case {
+      const char* what;
+      std::int64_t offset;
+      bool duringTheBlocks;
+    };
+    const Case cases[] = {
+        {"at offset 0", 0, false},
+        {"inside the header", program.midHeader, false},
+        {"inside a block", program.midBlock, true},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(program.what) + ", EIO " + c.what);
+      expectReportedAndNothingLeft(program,
+                                   {"SPQ_FAULT_READ_FILE=" + program.input,
+                                    "SPQ_FAULT_READ_FAIL_AT=" + std::to_string(c.offset)},
+                                   "File read error: " + program.input + "\n", c.duringTheBlocks);
+    }
+  }
+}
+
+TEST(FaultInjection, FailedWritesCloseAndRenameLeaveTheOutputNameAsItWas) {
+  for (const Program& program : {packer(), unpacker()}) {
+    struct Case {
+      const char* what;
+      std::string fault;
+    };
+    const Case cases[] = {
+        {"first write", "SPQ_FAULT_WRITE_FAIL=1"},
+        {"second write", "SPQ_FAULT_WRITE_FAIL=2"},
+        {"close", "SPQ_FAULT_CLOSE_FAIL=1"},
+        {"rename", "SPQ_FAULT_RENAME_FAIL=1"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(program.what) + ", failing " + c.what);
+      expectReportedAndNothingLeft(program, {c.fault}, "File write error: " + program.output + "\n",
+                                   true);
+    }
+  }
+}
+
+TEST(FaultInjection, EveryAllocationFailureIsReportedAsOutOfMemory) {
+  // Three blocks: every allocation of a block shows in each of them alike.
+  for (const Program& program : {packer(3), unpacker(3)}) {
+    SCOPED_TRACE(program.what);
+    const test::TempDir reportDir;
+    const std::string report = reportDir.file("counts");
+    const Work reference(program, false);
+    const test::ProgramResult complete =
+        test::runProgram(program.path, {program.input},
+                         test::withFaults({reference.path()}, {"SPQ_FAULT_REPORT=" + report}));
+    ASSERT_EQ(complete.status, 0) << complete.err;
+    ASSERT_TRUE(test::fileExists(reference.file(program.output)));
+    const long mallocs = test::readFaultCounts(report).mallocs;
+    ASSERT_GT(mallocs, 0);
+
+    for (long k = 1; k <= mallocs; ++k) {
+      SCOPED_TRACE("failing malloc " + std::to_string(k) + " of " + std::to_string(mallocs));
+      expectReportedAndNothingLeft(program, {"SPQ_FAULT_MALLOC_FAIL=" + std::to_string(k)},
+                                   "out of memory\n");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace spq

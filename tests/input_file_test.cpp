@@ -1,0 +1,94 @@
+#include "input_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "file_error.h"
+#include "temp_dir.h"
+#include "wav_image.h"
+
+namespace spq {
+namespace {
+
+using test::Bytes;
+
+TEST(InputFile, ReadsAtOffsetsAndTellsTheEndOfTheFile) {
+  const test::TempDir dir;
+  const std::string name = dir.file("ten");
+  test::writeFile(name, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+  InputFile file(name);
+  EXPECT_TRUE(file.seekable());
+  EXPECT_EQ(file.size(), 10);
+
+  struct Case {
+    std::int64_t offset;
+    std::size_t count;
+    Bytes delivered;
+  };
+  const Case cases[] = {
+      {6, 3, {6, 7, 8}},                        // reads in any order
+      {0, 4, {0, 1, 2, 3}}, {7, 8, {7, 8, 9}},  // the end of the file cuts it short
+      {10, 4, {}},          {50, 4, {}},       {-1, 4, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.count << " bytes at " << c.offset);
+    Bytes dest(c.count, 0xEE);
+    const std::size_t n = file.readAt(c.offset, dest.data(), c.count);
+    ASSERT_EQ(n, c.delivered.size());
+    EXPECT_EQ(Bytes(dest.begin(), dest.begin() + static_cast<std::ptrdiff_t>(n)), c.delivered);
+  }
+}
+
+TEST(InputFile, AFifoIsReadInSequenceOnly) {
+  const test::TempDir dir;
+  const std::string name = dir.file("fifo");
+  ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
+  const int feed = open(name.c_str(), O_RDWR | O_CLOEXEC);  // never blocks, never ends
+  ASSERT_GE(feed, 0);
+  const Bytes bytes = {1, 2, 3, 4, 5, 6};
+  ASSERT_EQ(write(feed, bytes.data(), bytes.size()), 6);
+
+  InputFile file(name);
+  EXPECT_FALSE(file.seekable());
+  Bytes dest(4, 0);
+  EXPECT_EQ(file.readAt(0, dest.data(), 2), 2u);
+  EXPECT_EQ(file.readAt(5, dest.data(), 1), 0u) << "skipped ahead";
+  EXPECT_EQ(file.readAt(0, dest.data(), 1), 0u) << "went back";
+  ASSERT_EQ(file.readAt(2, dest.data(), 4), 4u);
+  EXPECT_EQ(dest, (Bytes{3, 4, 5, 6}));
+  close(feed);
+}
+
+TEST(InputFile, OpenAndReadFailuresCarryTheName) {
+  const test::TempDir dir;
+  std::filesystem::create_directory(dir.file("folder"));
+  for (const std::string& name : {dir.file("missing"), dir.file("folder")}) {
+    SCOPED_TRACE(name);
+    try {
+      InputFile file(name);
+      ADD_FAILURE() << "opened";
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.kind(), FileError::Kind::Open);
+      EXPECT_EQ(error.name(), name);
+    }
+  }
+
+  // Opens, but no byte at offset 0 can be read: an error, not the end.
+  InputFile memory("/proc/self/mem");
+  std::uint8_t byte = 0;
+  try {
+    memory.readAt(0, &byte, 1);
+    ADD_FAILURE() << "read";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.kind(), FileError::Kind::Read);
+    EXPECT_EQ(error.name(), "/proc/self/mem");
+  }
+}
+
+}  // namespace
+}  // namespace spq

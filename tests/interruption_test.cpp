@@ -1,0 +1,118 @@
+// spqpack and spqunpack ended by a signal at exact points of a run, with an
+// older output in place. The fault-injection library stops the program at
+// the chosen point (no timing involved); the test then sends the signal and
+// lets the program go on. Whatever the point, the output name must hold the
+// older file or the complete new one, never anything else. After SIGINT,
+// SIGTERM and SIGHUP the program must have ended by that very signal and
+// left no temporary file; SIGKILL cannot be caught, so a temporary file may
+// remain after it.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fault_run.h"
+#include "file_bytes.h"
+#include "packed_format.h"
+#include "run_program.h"
+#include "temp_dir.h"
+#include "wav_image.h"
+
+namespace spq {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+
+constexpr int kBlocks = 100;  // output of several write pieces of 64 KiB
+
+struct Program {
+  const char* what;
+  std::string path;
+  std::string input;
+  Bytes inputBytes;
+  std::string output;
+};
+
+std::vector<Program> programs() {
+  std::vector<std::int16_t> samples(kBlocks * packed::kBlockSize);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    samples[i] = static_cast<std::int16_t>(i % 2000 - 1000);
+  }
+  std::vector<std::int16_t> stored(kBlocks * packed::kBlockValues, 0);
+  for (int k = 0; k < kBlocks; ++k) stored[k * packed::kBlockValues] = static_cast<std::int16_t>(k);
+  return {
+      {"spqpack", test::kSpqpack, "song.wav", test::wavImage(samples), "song.SPQ"},
+      {"spqunpack", test::kSpqunpack, "in.spq",
+       test::packedImage("song.wav", 1.0 / 64, test::wavHeader(kBlocks * 1024), stored),
+       "song.wav"},
+  };
+}
+
+std::set<std::string> names(const fs::path& directory) {
+  std::set<std::string> found;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    found.insert(entry.path().filename().string());
+  }
+  return found;
+}
+
+TEST(Interruption, TheOutputNameHoldsTheOlderFileOrTheCompleteNewOne) {
+  const Bytes older = {'o', 'l', 'd', ' ', 'o', 'u', 't', 'p', 'u', 't'};
+  struct Point {
+    const char* what;
+    std::string stop;
+    bool renamed;  // a signal that is caught lets the new file take the name
+  };
+  const Point points[] = {
+      {"temporary created, before the first block", "open", false},
+      {"in the middle of the blocks", "write:2", false},
+      {"after the last write", "close", false},
+      {"before the rename", "rename", true},
+  };
+  for (const Program& program : programs()) {
+    // The complete new output, from a run that nothing interrupts.
+    const test::TempDir reference;
+    test::writeFile(reference.file(program.input), program.inputBytes);
+    ASSERT_EQ(test::runProgram(program.path, {program.input}, {reference.path().string()}).status,
+              0);
+    const Bytes complete = test::readFile(reference.file(program.output));
+
+    for (const Point& point : points) {
+      for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+        SCOPED_TRACE(std::string(program.what) + ", " + strsignal(signal) + ", " + point.what);
+        const test::TempDir work;
+        test::writeFile(work.file(program.input), program.inputBytes);
+        test::writeFile(work.file(program.output), older);
+
+        bool stopped = false;
+        test::RunOptions options =
+            test::withFaults({work.path().string()}, {"SPQ_FAULT_STOP=" + point.stop});
+        options.whenStopped = [&](pid_t pid) {
+          stopped = true;
+          kill(pid, signal);
+          if (signal != SIGKILL) kill(pid, SIGCONT);
+        };
+        const test::ProgramResult result = test::runProgram(program.path, {program.input}, options);
+
+        ASSERT_TRUE(stopped) << "the program never reached the point";
+        EXPECT_EQ(result.signal, signal) << "did not end by the signal; status " << result.status;
+        const Bytes held = test::readFile(work.file(program.output));
+        const bool caught = signal != SIGKILL;
+        EXPECT_TRUE(held == (caught && point.renamed ? complete : older))
+            << "the output name holds " << held.size() << " bytes that are neither file expected";
+        if (caught) {
+          EXPECT_EQ(names(work.path()), (std::set<std::string>{program.input, program.output}))
+              << "a temporary file is left";
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace spq

@@ -1,0 +1,101 @@
+#include "output_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "file_error.h"
+#include "temp_dir.h"
+#include "wav_image.h"
+
+namespace spq {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+
+std::set<std::string> names(const fs::path& directory) {
+  std::set<std::string> found;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    found.insert(entry.path().filename().string());
+  }
+  return found;
+}
+
+void put(OutputFile& output, const std::string& text) {
+  output.stream() << text;
+  output.check();
+}
+
+Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// The output is written beside its name, hidden, and takes the name only
+// when committed; the name is given with a directory part.
+TEST(OutputFile, WritesBesideTheNameAndTakesItOnlyOnCommit) {
+  const test::TempDir dir;
+  fs::create_directory(dir.path() / "sub");
+  const std::string name = dir.file("sub/out.SPQ");
+  for (const bool older : {false, true}) {
+    SCOPED_TRACE(older ? "older file present" : "no file before");
+    if (older) test::writeFile(name, bytesOf("old"));
+    const std::set<std::string> before = names(dir.path() / "sub");
+    {
+      OutputFile output(name);
+      put(output, "new");
+      const std::set<std::string> during = names(dir.path() / "sub");
+      ASSERT_EQ(during.size(), before.size() + 1);
+      for (const std::string& entry : during) {
+        if (before.count(entry) == 0) {
+          EXPECT_TRUE(entry.starts_with(".out.SPQ.")) << entry;
+        }
+      }
+      if (older) {
+        EXPECT_EQ(test::readFile(name), bytesOf("old"));
+      }
+      output.commit();
+    }
+    EXPECT_EQ(names(dir.path() / "sub"), std::set<std::string>{"out.SPQ"});
+    EXPECT_EQ(test::readFile(name), bytesOf("new"));
+    EXPECT_EQ(names(dir.path()), std::set<std::string>{"sub"});
+  }
+}
+
+TEST(OutputFile, WithoutCommitTheNameKeepsWhatItHeld) {
+  const test::TempDir dir;
+  const std::string name = dir.file("out.wav");
+  for (const bool older : {false, true}) {
+    SCOPED_TRACE(older ? "older file present" : "no file before");
+    if (older) test::writeFile(name, bytesOf("old"));
+    const std::set<std::string> before = names(dir.path());
+    {
+      OutputFile output(name);
+      put(output, std::string(200'000, 'x'));  // more than one piece reaches the file
+    }
+    EXPECT_EQ(names(dir.path()), before);
+    if (older) {
+      EXPECT_EQ(test::readFile(name), bytesOf("old"));
+    }
+  }
+}
+
+TEST(OutputFile, NamesThatCannotBeSavedRaiseAnOpenErrorBeforeAnythingIsCreated) {
+  const test::TempDir dir;
+  fs::create_directory(dir.file("folder"));
+  for (const std::string& name : {dir.file("folder"), dir.file("missing/out.wav")}) {
+    SCOPED_TRACE(name);
+    try {
+      OutputFile output(name);
+      ADD_FAILURE() << "created";
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.kind(), FileError::Kind::Open);
+      EXPECT_EQ(error.name(), name);
+    }
+    EXPECT_EQ(names(dir.path()), std::set<std::string>{"folder"});
+    EXPECT_TRUE(fs::is_empty(dir.file("folder")));
+  }
+}
+
+}  // namespace
+}  // namespace spq
