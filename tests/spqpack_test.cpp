@@ -408,8 +408,9 @@ std::string ignored(const std::string& argument) {
          "\" is ignored; spqpack takes one file and at most two numbers\n";
 }
 
-// Each case's packed file is compared with the one that the values give,
-// which is what the plain numbers make: a warning changes no byte.
+// How the number arguments reach the encoder and the warnings; the parsing
+// rules themselves are those of decimalNumber. Each case's packed file is
+// compared with the one that the values give: a warning changes no byte.
 TEST(Spqpack, TakesRedparamAndFactorAsDecimalNumbersAndWarnsOfAnythingElse) {
   constexpr double kInf = std::numeric_limits<double>::infinity();
   struct Case {
@@ -418,45 +419,19 @@ TEST(Spqpack, TakesRedparamAndFactorAsDecimalNumbersAndWarnsOfAnythingElse) {
     std::string err;
   };
   const Case cases[] = {
-      // Plain decimal numbers, without a word.
-      {{}, 1, 1, ""},
-      {{"3"}, 3, 1, ""},
       {{"2", "0.5"}, 2, 0.5, ""},
-      {{"0.25", "2.5e-1"}, 0.25, 0.25, ""},
-      {{"0", "1"}, 0, 1, ""},
-      {{"1.5"}, 1.5, 1, ""},
-      {{".5", "5."}, 0.5, 5, ""},
-      {{"+3", "-.5"}, 3, 1, ""},
-      // A subnormal value is in range.
-      {{"1e-310"}, 1e-310, 1, ""},
       // A factor of 0 or less is replaced by 1.0, as documented: no warning.
       {{"1", "0"}, 1, 1, ""},
       {{"1", "-2"}, 1, 1, ""},
-      // Text that is not wholly a decimal number: its leading number, or 0.
-      {{"1,5"}, 1, 1, notWholly("1,5", "redparam 1")},
-      {{"abc"}, 0, 1, notWholly("abc", "redparam 0")},
-      {{" 2 ", "2"}, 2, 2, notWholly(" 2 ", "redparam 2")},
-      {{" -2.5e1x", "1"}, -25, 1, notWholly(" -2.5e1x", "redparam -25")},
-      {{"1", " +.5junk"}, 1, 0.5, notWholly(" +.5junk", "factor 0.5")},
-      {{"1", "1e"}, 1, 1, notWholly("1e", "factor 1")},
-      {{"1", "abc"}, 1, 1, notWholly("abc", "factor 1")},
-      {{"0x10", "0x10"}, 0, 1, notWholly("0x10", "redparam 0") + notWholly("0x10", "factor 1")},
-      {{"inf", "nan"}, 0, 1, notWholly("inf", "redparam 0") + notWholly("nan", "factor 1")},
-      {{"1", "-inf"}, 1, 1, notWholly("-inf", "factor 1")},
-      {{"\033[2J"}, 0, 1, notWholly("\\033[2J", "redparam 0")},
+      // The warning names the value used, after that replacement.
+      {{"1", "1e-999"}, 1, 1, beyondRange("1e-999", "factor 1")},
+      {{"1", "1e400"}, 1, kInf, beyondRange("1e400", "factor inf")},
       // File names, as from "spqpack sub/*.wav", and what follows them.
       {{"b.wav", "c.wav", "d.wav"},
        0,
        1,
        notWholly("b.wav", "redparam 0") + notWholly("c.wav", "factor 1") + ignored("d.wav")},
       {{"1", "0.5", "extra", "more"}, 1, 0.5, ignored("extra") + ignored("more")},
-      // Decimal numbers beyond a double's range.
-      {{"1e999"}, kInf, 1, beyondRange("1e999", "redparam inf")},
-      {{"-1e999"}, -kInf, 1, beyondRange("-1e999", "redparam -inf")},
-      {{"1e-400"}, 0, 1, beyondRange("1e-400", "redparam 0")},
-      {{"1", "1e400"}, 1, kInf, beyondRange("1e400", "factor inf")},
-      {{"1", "1e-999"}, 1, 1, beyondRange("1e-999", "factor 1")},
-      {{"1", "-1e999"}, 1, 1, beyondRange("-1e999", "factor 1")},
   };
   for (const Case& c : cases) {
     std::string what = "arguments";
@@ -477,9 +452,12 @@ TEST(Spqpack, TheTestSignalTellsTheseThresholdsAndStepsApart) {
   // Else the table above would not show which number was taken.
   const Bytes wav = signalWav(1300);
   std::set<Bytes> distinct;
-  for (const double redparam : {1.0, 3.0, 0.0, 0.25, 1.5, 16.0}) {
+  for (const double redparam : {0.0, 1.0, 2.0}) {
     distinct.insert(expectedPacked("x.wav", wav, redparam, 1.0));
   }
+  distinct.insert(expectedPacked("x.wav", wav, 2.0, 0.5));
+  distinct.insert(expectedPacked("x.wav", wav, 1.0, 0.5));
+  distinct.insert(expectedPacked("x.wav", wav, 1.0, std::numeric_limits<double>::infinity()));
   EXPECT_EQ(distinct.size(), 6u);
 }
 
