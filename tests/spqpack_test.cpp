@@ -162,7 +162,21 @@ TEST(Spqpack, RefusesWithoutTouchingAnyFile) {
        {"dir.d/noext"},
        kNotWav,
        {"dir.d"}},
-      {"a header cut short",
+      {"a zero-length file",
+       [](Sandbox& t) { t.write("x.wav", {}); },
+       {"x.wav"},
+       "not a WAV file: x.wav\n",
+       {"x.wav"}},
+      {"a header cut inside its format chunk",
+       [](Sandbox& t) {
+         Bytes h = test::wavHeader(1000);
+         h.resize(20);
+         t.write("x.wav", h);
+       },
+       {"x.wav"},
+       "not a WAV file: x.wav\n",
+       {"x.wav"}},
+      {"a header cut inside its data size",
        [](Sandbox& t) {
          Bytes h = test::wavHeader(1000);
          h.resize(42);
@@ -495,6 +509,18 @@ TEST(Spqpack, PacksOnlyTheSamplesTheFileHoldsAndWarns) {
        .output = "x.SPQ",
        .blocks = 2,
        .err = shortWarning("x.wav", 0xFFFFFFFEu, 1200)},
+      {.what = "data size FD FF FF FF, odd",
+       .input = "x.wav",
+       .wav = signalWav(700, -3),
+       .output = "x.SPQ",
+       .blocks = 2,
+       .err = shortWarning("x.wav", 0xFFFFFFFDu, 1400)},
+      {.what = "data size FF FF FF FF, the largest",
+       .input = "x.wav",
+       .wav = signalWav(700, -1),
+       .output = "x.SPQ",
+       .blocks = 2,
+       .err = shortWarning("x.wav", 0xFFFFFFFFu, 1400)},
       {.what = "name with control bytes",
        .input = "t\a\033.wav",
        .wav = signalWav(10, 100),
@@ -511,6 +537,11 @@ TEST(Spqpack, PacksOnlyTheSamplesTheFileHoldsAndWarns) {
        .wav = signalWav(2000, 1000),
        .output = "x.SPQ",
        .blocks = 1},
+      {.what = "data after a dataSize of 0: no block",
+       .input = "x.wav",
+       .wav = signalWav(700, 0),
+       .output = "x.SPQ",
+       .blocks = 0},
   };
   for (const PackCase& c : cases) checkPack(c);
 }
