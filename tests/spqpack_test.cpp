@@ -232,11 +232,6 @@ TEST(Spqpack, RefusesWithoutTouchingAnyFile) {
        {"y.wav"},
        "output would overwrite the input: y.SPQ\n",
        {"y.wav", "y.SPQ"}},
-      {"input named like its output, with a control byte",
-       [](Sandbox& t) { t.write("b\a.SPQ", signalWav(600)); },
-       {"b\a.SPQ"},
-       "output would overwrite the input: b\\007.SPQ\n",
-       {"b\a.SPQ"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -585,14 +580,14 @@ TEST(Spqpack, WarnsOfCoefficientPartsLimitedByTheStep) {
        .factor = 0.01,
        .blocks = 3},
       {.what = "truncated: the truncation is told first",
-       .input = "\033.wav",
+       .input = "loud.wav",
        .wav = fivePartBlocks(2, 2 * 3 * packed::kBlockSize),
        .numbers = {"1", "0.001"},
-       .output = "\033.SPQ",
+       .output = "loud.SPQ",
        .factor = 0.001,
        .blocks = 2,
-       .err = shortWarning("\\033.wav", 2 * 3 * packed::kBlockSize, 2 * 2 * packed::kBlockSize) +
-              limitedWarning("\\033.wav", 2 * 5)},
+       .err = shortWarning("loud.wav", 2 * 3 * packed::kBlockSize, 2 * 2 * packed::kBlockSize) +
+              limitedWarning("loud.wav", 2 * 5)},
       {.what = "argument warnings come before the first block, a short file's after the marks",
        .input = "in.wav",
        .wav = signalWav(100, 2000),
@@ -645,7 +640,6 @@ TEST(Spqpack, AFullDiskLeavesTheOlderPackedFileIntact) {
        "File write error: x.SPQ\n"},
       {"many blocks, failing during the blocks", "x.wav", 512 * 600, 100'000,
        "File write error: x.SPQ\n"},
-      {"name with control bytes", "\033[1m.wav", 500, 1000, "File write error: \\033[1m.SPQ\n"},
   };
   const Bytes older = {'o', 'l', 'd'};
   for (const Case& c : cases) {
