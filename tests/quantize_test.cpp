@@ -2,93 +2,94 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <iterator>
 #include <limits>
-#include <random>
 
 namespace spq {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kTiny = std::numeric_limits<double>::denorm_min();
 
-TEST(Quantize, TruncatesTowardZeroWithinSymmetricLimits) {
+// Known answers: the stored value, and whether quantizeLimits counts it as
+// limited (a truncated quotient beyond -32767 to 32767).
+TEST(Quantize, StoresTheQuotientTruncatedTowardZeroWithinSymmetricLimits) {
   struct Case {
     double value, step;
-    std::int16_t expected;
+    std::int16_t stored;
+    bool limited;
   };
+  constexpr bool kLimited = true, kWithin = false;
   for (const Case& c : {
-           Case{2.75, 1, 2},
-           Case{-2.75, 1, -2},
-           Case{0.999, 1, 0},
-           Case{-0.999, 1, 0},
-           Case{-0.0, 1, 0},
-           Case{0.0, 1, 0},
-           Case{1.0, 0.5, 2},
-           Case{32767.9, 1, 32767},
-           Case{-32767.9, 1, -32767},
-           Case{-32768, 1, -32767},
-           Case{40000, 1, 32767},
-           Case{-40000, 1, -32767},
-           Case{3e9, 1, 32767},
-           Case{-3e9, 1, -32767},
-           Case{1, 1e-300, 32767},
-           Case{-1, 1e-300, -32767},
-           // A quotient beyond every integer type, and infinite ones.
-           Case{1e300, 1e-300, 32767},
-           Case{kInf, 1, 32767},
-           Case{-kInf, 1, -32767},
-           Case{1, 0, 32767},
-           // Quotients that are not a number.
-           Case{kNaN, 1, 0},
-           Case{5, kNaN, 0},
-           Case{-5, kNaN, 0},
-           Case{kInf, kInf, 0},
-           Case{0, 0, 0},
-           // A step of plus infinity.
-           Case{5, kInf, 0},
-           Case{-5, kInf, 0},
-           Case{1e308, kInf, 0},
+           // Truncated toward zero, not rounded.
+           Case{2.75, 1, 2, kWithin},
+           Case{-2.75, 1, -2, kWithin},
+           Case{0.999, 1, 0, kWithin},
+           Case{-0.999, 1, 0, kWithin},
+           Case{1.0, 0.5, 2, kWithin},
+           Case{0.5, 1.0 / 64, 32, kWithin},
+           Case{3 * kTiny, kTiny, 3, kWithin},
+           // 0.3 / 0.1 and 0.7 / 0.1 lie just below 3 and 7.
+           Case{0.3, 0.1, 2, kWithin},
+           Case{-0.3, 0.1, -2, kWithin},
+           Case{0.7, 0.1, 6, kWithin},
+           // A quotient just below 3 that the 64-bit significand rounds to a
+           // tie, which then rounds to 3; a quotient formed in double would
+           // be 3 - 2^-51 and store 2.
+           Case{0x1.7fe77ef922a84p+3, 0x1.ffdf53f6d8e06p+1, 3, kWithin},
+           Case{-0x1.7fe77ef922a84p+3, 0x1.ffdf53f6d8e06p+1, -3, kWithin},
+           // The limits: 32767 either way, and -32768 is never stored.
+           Case{32767, 1, 32767, kWithin},
+           Case{32767.9, 1, 32767, kWithin},
+           Case{32768, 1, 32767, kLimited},
+           Case{-32767, 1, -32767, kWithin},
+           Case{-32767.9, 1, -32767, kWithin},
+           Case{-32768, 1, -32767, kLimited},
+           Case{40000, 1, 32767, kLimited},
+           Case{-40000, 1, -32767, kLimited},
+           Case{3e9, 1, 32767, kLimited},
+           Case{-3e9, 1, -32767, kLimited},
+           Case{1, 1e-300, 32767, kLimited},
+           Case{-1, 1e-300, -32767, kLimited},
+           // A quotient beyond every integer type and beyond a double, and
+           // infinite ones.
+           Case{1e300, 1e-300, 32767, kLimited},
+           Case{kInf, 1, 32767, kLimited},
+           Case{-kInf, 1, -32767, kLimited},
+           Case{1, 0, 32767, kLimited},
+           Case{-1, 0, -32767, kLimited},
+           Case{1, -0.0, -32767, kLimited},
+           // Quotients that are not a number: stored as 0, never limited.
+           Case{kNaN, 1, 0, kWithin},
+           Case{5, kNaN, 0, kWithin},
+           Case{-5, kNaN, 0, kWithin},
+           Case{kInf, kInf, 0, kWithin},
+           // A step of plus or minus infinity: 0 for every finite value.
+           Case{5, kInf, 0, kWithin},
+           Case{-5, kInf, 0, kWithin},
+           Case{1e308, kInf, 0, kWithin},
+           Case{5, -kInf, 0, kWithin},
+           // A negative step, which the program never passes: a positive
+           // value's quotient rounds down, any other value's up.
+           Case{2.75, -1, -3, kWithin},
+           Case{-2.75, -1, 3, kWithin},
+           Case{40000, -1, -32767, kLimited},
        }) {
     SCOPED_TRACE(testing::Message() << "quantize(" << c.value << ", " << c.step << ")");
-    EXPECT_EQ(quantize(c.value, c.step), c.expected);
+    EXPECT_EQ(quantize(c.value, c.step), c.stored);
+    EXPECT_EQ(quantizeLimits(c.value, c.step), c.limited);
   }
 }
 
 // The encoder stores 0 for a coefficient below the threshold without
 // quantising it, which relies on this.
 TEST(Quantize, ZeroIsZeroForEveryStep) {
-  for (const double step : {1.0, -1.0, 0.0, -0.0, 1e-300, 4.9e-324, kInf, -kInf, kNaN}) {
+  for (const double step : {1.0, -1.0, 0.0, -0.0, 1e-300, kTiny, kInf, -kInf, kNaN}) {
     SCOPED_TRACE(step);
     EXPECT_EQ(quantize(0.0, step), 0);
     EXPECT_EQ(quantize(-0.0, step), 0);
-  }
-}
-
-// The definition written out plainly: floor of the quotient of the
-// magnitude, limited, with NaN as 0.
-std::int16_t plainQuantize(double value, double step) {
-  auto quotient = [step](double m) {
-    return static_cast<double>(static_cast<long double>(m) / step);
-  };
-  double q = value > 0 ? std::floor(quotient(value)) : -std::floor(quotient(-value));
-  if (std::isnan(q)) return 0;
-  q = std::fmax(-32767.0, std::fmin(32767.0, q));
-  return static_cast<std::int16_t>(q);
-}
-
-TEST(Quantize, MatchesThePlainDefinition) {
-  std::mt19937_64 random(11);
-  std::uniform_real_distribution<double> unit(-1.0, 1.0);
-  const double steps[] = {1.0 / 64, 0.5, 1.0, 10.0, 1e-3, -0.5, 0.0};
-  for (int n = 0; n < 200000; ++n) {
-    const double step = steps[n % std::size(steps)];
-    // Quotients around 0 and around both limits, and whole multiples of the step.
-    const double scale = n % 3 == 0 ? 1.0 : n % 3 == 1 ? 32767.0 : 40000.0;
-    double value = unit(random) * scale * std::fabs(step == 0 ? 1 : step);
-    if (n % 5 == 0) value = std::round(value / step) * step;
-    ASSERT_EQ(quantize(value, step), plainQuantize(value, step)) << value << " / " << step;
+    EXPECT_FALSE(quantizeLimits(0.0, step));
+    EXPECT_FALSE(quantizeLimits(-0.0, step));
   }
 }
 

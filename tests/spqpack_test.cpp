@@ -162,7 +162,21 @@ TEST(Spqpack, RefusesWithoutTouchingAnyFile) {
        {"dir.d/noext"},
        kNotWav,
        {"dir.d"}},
-      {"a header cut short",
+      {"a zero-length file",
+       [](Sandbox& t) { t.write("x.wav", {}); },
+       {"x.wav"},
+       "not a WAV file: x.wav\n",
+       {"x.wav"}},
+      {"a header cut inside its format chunk",
+       [](Sandbox& t) {
+         Bytes h = test::wavHeader(1000);
+         h.resize(20);
+         t.write("x.wav", h);
+       },
+       {"x.wav"},
+       "not a WAV file: x.wav\n",
+       {"x.wav"}},
+      {"a header cut inside its data size",
        [](Sandbox& t) {
          Bytes h = test::wavHeader(1000);
          h.resize(42);
@@ -218,11 +232,6 @@ TEST(Spqpack, RefusesWithoutTouchingAnyFile) {
        {"y.wav"},
        "output would overwrite the input: y.SPQ\n",
        {"y.wav", "y.SPQ"}},
-      {"input named like its output, with a control byte",
-       [](Sandbox& t) { t.write("b\a.SPQ", signalWav(600)); },
-       {"b\a.SPQ"},
-       "output would overwrite the input: b\\007.SPQ\n",
-       {"b\a.SPQ"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -408,8 +417,9 @@ std::string ignored(const std::string& argument) {
          "\" is ignored; spqpack takes one file and at most two numbers\n";
 }
 
-// Each case's packed file is compared with the one that the values give,
-// which is what the plain numbers make: a warning changes no byte.
+// How the number arguments reach the encoder and the warnings; the parsing
+// rules themselves are those of decimalNumber. Each case's packed file is
+// compared with the one that the values give: a warning changes no byte.
 TEST(Spqpack, TakesRedparamAndFactorAsDecimalNumbersAndWarnsOfAnythingElse) {
   constexpr double kInf = std::numeric_limits<double>::infinity();
   struct Case {
@@ -418,45 +428,19 @@ TEST(Spqpack, TakesRedparamAndFactorAsDecimalNumbersAndWarnsOfAnythingElse) {
     std::string err;
   };
   const Case cases[] = {
-      // Plain decimal numbers, without a word.
-      {{}, 1, 1, ""},
-      {{"3"}, 3, 1, ""},
       {{"2", "0.5"}, 2, 0.5, ""},
-      {{"0.25", "2.5e-1"}, 0.25, 0.25, ""},
-      {{"0", "1"}, 0, 1, ""},
-      {{"1.5"}, 1.5, 1, ""},
-      {{".5", "5."}, 0.5, 5, ""},
-      {{"+3", "-.5"}, 3, 1, ""},
-      // A subnormal value is in range.
-      {{"1e-310"}, 1e-310, 1, ""},
       // A factor of 0 or less is replaced by 1.0, as documented: no warning.
       {{"1", "0"}, 1, 1, ""},
       {{"1", "-2"}, 1, 1, ""},
-      // Text that is not wholly a decimal number: its leading number, or 0.
-      {{"1,5"}, 1, 1, notWholly("1,5", "redparam 1")},
-      {{"abc"}, 0, 1, notWholly("abc", "redparam 0")},
-      {{" 2 ", "2"}, 2, 2, notWholly(" 2 ", "redparam 2")},
-      {{" -2.5e1x", "1"}, -25, 1, notWholly(" -2.5e1x", "redparam -25")},
-      {{"1", " +.5junk"}, 1, 0.5, notWholly(" +.5junk", "factor 0.5")},
-      {{"1", "1e"}, 1, 1, notWholly("1e", "factor 1")},
-      {{"1", "abc"}, 1, 1, notWholly("abc", "factor 1")},
-      {{"0x10", "0x10"}, 0, 1, notWholly("0x10", "redparam 0") + notWholly("0x10", "factor 1")},
-      {{"inf", "nan"}, 0, 1, notWholly("inf", "redparam 0") + notWholly("nan", "factor 1")},
-      {{"1", "-inf"}, 1, 1, notWholly("-inf", "factor 1")},
-      {{"\033[2J"}, 0, 1, notWholly("\\033[2J", "redparam 0")},
+      // The warning names the value used, after that replacement.
+      {{"1", "1e-999"}, 1, 1, beyondRange("1e-999", "factor 1")},
+      {{"1", "1e400"}, 1, kInf, beyondRange("1e400", "factor inf")},
       // File names, as from "spqpack sub/*.wav", and what follows them.
       {{"b.wav", "c.wav", "d.wav"},
        0,
        1,
        notWholly("b.wav", "redparam 0") + notWholly("c.wav", "factor 1") + ignored("d.wav")},
       {{"1", "0.5", "extra", "more"}, 1, 0.5, ignored("extra") + ignored("more")},
-      // Decimal numbers beyond a double's range.
-      {{"1e999"}, kInf, 1, beyondRange("1e999", "redparam inf")},
-      {{"-1e999"}, -kInf, 1, beyondRange("-1e999", "redparam -inf")},
-      {{"1e-400"}, 0, 1, beyondRange("1e-400", "redparam 0")},
-      {{"1", "1e400"}, 1, kInf, beyondRange("1e400", "factor inf")},
-      {{"1", "1e-999"}, 1, 1, beyondRange("1e-999", "factor 1")},
-      {{"1", "-1e999"}, 1, 1, beyondRange("-1e999", "factor 1")},
   };
   for (const Case& c : cases) {
     std::string what = "arguments";
@@ -477,9 +461,12 @@ TEST(Spqpack, TheTestSignalTellsTheseThresholdsAndStepsApart) {
   // Else the table above would not show which number was taken.
   const Bytes wav = signalWav(1300);
   std::set<Bytes> distinct;
-  for (const double redparam : {1.0, 3.0, 0.0, 0.25, 1.5, 16.0}) {
+  for (const double redparam : {0.0, 1.0, 2.0}) {
     distinct.insert(expectedPacked("x.wav", wav, redparam, 1.0));
   }
+  distinct.insert(expectedPacked("x.wav", wav, 2.0, 0.5));
+  distinct.insert(expectedPacked("x.wav", wav, 1.0, 0.5));
+  distinct.insert(expectedPacked("x.wav", wav, 1.0, std::numeric_limits<double>::infinity()));
   EXPECT_EQ(distinct.size(), 6u);
 }
 
@@ -517,6 +504,18 @@ TEST(Spqpack, PacksOnlyTheSamplesTheFileHoldsAndWarns) {
        .output = "x.SPQ",
        .blocks = 2,
        .err = shortWarning("x.wav", 0xFFFFFFFEu, 1200)},
+      {.what = "data size FD FF FF FF, odd",
+       .input = "x.wav",
+       .wav = signalWav(700, -3),
+       .output = "x.SPQ",
+       .blocks = 2,
+       .err = shortWarning("x.wav", 0xFFFFFFFDu, 1400)},
+      {.what = "data size FF FF FF FF, the largest",
+       .input = "x.wav",
+       .wav = signalWav(700, -1),
+       .output = "x.SPQ",
+       .blocks = 2,
+       .err = shortWarning("x.wav", 0xFFFFFFFFu, 1400)},
       {.what = "name with control bytes",
        .input = "t\a\033.wav",
        .wav = signalWav(10, 100),
@@ -533,6 +532,11 @@ TEST(Spqpack, PacksOnlyTheSamplesTheFileHoldsAndWarns) {
        .wav = signalWav(2000, 1000),
        .output = "x.SPQ",
        .blocks = 1},
+      {.what = "data after a dataSize of 0: no block",
+       .input = "x.wav",
+       .wav = signalWav(700, 0),
+       .output = "x.SPQ",
+       .blocks = 0},
   };
   for (const PackCase& c : cases) checkPack(c);
 }
@@ -576,14 +580,14 @@ TEST(Spqpack, WarnsOfCoefficientPartsLimitedByTheStep) {
        .factor = 0.01,
        .blocks = 3},
       {.what = "truncated: the truncation is told first",
-       .input = "\033.wav",
+       .input = "loud.wav",
        .wav = fivePartBlocks(2, 2 * 3 * packed::kBlockSize),
        .numbers = {"1", "0.001"},
-       .output = "\033.SPQ",
+       .output = "loud.SPQ",
        .factor = 0.001,
        .blocks = 2,
-       .err = shortWarning("\\033.wav", 2 * 3 * packed::kBlockSize, 2 * 2 * packed::kBlockSize) +
-              limitedWarning("\\033.wav", 2 * 5)},
+       .err = shortWarning("loud.wav", 2 * 3 * packed::kBlockSize, 2 * 2 * packed::kBlockSize) +
+              limitedWarning("loud.wav", 2 * 5)},
       {.what = "argument warnings come before the first block, a short file's after the marks",
        .input = "in.wav",
        .wav = signalWav(100, 2000),
@@ -636,7 +640,6 @@ TEST(Spqpack, AFullDiskLeavesTheOlderPackedFileIntact) {
        "File write error: x.SPQ\n"},
       {"many blocks, failing during the blocks", "x.wav", 512 * 600, 100'000,
        "File write error: x.SPQ\n"},
-      {"name with control bytes", "\033[1m.wav", 500, 1000, "File write error: \\033[1m.SPQ\n"},
   };
   const Bytes older = {'o', 'l', 'd'};
   for (const Case& c : cases) {

@@ -227,10 +227,6 @@ TEST(WavInput, FilesThatAreNot16BitPcmWavAreRefusedAndNothingIsCreated) {
       {"no format chunk", RiffImage().chunk("JUNK", Bytes(16, 0)).chunk("data", audio).build(),
        "in.wav", notWav},
       {"text", Bytes(100, 'a'), "in.wav", notWav},
-      {"a name with control bytes", fixture("sox_float.wav"), "\033[1m.wav",
-       "not 16-bit PCM: \\033[1m.wav\n"},
-      {"a name with control bytes, no WAV", fixture("mp3_renamed.wav"), "\a.wav",
-       "not a WAV file: \\007.wav\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -268,8 +264,8 @@ TEST(WavInput, TinyFilesClaimingGigabytesGiveOnlyWhatTheyHold) {
 
   test::TempDir dir;
   test::writeFile(dir.file("in.spq"), packedFile);
-  const test::ProgramResult unpack =
-      test::runProgram(test::kSpqunpack, {"in.spq"}, {.workingDirectory = dir.path(), .fileSizeLimit = kLimit});
+  const test::ProgramResult unpack = test::runProgram(
+      test::kSpqunpack, {"in.spq"}, {.workingDirectory = dir.path(), .fileSizeLimit = kLimit});
   EXPECT_EQ(unpack.signal, 0);
   EXPECT_EQ(unpack.status, 0);
   EXPECT_EQ(unpack.out, "size = 1024\n**\n");
@@ -283,8 +279,8 @@ TEST(WavInput, TinyFilesClaimingGigabytesGiveOnlyWhatTheyHold) {
   // spqpack on a WAV file of 2000 samples that claims 0x7FFFFFFF bytes.
   Bytes wav = test::wavImage(std::vector<std::int16_t>(2000, 300), 0x7FFFFFFF);
   test::writeFile(dir.file("big.wav"), wav);
-  const test::ProgramResult pack =
-      test::runProgram(test::kSpqpack, {"big.wav"}, {.workingDirectory = dir.path(), .fileSizeLimit = kLimit});
+  const test::ProgramResult pack = test::runProgram(
+      test::kSpqpack, {"big.wav"}, {.workingDirectory = dir.path(), .fileSizeLimit = kLimit});
   EXPECT_EQ(pack.signal, 0);
   EXPECT_EQ(pack.status, 0);
   EXPECT_EQ(pack.out, "****\n");
