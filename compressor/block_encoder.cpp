@@ -7,6 +7,7 @@
 #include "console.h"
 #include "fft.h"
 #include "le_bytes.h"
+#include "spectrum_kernels.h"
 
 namespace spq {
 namespace {
@@ -41,7 +42,11 @@ void encodeBlock(std::ostream& out, const std::int16_t* samples, std::int16_t po
   fft.setReal(input.get());
   fft.transform(+1);
 
-  for (std::int16_t i = 0; i < points; ++i) {
+  // The vector path where it runs, with the results of this loop.
+  const bool quantized =
+      quantizeSpectrum(fft.data(), points, threshold, factor, realBytes.get(), imagBytes.get())
+          .has_value();
+  for (std::int16_t i = 0; !quantized && i < points; ++i) {
     const Complex c = fft[i];
     // A coefficient below the threshold becomes (0, 0), and quantize(0, step)
     // is 0 for every step, so it is stored as 0 without the quotients.

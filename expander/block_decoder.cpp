@@ -7,6 +7,7 @@
 #include "fft.h"
 #include "le_bytes.h"
 #include "sample_rounding.h"
+#include "spectrum_kernels.h"
 
 namespace spq {
 namespace {
@@ -28,14 +29,19 @@ void decodeBlock(std::ostream& out, const std::int16_t* coefficients, std::int16
   FFT fft(points);
   console::progressMark();
 
-  for (std::int16_t i = 0; i < points; ++i) {
+  // The vector path where it runs, with the results of these loops.
+  const bool dequantized = dequantizeSpectrum(coefficients, points, factor, fft.data());
+  for (std::int16_t i = 0; !dequantized && i < points; ++i) {
     fft[i] =
         Complex{dequantize(coefficients[i], factor), dequantize(coefficients[points + i], factor)};
   }
   fft.transform(kInverse);
-  for (std::int16_t i = 0; i < points; ++i) writeLE16(&samples[2 * i], roundToSample(fft[i].re));
-
   const auto written = std::clamp<std::int16_t>(count, 0, points);
+  const bool rounded = roundSpectrum(fft.data(), points, written, samples.data()).has_value();
+  for (std::int16_t i = 0; !rounded && i < points; ++i) {
+    writeLE16(&samples[2 * i], roundToSample(fft[i].re));
+  }
+
   out.write(reinterpret_cast<const char*>(samples.data()),
             2 * static_cast<std::streamsize>(written));
 }
