@@ -25,15 +25,12 @@ namespace {
 // last place inside the double's rounding interval, farther than any 64-bit
 // rounding can move it (2^-12 of that unit).
 inline constexpr double kGrowth = 1.0 + 0x1p-9;
-// The largest error of the 64-bit evaluation of a1 b1 + a2 b2, relative to
-// |a1 b1| + |a2 b2| + |result|: half a 64-bit unit for each partial product
-// and for the sum, with room for the rounding of this bound itself.
-inline constexpr double kProductReach = 0x1p-64 * (1.0 + 0x1p-30);
-// Added to every bound, so that a result in the subnormal range or near it
-// is never taken from the vector lanes.
-inline constexpr double kReachFloor = 0x1p-1060;
-// The parts of a double's bits that are its exponent and its significand.
-inline constexpr double kExponentBits = __builtin_bit_cast(double, 0x7FF0000000000000ULL);
+// The largest distance of the 64-bit evaluation of a1 b1 + a2 b2 from the
+// exact value, relative to |a1 b1| + |a2 b2|: half a 64-bit unit for each
+// partial product and for their sum (at most the same magnitude), with room
+// for the rounding of the double estimate and of this bound itself.
+inline constexpr double kProductReach = 0x1p-63 * (1.0 + 0x1p-30);
+// The part of a double's bits that is its significand.
 inline constexpr double kSignificandBits = __builtin_bit_cast(double, 0x000FFFFFFFFFFFFFULL);
 // Below 2^-900 a nonzero part of b could make a product whose error term is
 // not a double; with twiddles of at least 2^-60 (checked for each table),
@@ -79,35 +76,32 @@ template <class V>
 }
 
 // a1 b1 + a2 b2 as one product component; ok is cleared where undecided.
+// The 64-bit evaluation ends on a value D within reach of the exact value
+// x, and rounds it to double once; rounding is monotonic, so where the two
+// ends of [x - reach, x + reach] round to the same double, so does D.
 template <class V>
 [[gnu::always_inline]] inline D<V> checkedDot(D<V> a1, D<V> b1, D<V> a2, D<V> b2, M<V>& ok) {
   const D<V> p1 = V::mul(a1, b1);
   const D<V> e1 = V::fmsub(a1, b1, p1);
   const D<V> p2 = V::mul(a2, b2);
   const D<V> e2 = V::fmsub(a2, b2, p2);
-  // p1 + p2 = s + es exactly (TwoSum); the exact value is s + es + e1 + e2.
+  // p1 + p2 = s + es exactly (TwoSum); x = s + es + e1 + e2 = s + t, up to
+  // the rounding of t (below 2^-100 (|p1| + |p2|)).
   const D<V> s = V::add(p1, p2);
   const D<V> z = V::sub(s, p1);
   const D<V> es = V::add(V::sub(p1, V::sub(s, z)), V::sub(p2, z));
   const D<V> t = V::add(V::add(e1, e2), es);
-  // hi + lo = s + t exactly; the exact value is within 2^-100 (|p1| + |p2|)
-  // of it. (Where |t| > |s| the split may be inexact, but there the bound
-  // below exceeds the unit of hi and the lane is undecided anyway.)
-  const D<V> hi = V::add(s, t);
-  const D<V> lo = V::sub(t, V::sub(hi, s));
   const D<V> magnitude = V::add(V::abs(p1), V::abs(p2));
-  const D<V> absHi = V::abs(hi);
-  const D<V> reach = V::add(
-      V::abs(lo), V::fmadd(V::add(magnitude, absHi), V::set1(kProductReach), V::set1(kReachFloor)));
-  // Half the gap from hi to its neighbours, the smaller one when hi is a
-  // power of two (scaling by 1 - 2^-53 takes a power of two just below it).
-  const D<V> halfGap = V::mul(
-      V::bitAnd(V::mul(absHi, V::set1(1.0 - 0x1p-53)), V::set1(kExponentBits)), V::set1(0x1p-53));
+  // A product of parts that are not tiny is at least 2^-960, so the bound is
+  // at least 2^-1023, where its rounding stays within the slack of
+  // kProductReach; for two zero products it is 0.
+  const D<V> reach = V::mul(magnitude, V::set1(kProductReach));
+  const D<V> low = V::add(s, V::sub(t, reach));
+  const D<V> high = V::add(s, V::add(t, reach));
+  ok = V::both(ok, V::equal(low, high));
   // Both partial products exactly zero (the parts are never tiny, see
   // butterfly): the result is their double sum, with its sign of zero.
-  const M<V> zero = V::equal(magnitude, V::set1(0.0));
-  ok = V::both(ok, V::either(V::less(reach, halfGap), zero));
-  return V::select(hi, s, zero);
+  return V::select(high, s, V::equal(magnitude, V::set1(0.0)));
 }
 
 // Lanes whose part v is 0 or at least kSmallestPart in magnitude (or not a
