@@ -52,7 +52,7 @@ double* partsOf(Complex* c) noexcept { return &c->re; }
 namespace {
 
 // The real and the imaginary parts of the four coefficients from c.
-void loadSplit(const Complex* c, __m256d& re, __m256d& im) noexcept {
+[[gnu::always_inline]] inline void loadSplit(const Complex* c, __m256d& re, __m256d& im) noexcept {
   const __m256d v0 = _mm256_loadu_pd(partsOf(c));
   const __m256d v1 = _mm256_loadu_pd(partsOf(c) + 4);
   re = _mm256_permute4x64_pd(_mm256_unpacklo_pd(v0, v1), 0xD8);
@@ -62,7 +62,7 @@ void loadSplit(const Complex* c, __m256d& re, __m256d& im) noexcept {
 // Lanes where s is the stored value of an operation whose exact value is
 // s + e, as in the transform's sums: e grown still rounds back, or e is the
 // exact half gap (a tie, which both roundings resolve to even).
-__m256d decided(__m256d s, __m256d e) noexcept {
+[[gnu::always_inline]] inline __m256d decided(__m256d s, __m256d e) noexcept {
   const __m256d back = _mm256_cmp_pd(_mm256_fmadd_pd(e, _mm256_set1_pd(kGrowth), s), s, _CMP_EQ_OQ);
   const __m256d tie = _mm256_cmp_pd(_mm256_and_pd(e, _mm256_set1_pd(kSignificandBits)),
                                     _mm256_setzero_pd(), _CMP_EQ_OQ);
@@ -73,10 +73,15 @@ __m256d decided(__m256d s, __m256d e) noexcept {
 // magnitude truncated and limited to 32767, with value's sign (0 for a value
 // that is not above 0 and rounds to 0). ok: the lanes decided; limited: the
 // lanes whose quotient was 32768 or more.
-__m128i quantizeLanes(__m256d value, __m256d step, __m256d inverseStep, __m256d& ok,
-                      __m256d& limited) noexcept {
+[[gnu::always_inline]] inline __m128i quantizeLanes(__m256d value, __m256d step,
+                                                    __m256d inverseStep, __m256d& ok,
+                                                    __m256d& limited) noexcept {
   const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), value);
-  const __m256d d = _mm256_div_pd(magnitude, step);
+  // The quotient by the reciprocal and one correction (nearly always the
+  // rounded quotient; where not, the test below leaves the lane undecided).
+  const __m256d estimate = _mm256_mul_pd(magnitude, inverseStep);
+  const __m256d d =
+      _mm256_fmadd_pd(_mm256_fnmadd_pd(estimate, step, magnitude), inverseStep, estimate);
   // magnitude = d step + remainder exactly; the exact quotient is d + remainder / step.
   const __m256d remainder = _mm256_fnmadd_pd(d, step, magnitude);
   // Only quotients from 0.5 to 32768 can truncate differently when they
