@@ -25,8 +25,10 @@ inline Complex operator-(Complex a, Complex b) noexcept {
 // a × b: each component formed from its two partial products in long double
 // and rounded to double once.
 inline Complex operator*(Complex a, Complex b) noexcept {
-  const long double re = static_cast<long double>(a.re) * b.re - static_cast<long double>(a.im) * b.im;
-  const long double im = static_cast<long double>(a.im) * b.re + static_cast<long double>(a.re) * b.im;
+  const long double re =
+      static_cast<long double>(a.re) * b.re - static_cast<long double>(a.im) * b.im;
+  const long double im =
+      static_cast<long double>(a.im) * b.re + static_cast<long double>(a.re) * b.im;
   return {static_cast<double>(re), static_cast<double>(im)};
 }
 

@@ -33,6 +33,9 @@ struct Avx2 {
   static D fmadd(D a, D b, D c) { return _mm256_fmadd_pd(a, b, c); }
   static D fmsub(D a, D b, D c) { return _mm256_fmsub_pd(a, b, c); }
   static D neg(D a) { return _mm256_xor_pd(a, _mm256_set1_pd(-0.0)); }
+  // For parts that are not NaNs (a NaN lane is undecided anyway).
+  static D min(D a, D b) { return _mm256_min_pd(a, b); }
+  static D max(D a, D b) { return _mm256_max_pd(a, b); }
   static D abs(D a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
   static D bitAnd(D a, D b) { return _mm256_and_pd(a, b); }
   // The bits of a, as a 64-bit integer, minus one.
@@ -73,6 +76,8 @@ struct Avx512 {
         _mm512_xor_epi64(_mm512_castpd_si512(a), _mm512_set1_epi64(INT64_MIN)));
   }
   static D abs(D a) { return _mm512_abs_pd(a); }
+  static D min(D a, D b) { return _mm512_mask_min_pd(a, 0xFF, a, b); }
+  static D max(D a, D b) { return _mm512_mask_max_pd(a, 0xFF, a, b); }
   static D bitAnd(D a, D b) {
     return _mm512_castsi512_pd(_mm512_and_epi64(_mm512_castpd_si512(a), _mm512_castpd_si512(b)));
   }

@@ -115,16 +115,41 @@ template <class V>
 // One butterfly per lane with the twiddle (wr, wi): t = w b, then
 // b' = a - t and a' = a + t. Returns the lanes whose results are the stored
 // values (bit l for lane l); the others must be done again by redoStage.
+// Lanes where a + b and a - b are exact with a 64-bit significand, so that
+// the double results are the stored ones without further test: one part is
+// 0, or the larger is at most 2^10 times the smaller (then the exact sum has
+// at most 53 + 10 + 1 significant bits).
+template <class V>
+[[gnu::always_inline]] inline M<V> exactInExtended(D<V> a, D<V> b) {
+  const D<V> absA = V::abs(a);
+  const D<V> absB = V::abs(b);
+  const D<V> smaller = V::min(absA, absB);
+  const D<V> larger = V::max(absA, absB);
+  return V::either(V::notLess(V::mul(smaller, V::set1(0x1p10)), larger),
+                   V::equal(smaller, V::set1(0.0)));
+}
+
+// One butterfly per lane with the twiddle (wr, wi): t = w b, then
+// b' = a - t and a' = a + t. Returns the lanes whose results are the stored
+// values (bit l for lane l); the others must be done again by redoStage.
 template <class V>
 [[gnu::always_inline]] inline unsigned butterfly(D<V>& ar, D<V>& ai, D<V>& br, D<V>& bi, D<V> wr,
                                                  D<V> wi) {
   M<V> ok = V::both(notTiny<V>(br), notTiny<V>(bi));
   const D<V> tr = checkedDot<V>(wr, br, V::neg(wi), bi, ok);
   const D<V> ti = checkedDot<V>(wi, br, wr, bi, ok);
-  br = checkedDifference<V>(ar, tr, ok);
-  ar = checkedSum<V>(ar, tr, ok);
-  bi = checkedDifference<V>(ai, ti, ok);
-  ai = checkedSum<V>(ai, ti, ok);
+  if (V::bits(V::both(exactInExtended<V>(ar, tr), exactInExtended<V>(ai, ti))) == V::kAll)
+      [[likely]] {
+    br = V::sub(ar, tr);
+    ar = V::add(ar, tr);
+    bi = V::sub(ai, ti);
+    ai = V::add(ai, ti);
+  } else {
+    br = checkedDifference<V>(ar, tr, ok);
+    ar = checkedSum<V>(ar, tr, ok);
+    bi = checkedDifference<V>(ai, ti, ok);
+    ai = checkedSum<V>(ai, ti, ok);
+  }
   return V::bits(ok);
 }
 

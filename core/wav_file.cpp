@@ -12,7 +12,8 @@ WAVFile::WAVFile(const std::string& name, std::int16_t capacity)
     : buffer_(std::make_unique_for_overwrite<std::int16_t[]>(
           static_cast<std::size_t>(std::max<std::int16_t>(capacity, 0)))),
       bufferSize_(std::max<std::int16_t>(capacity, 0)),
-      rawBlock_(std::make_unique_for_overwrite<std::uint8_t[]>(2 * static_cast<std::size_t>(bufferSize_))),
+      rawBlock_(std::make_unique_for_overwrite<std::uint8_t[]>(
+          2 * static_cast<std::size_t>(bufferSize_))),
       streamBuffer_(std::make_unique_for_overwrite<char[]>(kStreamBufferSize)) {
   stream_.rdbuf()->pubsetbuf(streamBuffer_.get(), kStreamBufferSize);
   stream_.open(name, std::ios::in | std::ios::binary);

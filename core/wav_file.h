@@ -49,9 +49,15 @@ class WAVFile {
   const std::int16_t* buffer() const noexcept { return buffer_.get(); }
   std::int16_t bufferSize() const noexcept { return bufferSize_; }
 
-  const std::array<std::uint8_t, kRiffHeaderSize>& riffHeader() const noexcept { return riffHeader_; }
-  const std::array<std::uint8_t, kFormatHeaderSize>& formatHeader() const noexcept { return formatHeader_; }
-  const std::array<std::uint8_t, kDataHeaderSize>& dataHeader() const noexcept { return dataHeader_; }
+  const std::array<std::uint8_t, kRiffHeaderSize>& riffHeader() const noexcept {
+    return riffHeader_;
+  }
+  const std::array<std::uint8_t, kFormatHeaderSize>& formatHeader() const noexcept {
+    return formatHeader_;
+  }
+  const std::array<std::uint8_t, kDataHeaderSize>& dataHeader() const noexcept {
+    return dataHeader_;
+  }
   // The 44 captured bytes in file order.
   std::array<std::uint8_t, kHeaderSize> header() const noexcept;
 
