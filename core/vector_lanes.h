@@ -44,6 +44,8 @@ struct Avx2 {
   }
 
   static M equal(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_EQ_OQ); }
+  // Not equal: true also where either is not a number.
+  static M notEqual(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_NEQ_UQ); }
   static M less(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
   // Not less: true also where either is not a number.
   static M notLess(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_NLT_UQ); }
@@ -86,6 +88,7 @@ struct Avx512 {
   }
 
   static M equal(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_EQ_OQ); }
+  static M notEqual(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_NEQ_UQ); }
   static M less(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ); }
   static M notLess(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_NLT_UQ); }
   static M both(M a, M b) { return static_cast<M>(a & b); }

@@ -30,7 +30,8 @@ inline constexpr double kGrowth = 1.0 + 0x1p-9;
 // partial product and for their sum (at most the same magnitude), with room
 // for the rounding of the double estimate and of this bound itself.
 inline constexpr double kProductReach = 0x1p-63 * (1.0 + 0x1p-30);
-// The part of a double's bits that is its significand.
+// The parts of a double's bits that are its exponent and its significand.
+inline constexpr double kExponentBits = __builtin_bit_cast(double, 0x7FF0000000000000ULL);
 inline constexpr double kSignificandBits = __builtin_bit_cast(double, 0x000FFFFFFFFFFFFFULL);
 // Below 2^-900 a nonzero part of b could make a product whose error term is
 // not a double; with twiddles of at least 2^-60 (checked for each table),
@@ -41,6 +42,15 @@ template <class V>
 using D = typename V::D;
 template <class V>
 using M = typename V::M;
+
+// a + b = s + e exactly; returns s.
+template <class V>
+[[gnu::always_inline]] inline D<V> twoSum(D<V> a, D<V> b, D<V>& e) {
+  const D<V> s = V::add(a, b);
+  const D<V> z = V::sub(s, a);
+  e = V::add(V::sub(a, V::sub(s, z)), V::sub(b, z));
+  return s;
+}
 
 // Whether s is the stored value of a sum whose exact value is s + e (|e| at
 // most half the gap to s's neighbour on e's side): either e grown by
@@ -104,6 +114,56 @@ template <class V>
   return V::select(high, s, V::equal(magnitude, V::set1(0.0)));
 }
 
+// a1 b1 + a2 b2 again, for lanes where checkedDot could not decide
+// because the two products nearly cancel (as in the imaginary parts of an
+// inverse transform whose result is real): here the 64-bit roundings of
+// the partial products are formed exactly, so the only rounding left
+// unknown is that of their sum, at most 2^-64 of the sum itself. ok is
+// set in the lanes decided.
+template <class V>
+[[gnu::noinline]] D<V> cancellingDot(D<V> a1, D<V> b1, D<V> a2, D<V> b2, M<V>& ok) {
+  const D<V> p1 = V::mul(a1, b1);
+  const D<V> e1 = V::fmsub(a1, b1, p1);
+  const D<V> p2 = V::mul(a2, b2);
+  const D<V> e2 = V::fmsub(a2, b2, p2);
+  // The 64-bit value of a1 b1 is p1 + r1, with r1 the error e1 rounded to
+  // the product's 64-bit unit, 2^-63 of its power of two (ties to even: p1
+  // is a multiple of 2^11 units). Adding and subtracting 1.5 2^52 units
+  // rounds to that unit. Where p1 is a power of two and the exact product
+  // lies below it, the unit is half as large: such lanes stay undecided.
+  const D<V> unit1 = V::mul(V::bitAnd(p1, V::set1(kExponentBits)), V::set1(0x1.8p-11));
+  const D<V> unit2 = V::mul(V::bitAnd(p2, V::set1(kExponentBits)), V::set1(0x1.8p-11));
+  const D<V> r1 = V::sub(V::add(e1, unit1), unit1);
+  const D<V> r2 = V::sub(V::add(e2, unit2), unit2);
+  const M<V> clear =
+      V::both(V::either(V::notEqual(V::bitAnd(p1, V::set1(kSignificandBits)), V::set1(0.0)),
+                        V::equal(e1, V::set1(0.0))),
+              V::either(V::notEqual(V::bitAnd(p2, V::set1(kSignificandBits)), V::set1(0.0)),
+                        V::equal(e2, V::set1(0.0))));
+  // The exact sum of the two 64-bit values, as sz + rest, every step by
+  // TwoSum: s + es = p1 + p2, y + ey = r1 + r2, z + ez = y + es,
+  // sz + esz = s + z.
+  D<V> es;
+  const D<V> s = twoSum<V>(p1, p2, es);
+  D<V> ey;
+  const D<V> y = twoSum<V>(r1, r2, ey);
+  D<V> ez;
+  const D<V> z = twoSum<V>(y, es, ez);
+  D<V> esz;
+  const D<V> sz = twoSum<V>(s, z, esz);
+  const D<V> rest = V::add(esz, V::add(ey, ez));
+  const D<V> reach = V::fmadd(V::abs(sz), V::set1(0x1p-64 * (1.0 + 0x1p-20)),
+                              V::mul(V::abs(rest), V::set1(0x1p-50)));
+  const D<V> low = V::add(sz, V::sub(rest, reach));
+  const D<V> high = V::add(sz, V::add(rest, reach));
+  // An exact zero sum: the 64-bit sum is +0 too.
+  const M<V> zero =
+      V::both(V::equal(sz, V::set1(0.0)),
+              V::both(V::equal(esz, V::set1(0.0)), V::equal(V::add(ey, ez), V::set1(0.0))));
+  ok = V::both(clear, V::either(V::equal(low, high), zero));
+  return V::select(high, sz, zero);
+}
+
 // Lanes whose part v is 0 or at least kSmallestPart in magnitude (or not a
 // number, which the arithmetic itself flags).
 template <class V>
@@ -136,8 +196,23 @@ template <class V>
 [[gnu::always_inline]] inline unsigned butterfly(D<V>& ar, D<V>& ai, D<V>& br, D<V>& bi, D<V> wr,
                                                  D<V> wi) {
   M<V> ok = V::both(notTiny<V>(br), notTiny<V>(bi));
-  const D<V> tr = checkedDot<V>(wr, br, V::neg(wi), bi, ok);
-  const D<V> ti = checkedDot<V>(wi, br, wr, bi, ok);
+  M<V> realOk = ok;
+  M<V> imagOk = ok;
+  D<V> tr = checkedDot<V>(wr, br, V::neg(wi), bi, realOk);
+  D<V> ti = checkedDot<V>(wi, br, wr, bi, imagOk);
+  if (V::bits(realOk) != V::kAll) [[unlikely]] {
+    M<V> second;
+    const D<V> again = cancellingDot<V>(wr, br, V::neg(wi), bi, second);
+    tr = V::select(tr, again, second);
+    realOk = V::both(ok, V::either(realOk, second));
+  }
+  if (V::bits(imagOk) != V::kAll) [[unlikely]] {
+    M<V> second;
+    const D<V> again = cancellingDot<V>(wi, br, wr, bi, second);
+    ti = V::select(ti, again, second);
+    imagOk = V::both(ok, V::either(imagOk, second));
+  }
+  ok = V::both(realOk, imagOk);
   if (V::bits(V::both(exactInExtended<V>(ar, tr), exactInExtended<V>(ai, ti))) == V::kAll)
       [[likely]] {
     br = V::sub(ar, tr);
