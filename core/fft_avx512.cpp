@@ -1,4 +1,4 @@
-// The transform on eight lanes of doubles (AVX-512F) for the stages of
+// The transform on eight lanes of doubles (AVX-512 F, VL and DQ) for the stages of
 // half-width 8 and more, and on four (AVX2 and FMA) for the first three.
 // Only the functions of this file are compiled for those instructions;
 // FFT::transform calls them only on a processor that has them.
@@ -10,10 +10,11 @@
 #include "vector_transform.h"
 
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx512f,avx2,fma"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512vl,avx512dq,avx2,fma"))), \
+                             apply_to = function)
 #else
 #pragma GCC push_options
-#pragma GCC target("avx512f,avx2,fma")
+#pragma GCC target("avx512f,avx512vl,avx512dq,avx2,fma")
 #endif
 
 #define SPQ_LANES_AVX512

@@ -13,7 +13,7 @@ namespace spq {
 enum class KernelPath {
   Scalar,  // one extended-precision operation at a time, on every processor
   Avx2,    // four lanes of doubles, with FMA
-  Avx512,  // eight lanes of doubles (AVX-512F)
+  Avx512,  // eight lanes of doubles (AVX-512 F, VL and DQ)
 };
 
 // Whether this processor, and this build, can run path.

@@ -165,6 +165,12 @@ std::optional<int> quantizeAll(const Complex* coefficients, int count, double th
                            _mm256_cmp_pd(q, _mm256_set1_pd(INFINITY), _CMP_LT_OQ));
       magnitudeDecided = _mm256_or_pd(pass, _mm256_cmp_pd(q, failBelow, _CMP_LT_OQ));
     }
+    if (_mm256_movemask_pd(_mm256_andnot_pd(pass, magnitudeDecided)) == 0xF) {
+      // All four below the threshold, as most are: stored as 0.
+      _mm_storeu_si64(realBytes + 2 * k, _mm_setzero_si128());
+      _mm_storeu_si64(imagBytes + 2 * k, _mm_setzero_si128());
+      continue;
+    }
     __m256d reOk;
     __m256d imOk;
     __m256d reLimited;
