@@ -10,9 +10,12 @@
 // transformations (the product's error by FMA, the sum's by TwoSum), which
 // tell how far the exact value lies from the double computed; where the
 // extended evaluation cannot reach a boundary from there, the double is the
-// stored value. A lane where it might (a few in a thousand butterflies, and
-// every lane with values outside the range where the error terms are exact)
-// is done again by the scalar Complex operations, which are the definition.
+// stored value. Sums of parts within a factor 2^10 of each other are exact
+// at 64 bits and need no test; products that nearly cancel get a second,
+// exact look at their partial products' roundings. A lane still undecided
+// (a few in a thousand butterflies, and every lane with values outside the
+// range where the error terms are exact, or not finite) is done again by
+// the scalar Complex operations, which are the definition.
 #pragma once
 
 namespace spq::vector_transform {
@@ -129,12 +132,12 @@ template <class V>
   // The 64-bit value of a1 b1 is p1 + r1, with r1 the error e1 rounded to
   // the product's 64-bit unit, 2^-63 of its power of two (ties to even: p1
   // is a multiple of 2^11 units). Adding and subtracting 1.5 2^52 units
-  // rounds to that unit. Where p1 is a power of two and the exact product
+  // (the rounder) rounds to that unit. Where p1 is a power of two and the exact product
   // lies below it, the unit is half as large: such lanes stay undecided.
-  const D<V> unit1 = V::mul(V::bitAnd(p1, V::set1(kExponentBits)), V::set1(0x1.8p-11));
-  const D<V> unit2 = V::mul(V::bitAnd(p2, V::set1(kExponentBits)), V::set1(0x1.8p-11));
-  const D<V> r1 = V::sub(V::add(e1, unit1), unit1);
-  const D<V> r2 = V::sub(V::add(e2, unit2), unit2);
+  const D<V> rounder1 = V::mul(V::bitAnd(p1, V::set1(kExponentBits)), V::set1(0x1.8p-11));
+  const D<V> rounder2 = V::mul(V::bitAnd(p2, V::set1(kExponentBits)), V::set1(0x1.8p-11));
+  const D<V> r1 = V::sub(V::add(e1, rounder1), rounder1);
+  const D<V> r2 = V::sub(V::add(e2, rounder2), rounder2);
   const M<V> clear =
       V::both(V::either(V::notEqual(V::bitAnd(p1, V::set1(kSignificandBits)), V::set1(0.0)),
                         V::equal(e1, V::set1(0.0))),
@@ -172,13 +175,12 @@ template <class V>
   return V::notLess(V::bitsMinusOne(V::abs(v)), V::set1(kSmallestPart));
 }
 
-// One butterfly per lane with the twiddle (wr, wi): t = w b, then
-// b' = a - t and a' = a + t. Returns the lanes whose results are the stored
-// values (bit l for lane l); the others must be done again by redoStage.
 // Lanes where a + b and a - b are exact with a 64-bit significand, so that
 // the double results are the stored ones without further test: one part is
 // 0, or the larger is at most 2^10 times the smaller (then the exact sum has
-// at most 53 + 10 + 1 significant bits).
+// at most 53 + 10 + 1 significant bits). A lane with one NaN part may pass:
+// both evaluations then give that NaN, quieted; two NaN parts never meet
+// here, as a NaN product leaves its lane undecided.
 template <class V>
 [[gnu::always_inline]] inline M<V> exactInExtended(D<V> a, D<V> b) {
   const D<V> absA = V::abs(a);
