@@ -5,6 +5,9 @@ namespace {
 
 bool processorHas(KernelPath path) noexcept {
 #if defined(SPQ_VECTOR_PATHS)
+  // Harmless when already done; needed should this run before the
+  // library's own static initialisation.
+  __builtin_cpu_init();
   switch (path) {
     case KernelPath::Scalar:
       return true;
