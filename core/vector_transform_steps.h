@@ -101,6 +101,88 @@ inline void secondStage(const StageArrays& arrays, int size, const double* twRe,
   }
 }
 
+#if defined(SPQ_LANES_AVX512)
+// Where lane l of the stage of half-width Half (1, 2 or 4) finds its two
+// elements in a run of 16: first[l] and first[l] + Half, the l-th pair in
+// order; and from where each of the 16 comes back (a lane of a below 8, of
+// b from 8).
+template <int Half>
+struct ShuffledPairs {
+  int first[8];
+  int back[16];
+  constexpr ShuffledPairs() : first{}, back{} {
+    int l = 0;
+    for (int p = 0; p < 16; ++p) {
+      if (p % (2 * Half) < Half) {
+        first[l] = p;
+        back[p] = l;
+        back[p + Half] = 8 + l;
+        ++l;
+      }
+    }
+  }
+};
+
+template <int Half>
+struct ShuffledLayout {
+  static constexpr ShuffledPairs<Half> kPairs{};
+  int half = Half;
+  int first(int v, int l) const { return 16 * v + kPairs.first[l]; }
+  int twiddle(int, int l) const { return Half - 1 + kPairs.first[l] % (2 * Half); }
+};
+
+// Eight lane indexes from at, plus offset.
+inline __m512i laneIndex(const int* at, int offset) {
+  return _mm512_setr_epi64(at[0] + offset, at[1] + offset, at[2] + offset, at[3] + offset,
+                           at[4] + offset, at[5] + offset, at[6] + offset, at[7] + offset);
+}
+
+// The stage of half-width Half < 8 on eight lanes: each run of 16 elements
+// is regrouped by two-source permutations so that every lane holds one
+// butterfly, and put back the same way.
+template <int Half>
+inline void shuffledStage(const StageArrays& arrays, int size, const double* twRe,
+                          const double* twIm) {
+  using V = lanes::Avx512;
+  constexpr ShuffledPairs<Half> pairs{};
+  const __m512i takeA = laneIndex(pairs.first, 0);
+  const __m512i takeB = laneIndex(pairs.first, Half);
+  const __m512i backLow = laneIndex(pairs.back, 0);
+  const __m512i backHigh = laneIndex(pairs.back + 8, 0);
+  const ShuffledLayout<Half> layout;
+  double wr[8];
+  double wi[8];
+  for (int l = 0; l < 8; ++l) {
+    wr[l] = twRe[layout.twiddle(0, l)];
+    wi[l] = twIm[layout.twiddle(0, l)];
+  }
+  const __m512d twr = _mm512_loadu_pd(wr);
+  const __m512d twi = _mm512_loadu_pd(wi);
+  unsigned char decided[kMostVectors];
+  unsigned all = V::kAll;
+  for (int k = 0, v = 0; k < size; k += 16, ++v) {
+    const __m512d r0 = _mm512_loadu_pd(arrays.fromRe + k);
+    const __m512d r1 = _mm512_loadu_pd(arrays.fromRe + k + 8);
+    const __m512d i0 = _mm512_loadu_pd(arrays.fromIm + k);
+    const __m512d i1 = _mm512_loadu_pd(arrays.fromIm + k + 8);
+    __m512d ar = _mm512_permutex2var_pd(r0, takeA, r1);
+    __m512d br = _mm512_permutex2var_pd(r0, takeB, r1);
+    __m512d ai = _mm512_permutex2var_pd(i0, takeA, i1);
+    __m512d bi = _mm512_permutex2var_pd(i0, takeB, i1);
+    const unsigned lanes = butterfly<V>(ar, ai, br, bi, twr, twi);
+    _mm512_storeu_pd(arrays.toRe + k, _mm512_permutex2var_pd(ar, backLow, br));
+    _mm512_storeu_pd(arrays.toRe + k + 8, _mm512_permutex2var_pd(ar, backHigh, br));
+    _mm512_storeu_pd(arrays.toIm + k, _mm512_permutex2var_pd(ai, backLow, bi));
+    _mm512_storeu_pd(arrays.toIm + k + 8, _mm512_permutex2var_pd(ai, backHigh, bi));
+    decided[v] = static_cast<unsigned char>(lanes);
+    all &= lanes;
+  }
+  if (all != V::kAll) [[unlikely]] {
+    redoStage(arrays, twRe, twIm, decided, size / 16, V::kAll, layout);
+  }
+}
+#endif
+
 // Two pairs of split arrays that the stages pass the elements between.
 struct PingPong {
   alignas(64) double re[2][kMaxSize];
@@ -121,9 +203,21 @@ template <class WideLanes>
 inline void transformSplit(Complex* data, int size, const Tables& tables, bool inverse) {
   PingPong arrays;
   gather(data, size, tables.reversed, arrays.re[0], arrays.im[0]);
-  firstStage(arrays.next(), size, tables.twiddleRe, tables.twiddleIm);
-  secondStage(arrays.next(), size, tables.twiddleRe, tables.twiddleIm);
-  for (int half = 4; half < size; half *= 2) {
+  int half = 1;
+#if defined(SPQ_LANES_AVX512)
+  if (WideLanes::kLanes == 8 && size >= 16) {
+    shuffledStage<1>(arrays.next(), size, tables.twiddleRe, tables.twiddleIm);
+    shuffledStage<2>(arrays.next(), size, tables.twiddleRe, tables.twiddleIm);
+    shuffledStage<4>(arrays.next(), size, tables.twiddleRe, tables.twiddleIm);
+    half = 8;
+  }
+#endif
+  if (half == 1) {
+    firstStage(arrays.next(), size, tables.twiddleRe, tables.twiddleIm);
+    secondStage(arrays.next(), size, tables.twiddleRe, tables.twiddleIm);
+    half = 4;
+  }
+  for (; half < size; half *= 2) {
     if (half < WideLanes::kLanes) {
       contiguousStage<lanes::Avx2>(arrays.next(), size, half, tables.twiddleRe, tables.twiddleIm);
     } else {
