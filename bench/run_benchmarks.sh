@@ -10,7 +10,10 @@
 # the file and io_floor (the same file I/O without any transform) and next
 # to the blocks alone (micro-benchmark time per block times the number of
 # blocks); instructions per block under callgrind when valgrind is there;
-# and the peak resident memory for the 10-minute file and a 60-minute one.
+# the programs on each kernel path paired with bench/fftw_blocks, the same
+# per-block work with FFTW in double, with the ratios of their wall and CPU
+# times; and the peak resident memory for the 10-minute file and a
+# 60-minute one.
 # Uses hyperfine for the timings when it is installed. Needs about 3 GB of
 # space under ${TMPDIR:-/tmp} for the 60-minute files, removed at the end.
 set -euo pipefail
@@ -30,6 +33,9 @@ echo "Building in $build (preset bench) ..."
 
 spqpack="$build/compressor/spqpack"
 spqunpack="$build/expander/spqunpack"
+spqpack_on="$build/bench/spqpack_on"
+spqunpack_on="$build/bench/spqunpack_on"
+fftw_blocks="$build/bench/fftw_blocks"
 io_floor="$build/bench/io_floor"
 make_sample_wav="$build/tools/make_sample_wav"
 micro="$build/bench/spq_benchmarks"
@@ -158,6 +164,58 @@ if command -v valgrind >/dev/null && command -v callgrind_annotate >/dev/null; t
   printf '%-30s %9s\n' "encodeBlock" "$(per_block "$work/short/pack.cg" 'spq::encodeBlock(')"
   printf '%-30s %9s\n' "decodeBlock" "$(per_block "$work/short/unpack.cg" 'spq::decodeBlock(')"
   echo "(target <= 130000 each)"
+fi
+
+# paired DIR OUTPUT_A OUTPUT_B -- COMMAND_A... -- COMMAND_B...: runs the two
+# commands alternately $runs times (at least 7) in DIR, each writing its
+# output afresh, and prints the median wall and CPU (user + system) seconds
+# of each: "wallA cpuA wallB cpuB".
+paired() {
+  local dir="$1" outA="$2" outB="$3"
+  shift 4
+  local a=() b=()
+  while [[ "$1" != "--" ]]; do a+=("$1"); shift; done
+  shift
+  b=("$@")
+  local n=$((runs < 7 ? 7 : runs)) i
+  : >"$work/paired.a"
+  : >"$work/paired.b"
+  for ((i = 0; i < n; i++)); do
+    rm -f "$dir/$outA" "$dir/$outB"
+    (cd "$dir" && /usr/bin/time -f "%e %U %S" -a -o "$work/paired.a" "${a[@]}" >/dev/null 2>&1)
+    (cd "$dir" && /usr/bin/time -f "%e %U %S" -a -o "$work/paired.b" "${b[@]}" >/dev/null 2>&1)
+  done
+  local wa ca wb cb
+  wa=$(awk '{ print $1 }' "$work/paired.a" | median)
+  ca=$(awk '{ print $2 + $3 }' "$work/paired.a" | median)
+  wb=$(awk '{ print $1 }' "$work/paired.b" | median)
+  cb=$(awk '{ print $2 + $3 }' "$work/paired.b" | median)
+  echo "$wa $ca $wb $cb"
+}
+
+if [[ -x /usr/bin/time ]]; then
+  echo
+  echo "== Against FFTW in double doing the same per-block work (bench/fftw_blocks: one"
+  echo "   512-point plan, FFTW_MEASURE), paired runs on the 10-minute file, medians of"
+  echo "   $((runs < 7 ? 7 : runs)); ratios are the program's time over FFTW's, and over io_floor's wall"
+  floor_pack_wall=$(paired "$work" floor.SPQ floor2.SPQ -- "$io_floor" song.wav floor.SPQ 44 1024 2048 \
+    -- "$io_floor" song.wav floor2.SPQ 44 1024 2048 | awk '{ print $1 }')
+  floor_unpack_wall=$(paired "$work" floor.wav floor2.wav -- "$io_floor" song.SPQ floor.wav 136 2048 1024 \
+    -- "$io_floor" song.SPQ floor2.wav 136 2048 1024 | awk '{ print $1 }')
+  printf '%-22s %8s %8s %8s %8s %9s %9s %9s\n' "" "wall" "cpu" "fftw wall" "fftw cpu" \
+    "wall/fftw" "cpu/fftw" "wall/floor"
+  for path in scalar avx2 avx512; do
+    "$spqpack_on" "$path" --version >/dev/null 2>&1 || continue
+    read -r w c fw fc < <(paired "$work" song.SPQ fftw.SPQ -- "$spqpack_on" "$path" song.wav \
+      -- "$fftw_blocks" pack song.wav fftw.SPQ)
+    printf '%-22s %8.3f %8.3f %8.3f %8.3f %9s %9s %9s\n' "spqpack, $path" "$w" "$c" "$fw" "$fc" \
+      "$(ratio "$w" "$fw")" "$(ratio "$c" "$fc")" "$(ratio "$w" "$floor_pack_wall")"
+    read -r w c fw fc < <(paired "$work/restore" song.wav fftw.wav -- "$spqunpack_on" "$path" \
+      ../song.SPQ -- "$fftw_blocks" unpack ../song.SPQ fftw.wav)
+    printf '%-22s %8.3f %8.3f %8.3f %8.3f %9s %9s %9s\n' "spqunpack, $path" "$w" "$c" "$fw" "$fc" \
+      "$(ratio "$w" "$fw")" "$(ratio "$c" "$fc")" "$(ratio "$w" "$floor_unpack_wall")"
+  done
+  echo "(targets: cpu/fftw <= 1.00; stretch: wall/floor <= 2.00)"
 fi
 
 echo

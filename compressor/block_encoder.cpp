@@ -8,6 +8,7 @@
 #include "extended_arithmetic.h"
 #include "fft.h"
 #include "le_bytes.h"
+#include "spectrum_kernels.h"
 
 namespace spq {
 namespace {
@@ -42,8 +43,11 @@ int encodeBlock(std::ostream& out, const std::int16_t* samples, std::int16_t poi
   fft.setReal(input.get());
   fft.transform(+1);
 
-  int limited = 0;
-  for (std::int16_t i = 0; i < points; ++i) {
+  // The vector path where it runs, with the results of this loop.
+  const std::optional<int> vectorLimited =
+      quantizeSpectrum(fft.data(), points, threshold, factor, realBytes.get(), imagBytes.get());
+  int limited = vectorLimited.value_or(0);
+  for (std::int16_t i = 0; !vectorLimited && i < points; ++i) {
     const Complex c = fft[i];
     // A coefficient below the threshold becomes (0, 0), and quantize(0, step)
     // is 0 for every step, so it is stored as 0 without the quotients.

@@ -5,6 +5,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include "kernel_path.h"
+#include "vector_transform.h"
+
 namespace spq {
 namespace fft_detail {
 
@@ -23,6 +26,12 @@ struct Plan {
   int swapCount;
   const Complex* forwardTwiddles;
   const Complex* inverseTwiddles;
+  // For the vector paths: the same twiddles with their parts apart, and
+  // the bit-reversal permutation. vectorReady says whether they may run
+  // this size at all.
+  vector_transform::Tables forward;
+  vector_transform::Tables inverse;
+  bool vectorReady;
 };
 
 // The double nearest to pi.
@@ -43,6 +52,10 @@ using fft_detail::stepFactor;
 using fft_detail::SwapPair;
 // The largest power of two that a signed 16-bit size can hold is 2^14.
 constexpr int kMaxBits = 14;
+// The vector paths need every nonzero twiddle part at least this large, so
+// that its products with the parts they take stay where the products' error
+// terms are exact (vector_transform_impl.h).
+constexpr double kSmallestTwiddlePart = 0x1p-60;
 
 std::int16_t countBits(std::int16_t size) noexcept {
   int count = 0;
@@ -84,7 +97,25 @@ class SizeTables {
       fillTwiddles(&forward_[half - 1], +1, half);
       fillTwiddles(&inverse_[half - 1], -1, half);
     }
-    plan_ = {swaps_.data(), count, forward_.data(), inverse_.data()};
+    bool partsInRange = true;
+    for (int i = 0; i + 1 < kSize; ++i) {
+      forwardRe_[i] = forward_[i].re;
+      forwardIm_[i] = forward_[i].im;
+      inverseRe_[i] = inverse_[i].re;
+      inverseIm_[i] = inverse_[i].im;
+      for (const double part : {forwardRe_[i], forwardIm_[i], inverseRe_[i], inverseIm_[i]}) {
+        partsInRange = partsInRange && (part == 0 || std::fabs(part) >= kSmallestTwiddlePart);
+      }
+    }
+    for (int i = 0; i < kSize; ++i) reversed_[i] = static_cast<std::int16_t>(reverseBits(i, Bits));
+    plan_ = {
+        swaps_.data(),
+        count,
+        forward_.data(),
+        inverse_.data(),
+        {forwardRe_.data(), forwardIm_.data(), reversed_.data()},
+        {inverseRe_.data(), inverseIm_.data(), reversed_.data()},
+        partsInRange && kSize >= vector_transform::kMinSize && kSize <= vector_transform::kMaxSize};
   }
 
   const Plan& plan() const noexcept { return plan_; }
@@ -96,6 +127,11 @@ class SizeTables {
   std::array<SwapPair, kSize / 2> swaps_;
   std::array<Complex, kSize - 1> forward_;
   std::array<Complex, kSize - 1> inverse_;
+  std::array<double, kSize - 1> forwardRe_;
+  std::array<double, kSize - 1> forwardIm_;
+  std::array<double, kSize - 1> inverseRe_;
+  std::array<double, kSize - 1> inverseIm_;
+  std::array<std::int16_t, kSize> reversed_;
   Plan plan_;
 };
 
@@ -179,6 +215,20 @@ void FFT::setComplex(const Complex* x) noexcept {
 }
 
 void FFT::transform(std::int16_t direction) noexcept {
+#if defined(SPQ_VECTOR_PATHS)
+  if ((direction == +1 || direction == -1) && plan_ != nullptr && plan_->vectorReady) {
+    const KernelPath path = kernelPath();
+    if (path != KernelPath::Scalar) {
+      const vector_transform::Tables& tables = direction == +1 ? plan_->forward : plan_->inverse;
+      if (path == KernelPath::Avx512) {
+        vector_transform::transformAvx512(data_.get(), size_, tables, direction == -1);
+      } else {
+        vector_transform::transformAvx2(data_.get(), size_, tables, direction == -1);
+      }
+      return;
+    }
+  }
+#endif
   reorder();
   runStages(direction);
   if (direction == -1) scaleBySize();

@@ -65,6 +65,10 @@ class FFT {
   // stages with angle direction * pi / half and scales nothing.
   void transform(std::int16_t direction) noexcept;
 
+  // The size() elements, for loops over the whole block (spectrum_kernels.h).
+  Complex* data() noexcept { return data_.get(); }
+  const Complex* data() const noexcept { return data_.get(); }
+
   // Inline: the block operations reach every element through these.
   Complex& operator[](std::int16_t i) {
     if (i < 0 || i >= size_) throw RangeError();

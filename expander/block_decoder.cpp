@@ -8,6 +8,7 @@
 #include "fft.h"
 #include "le_bytes.h"
 #include "sample_rounding.h"
+#include "spectrum_kernels.h"
 
 namespace spq {
 namespace {
@@ -29,17 +30,23 @@ int decodeBlock(std::ostream& out, const std::int16_t* coefficients, std::int16_
   FFT fft(points);
   console::progressMark();
 
-  for (std::int16_t i = 0; i < points; ++i) {
+  // The vector path where it runs, with the results of these loops.
+  const bool dequantized = dequantizeSpectrum(coefficients, points, factor, fft.data());
+  for (std::int16_t i = 0; !dequantized && i < points; ++i) {
     fft[i] =
         Complex{dequantize(coefficients[i], factor), dequantize(coefficients[points + i], factor)};
   }
   fft.transform(kInverse);
-  for (std::int16_t i = 0; i < points; ++i) writeLE16(&samples[2 * i], roundToSample(fft[i].re));
-
   const auto written = std::clamp<std::int16_t>(count, 0, points);
-  int saturated = 0;
-  for (std::int16_t i = 0; i < written; ++i) {
-    if (saturatesSample(fft[i].re)) ++saturated;
+  // The vector path where it runs, with the results of these loops.
+  const std::optional<int> vectorSaturated =
+      roundSpectrum(fft.data(), points, written, samples.data());
+  int saturated = vectorSaturated.value_or(0);
+  if (!vectorSaturated) {
+    for (std::int16_t i = 0; i < points; ++i) writeLE16(&samples[2 * i], roundToSample(fft[i].re));
+    for (std::int16_t i = 0; i < written; ++i) {
+      if (saturatesSample(fft[i].re)) ++saturated;
+    }
   }
   out.write(reinterpret_cast<const char*>(samples.data()),
             2 * static_cast<std::streamsize>(written));

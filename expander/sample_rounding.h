@@ -33,8 +33,7 @@ inline std::int16_t roundToSample(double r) noexcept {
 inline bool saturatesSample(double r) noexcept {
   constexpr double kFullScale = 32768.0;
   constexpr double kHalf = 0.5;
-  const double v =
-      std::floor(static_cast<double>(static_cast<long double>(r) * kFullScale + kHalf));
+  const double v = std::floor(extended::productPlus(r, kFullScale, kHalf));
   return v > std::numeric_limits<std::int16_t>::max() ||
          v < std::numeric_limits<std::int16_t>::min();
 }

@@ -465,6 +465,28 @@ void transformSeeds(const fs::path& root) {
   seeds.write("subnormals", values([](int n) { return n * kSubnormal; }));
 }
 
+// What to run, threshold and step, then 2 x 512 doubles.
+void vectorPathsSeeds(const fs::path& root) {
+  const SeedWriter seeds(root, "vector_paths");
+  auto input = [](std::uint8_t what, double threshold, double step, auto f) {
+    Bytes b{what};
+    appendDouble(b, threshold);
+    appendDouble(b, step);
+    for (int n = 0; n < 1024; ++n) appendDouble(b, f(n));
+    return b;
+  };
+  const auto noise = [](int n) { return static_cast<double>((n * 7919) % 2001 - 1000) / 1000.5; };
+  seeds.write("noise-forward", input(0, 20, 0.5, noise));
+  seeds.write("noise-inverse", input(1, 0, 0.015625, noise));
+  seeds.write("noise-size-8", input(2, 0.1, 0.001, noise));
+  seeds.write("noise-size-64", input(4, 1, 1, noise));
+  seeds.write("noise-size-1024", input(6, 1, 1, noise));
+  seeds.write("few-bits", input(0, 0, 0.125, [](int n) { return ((n * 37) % 17 - 8) * 0.25; }));
+  seeds.write("huge", input(0, 1e300, 1e-300, [&](int n) { return noise(n) * 1e300; }));
+  seeds.write("subnormals", input(1, kSubnormal, kSubnormal, [](int n) { return n * kSubnormal; }));
+  seeds.write("damaged", input(1, kNaN, kInf, [&](int n) { return n % 7 ? noise(n) : kInf; }));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -479,5 +501,6 @@ int main(int argc, char** argv) {
   encodeBlockSeeds(root);
   decodeBlockSeeds(root);
   transformSeeds(root);
+  vectorPathsSeeds(root);
   return 0;
 }

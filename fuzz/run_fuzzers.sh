@@ -6,7 +6,7 @@
 #   1. every seed and every saved finding (fuzz/regressions/<target>/) once
 #      through its target;
 #   2. the two whole-program targets (pack, unpack) for FILE_SECONDS and the
-#      four block-level ones for BLOCK_SECONDS, all at the same time.
+#      five block-level ones for BLOCK_SECONDS, all at the same time.
 # Any crash, leak, sanitizer report, time-out or out-of-memory makes the
 # script fail; the input that caused it is kept in BUILD_DIR/fuzz/findings/.
 # The corpus grows in BUILD_DIR/fuzz/corpus/ and is reused by later runs.
@@ -21,7 +21,7 @@ file_seconds=$2
 block_seconds=$3
 source_dir=$(cd "$(dirname "$0")" && pwd)
 file_targets=(pack unpack)
-block_targets=(quantize encode_block decode_block transform)
+block_targets=(quantize encode_block decode_block transform vector_paths)
 
 # A run of one input never takes more than milliseconds; 30 s leaves room for
 # a loaded machine.

@@ -1,6 +1,7 @@
 // The optimised FFT against the plain reference transform: every component
 // of every result must have the same bit pattern, for the kinds of blocks
-// that the two programs transform and for the other sizes and directions.
+// that the two programs transform and for the other sizes and directions,
+// on every kernel path that this processor has.
 #include "reference_fft.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "fft.h"
+#include "kernel_path.h"
 
 namespace spq::test {
 namespace {
@@ -49,7 +51,10 @@ Block reference(Block block, int direction) {
 
 // Runs blocks blocks of the given size made by make through both transforms
 // and stops at the first component whose bits differ.
-void expectSameBits(const char* what, const MakeBlock& make, int size, int direction, int blocks) {
+void expectSameBitsOnPath(const char* what, const MakeBlock& make, int size, int direction,
+                          int blocks, KernelPath path) {
+  const KernelPath saved = kernelPath();
+  ASSERT_TRUE(setKernelPath(path));
   std::mt19937_64 random(static_cast<std::uint64_t>(size) * 1000 +
                          static_cast<std::uint64_t>(direction + 10));
   for (int b = 0; b < blocks; ++b) {
@@ -61,10 +66,20 @@ void expectSameBits(const char* what, const MakeBlock& make, int size, int direc
                             std::bit_cast<std::uint64_t>(expected[i].re) &&
                         std::bit_cast<std::uint64_t>(actual[i].im) ==
                             std::bit_cast<std::uint64_t>(expected[i].im);
-      ASSERT_TRUE(same) << what << ", size " << size << ", direction " << direction << ", block "
-                        << b << ", element " << i << ": (" << actual[i].re << ", " << actual[i].im
-                        << ") instead of (" << expected[i].re << ", " << expected[i].im << ")";
+      if (!same) setKernelPath(saved);
+      ASSERT_TRUE(same) << kernelPathName(path) << ", " << what << ", size " << size
+                        << ", direction " << direction << ", block " << b << ", element " << i
+                        << ": (" << actual[i].re << ", " << actual[i].im << ") instead of ("
+                        << expected[i].re << ", " << expected[i].im << ")";
     }
+  }
+  setKernelPath(saved);
+}
+
+// expectSameBitsOnPath on the scalar path and on every vector path.
+void expectSameBits(const char* what, const MakeBlock& make, int size, int direction, int blocks) {
+  for (const KernelPath path : {KernelPath::Scalar, KernelPath::Avx2, KernelPath::Avx512}) {
+    if (kernelPathSupported(path)) expectSameBitsOnPath(what, make, size, direction, blocks, path);
   }
 }
 

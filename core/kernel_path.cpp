@@ -1,0 +1,62 @@
+#include "kernel_path.h"
+
+namespace spq {
+namespace {
+
+bool processorHas(KernelPath path) noexcept {
+#if defined(SPQ_VECTOR_PATHS)
+  // Harmless when already done; needed should this run before the
+  // library's own static initialisation.
+  __builtin_cpu_init();
+  switch (path) {
+    case KernelPath::Scalar:
+      return true;
+    case KernelPath::Avx2:
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    case KernelPath::Avx512:
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+             __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx2") &&
+             __builtin_cpu_supports("fma");
+  }
+  return false;
+#else
+  return path == KernelPath::Scalar;
+#endif
+}
+
+KernelPath& current() noexcept {
+  static KernelPath path = bestKernelPath();
+  return path;
+}
+
+}  // namespace
+
+bool kernelPathSupported(KernelPath path) noexcept { return processorHas(path); }
+
+KernelPath bestKernelPath() noexcept {
+  if (processorHas(KernelPath::Avx512)) return KernelPath::Avx512;
+  if (processorHas(KernelPath::Avx2)) return KernelPath::Avx2;
+  return KernelPath::Scalar;
+}
+
+KernelPath kernelPath() noexcept { return current(); }
+
+bool setKernelPath(KernelPath path) noexcept {
+  if (!processorHas(path)) return false;
+  current() = path;
+  return true;
+}
+
+const char* kernelPathName(KernelPath path) noexcept {
+  switch (path) {
+    case KernelPath::Scalar:
+      return "scalar";
+    case KernelPath::Avx2:
+      return "avx2";
+    case KernelPath::Avx512:
+      return "avx512";
+  }
+  return "unknown";
+}
+
+}  // namespace spq

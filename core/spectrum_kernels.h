@@ -1,0 +1,42 @@
+// The per-coefficient work of the block encoder and decoder on the vector
+// paths (kernel_path.h): the same results as the scalar loops of
+// block_encoder.cpp and block_decoder.cpp, bit for bit, which stay the
+// definition and run wherever these return nothing.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "complex.h"
+
+namespace spq {
+
+// The encoder's work on count coefficients: those whose magnitude,
+// sqrt(re^2 + im^2) evaluated with a 64-bit significand, is at least
+// threshold have both parts quantised with step (quantize.h), the others
+// become 0; the real parts go to realBytes and the imaginary parts to
+// imagBytes, two little-endian bytes each. Returns the number of parts
+// whose quotient was limited to +-32767, or nothing, having written
+// nothing, when the scalar path is in use or the values are outside what
+// the vector lanes decide (a threshold or step near the ends of the double
+// range, say).
+std::optional<int> quantizeSpectrum(const Complex* coefficients, int count, double threshold,
+                                    double step, std::uint8_t* realBytes,
+                                    std::uint8_t* imagBytes) noexcept;
+
+// The decoder's dequantisation: element i = (stored[i] * factor,
+// stored[count + i] * factor), each product with a 64-bit significand
+// rounded to double. Returns false, having written nothing, where the
+// scalar loop must do it.
+bool dequantizeSpectrum(const std::int16_t* stored, int count, double factor,
+                        Complex* elements) noexcept;
+
+// The decoder's rounding: Sample i = the real part of element i times 32768
+// plus 0.5, evaluated with a 64-bit significand, rounded down and saturated
+// to -32768..32767 (0 for a NaN), for i below count, written little-endian
+// to sampleBytes. Returns the number of saturated Samples among the first
+// limit, or nothing where the scalar loop must do it.
+std::optional<int> roundSpectrum(const Complex* elements, int count, int limit,
+                                 std::uint8_t* sampleBytes) noexcept;
+
+}  // namespace spq

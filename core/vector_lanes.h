@@ -1,0 +1,103 @@
+// The lanes of the vector paths: four doubles in an AVX2 register, eight in an
+// AVX-512 one, behind the same small set of operations, so that the
+// butterfly and the stages are written once (vector_transform_impl.h).
+//
+// Included only by the files that are compiled for those instruction sets
+// (fft_avx2.cpp, fft_avx512.cpp), after their target pragma; it includes
+// nothing itself that could be compiled for that target and then shared
+// with the rest of the program.
+#pragma once
+
+#if !defined(__x86_64__)
+#error "vector lanes exist only on x86-64"
+#endif
+
+namespace spq::lanes {
+// Internal linkage: each file that includes this compiles it for its own
+// instruction set, and no copy may stand in for another at link time.
+namespace {
+
+// Four doubles; a lane mask is a register of all-ones or all-zeros lanes.
+struct Avx2 {
+  static constexpr int kLanes = 4;
+  using D = __m256d;
+  using M = __m256d;
+
+  static D load(const double* p) { return _mm256_loadu_pd(p); }
+  static void store(double* p, D v) { _mm256_storeu_pd(p, v); }
+  static D set1(double x) { return _mm256_set1_pd(x); }
+  static D add(D a, D b) { return _mm256_add_pd(a, b); }
+  static D sub(D a, D b) { return _mm256_sub_pd(a, b); }
+  static D mul(D a, D b) { return _mm256_mul_pd(a, b); }
+  // a * b + c and a * b - c, each rounded once.
+  static D fmadd(D a, D b, D c) { return _mm256_fmadd_pd(a, b, c); }
+  static D fmsub(D a, D b, D c) { return _mm256_fmsub_pd(a, b, c); }
+  static D neg(D a) { return _mm256_xor_pd(a, _mm256_set1_pd(-0.0)); }
+  // For parts that are not NaNs (a NaN lane is undecided anyway).
+  static D min(D a, D b) { return _mm256_min_pd(a, b); }
+  static D max(D a, D b) { return _mm256_max_pd(a, b); }
+  static D abs(D a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
+  static D bitAnd(D a, D b) { return _mm256_and_pd(a, b); }
+  // The bits of a, as a 64-bit integer, minus one.
+  static D bitsMinusOne(D a) {
+    return _mm256_castsi256_pd(_mm256_sub_epi64(_mm256_castpd_si256(a), _mm256_set1_epi64x(1)));
+  }
+
+  static M equal(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_EQ_OQ); }
+  // Not equal: true also where either is not a number.
+  static M notEqual(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_NEQ_UQ); }
+  static M less(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
+  // Not less: true also where either is not a number.
+  static M notLess(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_NLT_UQ); }
+  static M both(M a, M b) { return _mm256_and_pd(a, b); }
+  static M either(M a, M b) { return _mm256_or_pd(a, b); }
+  // Bit l set for lane l whose mask is true.
+  static unsigned bits(M m) { return static_cast<unsigned>(_mm256_movemask_pd(m)); }
+  static constexpr unsigned kAll = 0xF;
+  // where ? b : a.
+  static D select(D a, D b, M where) { return _mm256_blendv_pd(a, b, where); }
+};
+
+#if defined(SPQ_LANES_AVX512)
+// Eight doubles; a lane mask is a mask register.
+struct Avx512 {
+  static constexpr int kLanes = 8;
+  using D = __m512d;
+  using M = __mmask8;
+
+  static D load(const double* p) { return _mm512_loadu_pd(p); }
+  static void store(double* p, D v) { _mm512_storeu_pd(p, v); }
+  static D set1(double x) { return _mm512_set1_pd(x); }
+  static D add(D a, D b) { return _mm512_add_pd(a, b); }
+  static D sub(D a, D b) { return _mm512_sub_pd(a, b); }
+  static D mul(D a, D b) { return _mm512_mul_pd(a, b); }
+  static D fmadd(D a, D b, D c) { return _mm512_fmadd_pd(a, b, c); }
+  static D fmsub(D a, D b, D c) { return _mm512_fmsub_pd(a, b, c); }
+  static D neg(D a) {
+    return _mm512_castsi512_pd(
+        _mm512_xor_epi64(_mm512_castpd_si512(a), _mm512_set1_epi64(INT64_MIN)));
+  }
+  static D abs(D a) { return _mm512_abs_pd(a); }
+  static D min(D a, D b) { return _mm512_mask_min_pd(a, 0xFF, a, b); }
+  static D max(D a, D b) { return _mm512_mask_max_pd(a, 0xFF, a, b); }
+  static D bitAnd(D a, D b) {
+    return _mm512_castsi512_pd(_mm512_and_epi64(_mm512_castpd_si512(a), _mm512_castpd_si512(b)));
+  }
+  static D bitsMinusOne(D a) {
+    return _mm512_castsi512_pd(_mm512_sub_epi64(_mm512_castpd_si512(a), _mm512_set1_epi64(1)));
+  }
+
+  static M equal(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_EQ_OQ); }
+  static M notEqual(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_NEQ_UQ); }
+  static M less(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ); }
+  static M notLess(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_NLT_UQ); }
+  static M both(M a, M b) { return static_cast<M>(a & b); }
+  static M either(M a, M b) { return static_cast<M>(a | b); }
+  static unsigned bits(M m) { return m; }
+  static constexpr unsigned kAll = 0xFF;
+  static D select(D a, D b, M where) { return _mm512_mask_blend_pd(where, a, b); }
+};
+#endif
+
+}  // namespace
+}  // namespace spq::lanes

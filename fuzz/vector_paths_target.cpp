@@ -1,0 +1,182 @@
+// Every vector path against the scalar path on arbitrary blocks.
+//
+//   byte 0        what to run: bit 0 the direction of the transform (+1,
+//                 -1); bits 1-2 the size (512, 8, 64, 1024)
+//   bytes 1-16    threshold and step of the encoder's per-coefficient work,
+//                 factor of the decoder's, any doubles
+//   the rest      the block: doubles, any bit pattern (NaNs, infinities,
+//                 subnormals, huge values); missing ones are 0
+//
+// The transform, the encoder's threshold test and quantisation of the
+// transformed block, and the decoder's dequantisation of the block's first
+// values as 16-bit integers and rounding of the inverse transform must give
+// the same bits on every path.
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "byte_reader.h"
+#include "fft.h"
+#include "fuzz_support.h"
+#include "kernel_path.h"
+#include "le_bytes.h"
+#include "quantize.h"
+#include "sample_rounding.h"
+#include "spectrum_kernels.h"
+
+namespace {
+
+using namespace spq;
+using fuzz::require;
+
+constexpr int kSizes[] = {512, 8, 64, 1024};
+
+struct Outcome {
+  std::vector<std::uint64_t> transformed;
+  std::vector<std::uint8_t> quantized;
+  std::optional<int> limited;
+  std::vector<std::uint64_t> dequantized;
+  std::vector<std::uint8_t> rounded;
+  std::optional<int> saturated;
+};
+
+void keepBits(std::vector<std::uint64_t>& out, const FFT& fft) {
+  for (std::int16_t i = 0; i < fft.size(); ++i) {
+    out.push_back(std::bit_cast<std::uint64_t>(fft[i].re));
+    out.push_back(std::bit_cast<std::uint64_t>(fft[i].im));
+  }
+}
+
+// The block's doubles cut to their low 16 bits, as stored values: the real
+// parts of the decoder's coefficients, then the imaginary parts.
+std::vector<std::int16_t> storedOf(const std::vector<Complex>& block) {
+  std::vector<std::int16_t> stored(2 * block.size());
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    const double part = i % 2 == 0 ? block[i / 2].re : block[i / 2].im;
+    stored[i] = static_cast<std::int16_t>(std::bit_cast<std::uint64_t>(part) & 0xFFFF);
+  }
+  return stored;
+}
+
+// The decoder's dequantisation, as its scalar loop does it.
+Complex dequantized(const std::vector<std::int16_t>& stored, int size, int i, double factor) {
+  return {static_cast<double>(static_cast<long double>(stored[i]) * factor),
+          static_cast<double>(static_cast<long double>(stored[size + i]) * factor)};
+}
+
+// What the block operations would do on one path: where a kernel leaves
+// the work to the scalar loop, only the transforms are compared.
+Outcome run(KernelPath path, const std::vector<Complex>& block, int direction, double threshold,
+            double step, double factor) {
+  setKernelPath(path);
+  const int size = static_cast<int>(block.size());
+  Outcome outcome;
+  FFT fft(static_cast<std::int16_t>(size));
+  for (int i = 0; i < size; ++i) fft[static_cast<std::int16_t>(i)] = block[i];
+  fft.transform(static_cast<std::int16_t>(direction));
+  keepBits(outcome.transformed, fft);
+
+  outcome.quantized.resize(4 * static_cast<std::size_t>(size));
+  outcome.limited = quantizeSpectrum(fft.data(), size, threshold, step, outcome.quantized.data(),
+                                     outcome.quantized.data() + 2 * size);
+  if (!outcome.limited) outcome.quantized.clear();
+
+  const std::vector<std::int16_t> stored = storedOf(block);
+  FFT inverse(static_cast<std::int16_t>(size));
+  if (dequantizeSpectrum(stored.data(), size, factor, inverse.data())) {
+    keepBits(outcome.dequantized, inverse);
+  } else {
+    for (int i = 0; i < size; ++i) {
+      inverse[static_cast<std::int16_t>(i)] = dequantized(stored, size, i, factor);
+    }
+  }
+  inverse.transform(-1);
+  keepBits(outcome.transformed, inverse);
+  outcome.rounded.resize(2 * static_cast<std::size_t>(size));
+  outcome.saturated = roundSpectrum(inverse.data(), size, size / 2, outcome.rounded.data());
+  if (!outcome.saturated) outcome.rounded.clear();
+  return outcome;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::ByteReader reader(data, size);
+  const std::uint8_t what = reader.takeByte();
+  const int direction = (what & 1) != 0 ? -1 : +1;
+  const int points = kSizes[(what >> 1) & 3];
+  const double threshold = reader.takeDouble();
+  const double step = reader.takeDouble();
+  const double factor = std::bit_cast<double>(std::bit_cast<std::uint64_t>(step) ^
+                                              std::bit_cast<std::uint64_t>(threshold));
+  std::vector<Complex> block(static_cast<std::size_t>(points));
+  for (Complex& c : block) {
+    c.re = reader.takeDouble();
+    c.im = reader.takeDouble();
+  }
+
+  const KernelPath saved = kernelPath();
+  if (!setKernelPath(KernelPath::Scalar)) return 0;
+  const Outcome scalar = run(KernelPath::Scalar, block, direction, threshold, step, factor);
+  for (const KernelPath path : {KernelPath::Avx2, KernelPath::Avx512}) {
+    if (!kernelPathSupported(path)) continue;
+    const Outcome vector = run(path, block, direction, threshold, step, factor);
+    require(vector.transformed == scalar.transformed, "the transforms have the scalar bits");
+    // The scalar path leaves the per-coefficient work to the loops of the
+    // block operations, which these repeat.
+    if (vector.limited) {
+      std::vector<std::uint8_t> expected(vector.quantized.size());
+      int limited = 0;
+      for (int i = 0; i < points; ++i) {
+        const Complex c{std::bit_cast<double>(scalar.transformed[2 * i]),
+                        std::bit_cast<double>(scalar.transformed[2 * i + 1])};
+        const long double re = c.re;
+        const long double im = c.im;
+        std::int16_t storedRe = 0;
+        std::int16_t storedIm = 0;
+        if (std::sqrt(re * re + im * im) >= threshold) {
+          storedRe = quantize(c.re, step);
+          storedIm = quantize(c.im, step);
+          for (const double part : {c.re, c.im}) {
+            const auto d =
+                static_cast<double>(static_cast<long double>(part > 0 ? part : -part) / step);
+            if (std::floor(d) > kQuantizeLimit) ++limited;
+          }
+        }
+        writeLE16(&expected[2 * static_cast<std::size_t>(i)], storedRe);
+        writeLE16(&expected[2 * static_cast<std::size_t>(points + i)], storedIm);
+      }
+      require(vector.quantized == expected, "the quantised parts are the scalar loop's");
+      require(*vector.limited == limited, "the count of limited parts is the scalar loop's");
+    }
+    if (!vector.dequantized.empty()) {
+      const std::vector<std::int16_t> stored = storedOf(block);
+      for (int i = 0; i < points; ++i) {
+        const Complex expected = dequantized(stored, points, i, factor);
+        require(vector.dequantized[2 * i] == std::bit_cast<std::uint64_t>(expected.re) &&
+                    vector.dequantized[2 * i + 1] == std::bit_cast<std::uint64_t>(expected.im),
+                "the dequantised values are the scalar loop's");
+      }
+    }
+    if (vector.saturated) {
+      const std::size_t inverseAt = 2 * static_cast<std::size_t>(points);
+      int saturated = 0;
+      for (int i = 0; i < points; ++i) {
+        const double r = std::bit_cast<double>(vector.transformed[inverseAt + 2 * i]);
+        std::uint8_t bytes[2];
+        writeLE16(bytes, roundToSample(r));
+        require(vector.rounded[2 * i] == bytes[0] && vector.rounded[2 * i + 1] == bytes[1],
+                "the Samples are the scalar loop's");
+        const long double t = static_cast<long double>(r) * 32768 + 0.5L;
+        if (i < points / 2 && (std::floor(t) > 32767 || std::floor(t) < -32768)) ++saturated;
+      }
+      require(*vector.saturated == saturated, "the count of saturated Samples is the loop's");
+    }
+  }
+  setKernelPath(saved);
+  return 0;
+}
