@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -77,6 +78,8 @@ int unpack(const std::string& packedName) {
   output.stream().write(reinterpret_cast<const char*>(header.data()), header.size());
   console::printLine(std::string(unpack_messages::kSizePrefix) + std::to_string(extent.samples));
 
+  BlockDecoder decoder(factor);
+  std::array<std::uint8_t, kDecodedBlockBytes> samples{};
   // Samples written saturated to the 16-bit range, over all blocks.
   std::int64_t saturated = 0;
   for (std::int64_t k = 0; k < extent.blocks; ++k) {
@@ -84,7 +87,12 @@ int unpack(const std::string& packedName) {
         std::min<std::int64_t>(packed::kBlockSize, extent.samples - k * packed::kBlockSize));
     // A block cut short reads its missing values as zeros.
     reader.readSamples(k * packed::kBlockValues, packed::kBlockValues);
-    saturated += decodeBlock(output.stream(), reader.buffer(), packed::kBlockSize, count, factor);
+    saturated += decoder.decodeBlock(
+        std::span<const std::int16_t, packed::kBlockValues>(reader.buffer(), packed::kBlockValues),
+        samples, count);
+    // Shown once the block is decoded, before its Samples go out.
+    console::progressMark();
+    output.stream().write(reinterpret_cast<const char*>(samples.data()), 2 * count);
     output.check();
   }
   console::endProgressLine();
