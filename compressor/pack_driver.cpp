@@ -97,14 +97,14 @@ Numbers convertNumbers(int argc, char** argv) {
 
 // Steps from opening the input to closing the output; what they throw is
 // reported by the caller.
-int pack(int argc, char** argv, const NameField& nameField, const std::string& outputName) {
+int pack(int argc, char** argv, const NameField& nameField, const std::string& packedName) {
   const std::string input = argv[1];
   WAVFile reader(input, packed::kBlockSize);
 
   // Saving the output replaces the file of its name; when that is the input,
   // that would lose the very data to be packed.
-  if (isSameFile(input, outputName)) {
-    console::error(messages::kWouldOverwriteInput, outputName);
+  if (isSameFile(input, packedName)) {
+    console::error(messages::kWouldOverwriteInput, packedName);
     return kExitFailure;
   }
   // Examined before the output exists, so a refused input leaves nothing.
@@ -117,7 +117,7 @@ int pack(int argc, char** argv, const NameField& nameField, const std::string& o
     console::error(pack_messages::kNotPcm16, input);
     return kExitFailure;
   }
-  OutputFile output(outputName);
+  OutputFile output(packedName);
 
   // Converted only once the output exists; no conversion can fail.
   const Numbers numbers = convertNumbers(argc, argv);
@@ -204,14 +204,14 @@ int packCommandLine(int argc, char** argv) {
   const std::string_view first = argv[1];
 
   // Decided from the name alone, before any file is touched.
-  const std::optional<std::string> outputName = packedNameFor(first);
+  const std::optional<std::string> packedName = packedNameFor(first);
   const NameField nameField(first);
-  if (!outputName) {
+  if (!packedName) {
     console::error(pack_messages::kNotWavFile);
     return kExitFailure;
   }
 
-  return pack(argc, argv, nameField, *outputName);
+  return pack(argc, argv, nameField, *packedName);
 }
 
 }  // namespace

@@ -12,11 +12,11 @@
 #include "info_options.h"
 #include "messages.h"
 #include "output_file.h"
-#include "output_name.h"
 #include "packed_extent.h"
 #include "packed_file.h"
 #include "packed_format.h"
 #include "packed_header.h"
+#include "restored_name.h"
 #include "run_guard.h"
 #include "unpack_messages.h"
 #include "wav_layout.h"
@@ -36,11 +36,11 @@ int unpack(const std::string& packedName) {
   }
   const PackedHeader& stored = parsed.header;
 
-  const std::string name = outputName(stored.storedName());
-  if (!isPlainFileName(name)) throw FileError(FileError::Kind::Open, name);
+  const std::string restoredName = restoredNameFor(stored.storedName());
+  if (!isPlainFileName(restoredName)) throw FileError(FileError::Kind::Open, restoredName);
   // Checked before anything is created, so the packed file is never replaced.
-  if (isSameFile(packedName, name)) {
-    console::error(messages::kWouldOverwriteInput, name);
+  if (isSameFile(packedName, restoredName)) {
+    console::error(messages::kWouldOverwriteInput, restoredName);
     return kExitFailure;
   }
 
@@ -52,7 +52,7 @@ int unpack(const std::string& packedName) {
           ? stored.wavHeader
           : withDataSize(stored.wavHeader, static_cast<std::uint32_t>(2 * extent.samples));
 
-  OutputFile output(name);
+  OutputFile output(restoredName);
   output.stream().write(reinterpret_cast<const char*>(header.data()), header.size());
   console::printLine(std::string(unpack_messages::kSizePrefix) + std::to_string(extent.samples));
 
