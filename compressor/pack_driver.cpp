@@ -143,7 +143,7 @@ int pack(int argc, char** argv, const NameField& nameField, const std::string& p
   // the chunks put it (never before byte 44: the format chunk comes first).
   // A canonical file's data already starts there.
   if (layout.dataOffset != reader.dataStart()) {
-    reader.readHeader(layout.dataOffset - WAVFile::kHeaderSize);
+    reader.startDataAt(layout.dataOffset);
   }
   BlockEncoder encoder(redparam, factor);
   std::array<std::uint8_t, packed::kBlockBytes> block{};

@@ -13,15 +13,35 @@ FileReader::FileReader(const std::string& name)
 
 std::int64_t FileReader::read(std::int64_t offset, std::uint8_t* dest, std::int64_t count) {
   std::int64_t delivered = 0;
-  if (!truncated_ && count > 0) {
+  if (truncated_ || count <= 0) {
+    // Nothing more is read.
+  } else if (!file_.seekable()) {
+    // A position behind the stream's delivers nothing: it cannot go back.
+    if (skipTo(offset)) {
+      delivered =
+          static_cast<std::int64_t>(file_.readAt(offset, dest, static_cast<std::size_t>(count)));
+      if (offset == streamPosition_) streamPosition_ += delivered;
+    }
+  } else if (count >= kReadAheadSize) {
     delivered =
-        count >= kReadAheadSize || !file_.seekable()
-            ? static_cast<std::int64_t>(file_.readAt(offset, dest, static_cast<std::size_t>(count)))
-            : readAhead(offset, dest, count);
+        static_cast<std::int64_t>(file_.readAt(offset, dest, static_cast<std::size_t>(count)));
+  } else {
+    delivered = readAhead(offset, dest, count);
   }
   if (delivered < count) truncated_ = true;
   std::fill(dest + delivered, dest + count, std::uint8_t{0});
   return delivered;
+}
+
+bool FileReader::skipTo(std::int64_t offset) {
+  while (streamPosition_ < offset) {
+    const std::int64_t piece = std::min(offset - streamPosition_, kReadAheadSize);
+    const auto got = static_cast<std::int64_t>(
+        file_.readAt(streamPosition_, readAhead_.get(), static_cast<std::size_t>(piece)));
+    streamPosition_ += got;
+    if (got < piece) return false;
+  }
+  return true;
 }
 
 std::int64_t FileReader::readAhead(std::int64_t offset, std::uint8_t* dest, std::int64_t count) {

@@ -1,6 +1,8 @@
 // Reads of one input file at absolute positions, as both file readers
 // (WAVFile, PackedFile) make them: reads in sequence are served from a
-// read-ahead window, whatever a read does not deliver because the file ends
+// read-ahead window (a stream, which cannot seek, is read straight, the bytes
+// up to a later position read and dropped), whatever a read does not deliver
+// because the file ends
 // reads as zero bytes, and once a read has come up short every later read
 // delivers zeros (truncated() says so). A read that fails for any other
 // reason throws FileError (Read) carrying the file's name.
@@ -37,6 +39,8 @@ class FileReader {
   // Delivers count bytes at offset from the read-ahead window, filling it
   // from the file when it does not hold them; returns how many the file had.
   std::int64_t readAhead(std::int64_t offset, std::uint8_t* dest, std::int64_t count);
+  // Reads a stream on to offset, dropping the bytes; false when it ends first.
+  bool skipTo(std::int64_t offset);
 
   // Reads in sequence are served from one read of this many bytes, as a
   // stream buffer would, rather than one system call each.
@@ -47,6 +51,7 @@ class FileReader {
   std::int64_t readAheadStart_ = 0;
   std::int64_t readAheadLength_ = 0;  // bytes of readAhead_ that hold file data
   std::int64_t fileSize_ = -1;
+  std::int64_t streamPosition_ = 0;  // where a stream's next byte lies
   bool truncated_ = false;
 };
 

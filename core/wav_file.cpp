@@ -19,12 +19,7 @@ WAVFile::WAVFile(const std::string& name, std::int16_t capacity)
       rawBlock_(std::make_unique_for_overwrite<std::uint8_t[]>(
           2 * static_cast<std::size_t>(bufferSize_))),
       file_(name) {
-  readHeader(0);
-}
-
-void WAVFile::readHeader(std::int64_t offset) {
-  file_.read(offset, header_.data(), kHeaderSize);
-  dataStart_ = offset + kHeaderSize;
+  file_.read(0, header_.data(), kHeaderSize);
 }
 
 int WAVFile::readSamples(std::int64_t first, int count) {

@@ -28,9 +28,9 @@ class WAVFile {
   // is a directory; std::bad_alloc when a buffer cannot be allocated.
   WAVFile(const std::string& name, std::int16_t capacity);
 
-  // Captures the 44 header bytes found at the absolute byte offset, and
-  // takes the data to start right after them.
-  void readHeader(std::int64_t offset);
+  // Takes the data to start at the absolute byte offset (where the chunk
+  // walk found the data chunk's first byte); 44 until then.
+  void startDataAt(std::int64_t offset) noexcept { dataStart_ = offset; }
 
   // Reads min(count, bufferSize()) 16-bit values into buffer(), starting
   // with value number first of the data (byte dataStart() + 2 * first).
@@ -64,7 +64,7 @@ class WAVFile {
   std::unique_ptr<std::uint8_t[]> rawBlock_;  // bytes of one buffer load, before decoding
   FileReader file_;                           // opened after every buffer is allocated
   std::array<std::uint8_t, kHeaderSize> header_{};
-  std::int64_t dataStart_ = 0;
+  std::int64_t dataStart_ = kHeaderSize;
 };
 
 }  // namespace spq

@@ -99,16 +99,16 @@ TEST_F(WAVFileTest, ReadsAtMostBufferSizeValuesFromTheRequestedPosition) {
 }
 
 // As for a data chunk that chunks before it push back to byte 136.
-TEST_F(WAVFileTest, HeaderCapturedAtAnOffsetMovesTheDataStart) {
+TEST_F(WAVFileTest, SamplesAreCountedFromTheDataStart) {
   const Bytes image = patternBytes(136 + 2 * 2048);
   WAVFile reader(write("a.wav", image), 1024);
-  reader.readHeader(92);
+  reader.startDataAt(136);
   EXPECT_EQ(reader.dataStart(), 136);
   reader.readSamples(1024, 1024);
   for (int i = 0; i < 1024; ++i) {
     ASSERT_EQ(reader.buffer()[i], patternValueAt(136 + 2048 + 2 * i)) << "value " << i;
   }
-  EXPECT_TRUE(std::equal(image.begin() + 92, image.begin() + 136, reader.header().begin()));
+  EXPECT_TRUE(std::equal(image.begin(), image.begin() + 44, reader.header().begin()));
 }
 
 TEST_F(WAVFileTest, ReadBytesCopiesTheRangeAtTheOffset) {
