@@ -170,9 +170,10 @@ int pack(int argc, char** argv, const NameField& nameField, const std::string& p
   // A stream that ended before its data chunk did: the header written first
   // still states the size it declared, so it is restated for what was packed.
   if (packedSamples < total) {
-    const auto packedHeader =
-        withDataSize(layout.header, static_cast<std::uint32_t>(2 * packedSamples));
-    output.overwrite(packed::kWavHeaderOffset, packedHeader);
+    const PackedHeader restated{
+        nameField.bytes(), factor,
+        withDataSize(layout.header, static_cast<std::uint32_t>(2 * packedSamples))};
+    output.overwrite(0, serialize(restated));
   }
   output.commit();
 
