@@ -1,10 +1,8 @@
 #include "block_bench_data.h"
 
+#include <array>
 #include <cmath>
-#include <iostream>
 #include <numbers>
-#include <sstream>
-#include <string>
 
 #include "block_encoder.h"
 #include "le_bytes.h"
@@ -34,23 +32,18 @@ std::vector<std::vector<std::int16_t>> sampleBlocks(int count) {
 
 std::vector<std::vector<std::int16_t>> storedBlocks(
     const std::vector<std::vector<std::int16_t>>& blocks) {
-  const QuietStdout quiet;
+  BlockEncoder encoder(kRedparam, kFactor);
+  std::array<std::uint8_t, packed::kBlockBytes> bytes{};
   std::vector<std::vector<std::int16_t>> stored;
   for (const auto& block : blocks) {
-    std::ostringstream out;
-    encodeBlock(out, block.data(), packed::kBlockSize, packed::kBlockSize, kRedparam, kFactor);
-    const std::string bytes = out.str();
+    encoder.encodeBlock(block, bytes);
     std::vector<std::int16_t> values(packed::kBlockValues);
     for (int i = 0; i < packed::kBlockValues; ++i) {
-      values[i] = readLE16(reinterpret_cast<const std::uint8_t*>(&bytes[2 * i]));
+      values[i] = readLE16(&bytes[2 * static_cast<std::size_t>(i)]);
     }
     stored.push_back(values);
   }
   return stored;
 }
-
-QuietStdout::QuietStdout() : saved_(std::cout.rdbuf(&discard_)) {}
-
-QuietStdout::~QuietStdout() { std::cout.rdbuf(saved_); }
 
 }  // namespace spq::bench

@@ -1,6 +1,9 @@
-// decodeBlock on the stored blocks that encodeBlock makes of tones and
+// BlockDecoder::decodeBlock on the stored blocks that the encoder makes of tones and
 // noise: the whole per-block work of spqunpack.
 #include <benchmark/benchmark.h>
+
+#include <array>
+#include <span>
 
 #include "block_bench_data.h"
 #include "block_decoder.h"
@@ -11,12 +14,15 @@ namespace {
 
 void BM_DecodeBlock(benchmark::State& state) {
   const auto blocks = storedBlocks(sampleBlocks(64));
-  DiscardBuffer discard;
-  std::ostream out(&discard);
-  const QuietStdout quiet;
+  BlockDecoder decoder(kFactor);
+  std::array<std::uint8_t, kDecodedBlockBytes> samples{};
   std::size_t next = 0;
   for (auto _ : state) {
-    decodeBlock(out, blocks[next].data(), packed::kBlockSize, packed::kBlockSize, kFactor);
+    benchmark::DoNotOptimize(
+        decoder.decodeBlock(std::span<const std::int16_t, packed::kBlockValues>(
+                                blocks[next].data(), packed::kBlockValues),
+                            samples, packed::kBlockSize));
+    benchmark::ClobberMemory();
     next = (next + 1) % blocks.size();
   }
 }

@@ -1,6 +1,8 @@
-// encodeBlock on full blocks of tones and noise, with the default command
+// BlockEncoder::encodeBlock on full blocks of tones and noise, with the default command
 // line's redparam and factor: the whole per-block work of spqpack.
 #include <benchmark/benchmark.h>
+
+#include <array>
 
 #include "block_bench_data.h"
 #include "block_encoder.h"
@@ -11,13 +13,12 @@ namespace {
 
 void BM_EncodeBlock(benchmark::State& state) {
   const auto blocks = sampleBlocks(64);
-  DiscardBuffer discard;
-  std::ostream out(&discard);
-  const QuietStdout quiet;
+  BlockEncoder encoder(kRedparam, kFactor);
+  std::array<std::uint8_t, packed::kBlockBytes> block{};
   std::size_t next = 0;
   for (auto _ : state) {
-    encodeBlock(out, blocks[next].data(), packed::kBlockSize, packed::kBlockSize, kRedparam,
-                kFactor);
+    benchmark::DoNotOptimize(encoder.encodeBlock(blocks[next], block));
+    benchmark::ClobberMemory();
     next = (next + 1) % blocks.size();
   }
 }

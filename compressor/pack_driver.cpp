@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,12 +15,12 @@
 #include "console.h"
 #include "decimal_number.h"
 #include "info_options.h"
-#include "le_bytes.h"
 #include "messages.h"
 #include "name_field.h"
 #include "output_file.h"
 #include "pack_messages.h"
 #include "packed_format.h"
+#include "packed_header.h"
 #include "packed_name.h"
 #include "run_guard.h"
 #include "wav_file.h"
@@ -30,16 +31,6 @@ namespace {
 
 constexpr double kDefaultRedparam = 1.0;
 constexpr double kDefaultFactor = 1.0;
-
-// The packed header up to the WAV header copy: magic, name field, factor.
-void writePackedHeader(std::ostream& out, const NameField& nameField, double factor) {
-  std::array<std::uint8_t, packed::kWavHeaderOffset> bytes{};
-  std::copy(packed::kMagic.begin(), packed::kMagic.end(), bytes.begin() + packed::kMagicOffset);
-  std::copy(nameField.bytes().begin(), nameField.bytes().end(),
-            bytes.begin() + packed::kNameOffset);
-  writeLEDouble(&bytes[packed::kFactorOffset], factor);
-  out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
 
 // A warning about one argument: the argument and what is wrong with it.
 struct ArgumentWarning {
@@ -106,14 +97,14 @@ Numbers convertNumbers(int argc, char** argv) {
 
 // Steps from opening the input to closing the output; what they throw is
 // reported by the caller.
-int pack(int argc, char** argv, const NameField& nameField, const std::string& outputName) {
+int pack(int argc, char** argv, const NameField& nameField, const std::string& packedName) {
   const std::string input = argv[1];
   WAVFile reader(input, packed::kBlockSize);
 
   // Saving the output replaces the file of its name; when that is the input,
   // that would lose the very data to be packed.
-  if (isSameFile(input, outputName)) {
-    console::error(messages::kWouldOverwriteInput, outputName);
+  if (isSameFile(input, packedName)) {
+    console::error(messages::kWouldOverwriteInput, packedName);
     return kExitFailure;
   }
   // Examined before the output exists, so a refused input leaves nothing.
@@ -126,7 +117,7 @@ int pack(int argc, char** argv, const NameField& nameField, const std::string& o
     console::error(pack_messages::kNotPcm16, input);
     return kExitFailure;
   }
-  OutputFile output(outputName);
+  OutputFile output(packedName);
 
   // Converted only once the output exists; no conversion can fail.
   const Numbers numbers = convertNumbers(argc, argv);
@@ -141,8 +132,8 @@ int pack(int argc, char** argv, const NameField& nameField, const std::string& o
   const auto header = canonical && layout.complete()
                           ? layout.header
                           : withDataSize(layout.header, static_cast<std::uint32_t>(2 * total));
-  writePackedHeader(output.stream(), nameField, factor);
-  output.stream().write(reinterpret_cast<const char*>(header.data()), header.size());
+  const auto headerBytes = serialize(PackedHeader{nameField.bytes(), factor, header});
+  output.stream().write(reinterpret_cast<const char*>(headerBytes.data()), headerBytes.size());
   output.check();
 
   if (!canonical) console::warning(input, pack_messages::kNotCanonical);
@@ -152,8 +143,10 @@ int pack(int argc, char** argv, const NameField& nameField, const std::string& o
   // the chunks put it (never before byte 44: the format chunk comes first).
   // A canonical file's data already starts there.
   if (layout.dataOffset != reader.dataStart()) {
-    reader.readHeader(layout.dataOffset - WAVFile::kHeaderSize);
+    reader.startDataAt(layout.dataOffset);
   }
+  BlockEncoder encoder(redparam, factor);
+  std::array<std::uint8_t, packed::kBlockBytes> block{};
   std::int64_t packedSamples = 0;
   // Coefficient parts limited to +-32767, over all blocks.
   std::int64_t limited = 0;
@@ -164,8 +157,11 @@ int pack(int argc, char** argv, const NameField& nameField, const std::string& o
     // chunk does; its last block holds what the stream still gave.
     const int delivered = reader.readSamples(position, count);
     if (delivered == 0) break;
-    limited += encodeBlock(output.stream(), reader.buffer(), packed::kBlockSize,
-                           static_cast<std::int16_t>(delivered), redparam, factor);
+    limited +=
+        encoder.encodeBlock(std::span(reader.buffer(), static_cast<std::size_t>(delivered)), block);
+    // Shown once the block is encoded, before its bytes go out.
+    console::progressMark();
+    output.stream().write(reinterpret_cast<const char*>(block.data()), block.size());
     output.check();
     packedSamples += delivered;
     if (delivered < count) break;
@@ -174,9 +170,10 @@ int pack(int argc, char** argv, const NameField& nameField, const std::string& o
   // A stream that ended before its data chunk did: the header written first
   // still states the size it declared, so it is restated for what was packed.
   if (packedSamples < total) {
-    const auto packedHeader =
-        withDataSize(layout.header, static_cast<std::uint32_t>(2 * packedSamples));
-    output.overwrite(packed::kWavHeaderOffset, packedHeader);
+    const PackedHeader restated{
+        nameField.bytes(), factor,
+        withDataSize(layout.header, static_cast<std::uint32_t>(2 * packedSamples))};
+    output.overwrite(0, serialize(restated));
   }
   output.commit();
 
@@ -208,14 +205,14 @@ int packCommandLine(int argc, char** argv) {
   const std::string_view first = argv[1];
 
   // Decided from the name alone, before any file is touched.
-  const std::optional<std::string> outputName = packedNameFor(first);
+  const std::optional<std::string> packedName = packedNameFor(first);
   const NameField nameField(first);
-  if (!outputName) {
+  if (!packedName) {
     console::error(pack_messages::kNotWavFile);
     return kExitFailure;
   }
 
-  return pack(argc, argv, nameField, *outputName);
+  return pack(argc, argv, nameField, *packedName);
 }
 
 }  // namespace

@@ -1,32 +1,26 @@
-// Reader of a file laid out as a 44-byte WAV header followed by 16-bit
-// little-endian values. Both programs read through it: spqpack its WAV input
-// (header at offset 0), spqunpack a packed file (the WAV header copy at
-// offset 92, coefficient blocks after it).
+// Reader of spqpack's WAV input: the first 44 bytes captured on opening, for
+// the chunk walk (wav_layout.h), then 16-bit little-endian values of the
+// data chunk, wherever the walk found it.
 //
-// The header is captured by three reads and never interpreted except for
-// dataSize. Every read goes to an absolute position. Whatever a read does
-// not deliver because the file ends reads as zero bytes; once a read has
-// come up short, every later read of this reader delivers zeros, and
-// truncated() says so. A read that fails for any other reason throws
-// FileError (Read) carrying the file's name.
+// Every read goes to an absolute position through a FileReader: whatever a
+// read does not deliver because the file ends reads as zero bytes; once a
+// read has come up short, every later read delivers zeros, and truncated()
+// says so. A read that fails for any other reason throws FileError (Read)
+// carrying the file's name.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <ostream>
 #include <string>
 
-#include "input_file.h"
+#include "file_reader.h"
 
 namespace spq {
 
 class WAVFile {
  public:
-  static constexpr int kRiffHeaderSize = 8;
-  static constexpr int kFormatHeaderSize = 28;
-  static constexpr int kDataHeaderSize = 8;
-  static constexpr int kHeaderSize = kRiffHeaderSize + kFormatHeaderSize + kDataHeaderSize;
+  static constexpr int kHeaderSize = 44;
 
   // Allocates the buffer of capacity 16-bit values, then opens name for
   // reading (never creating it) and captures the header at offset 0.
@@ -34,9 +28,9 @@ class WAVFile {
   // is a directory; std::bad_alloc when a buffer cannot be allocated.
   WAVFile(const std::string& name, std::int16_t capacity);
 
-  // Captures the 44 header bytes found at the absolute byte offset, and
-  // takes the data to start right after them.
-  void readHeader(std::int64_t offset);
+  // Takes the data to start at the absolute byte offset (where the chunk
+  // walk found the data chunk's first byte); 44 until then.
+  void startDataAt(std::int64_t offset) noexcept { dataStart_ = offset; }
 
   // Reads min(count, bufferSize()) 16-bit values into buffer(), starting
   // with value number first of the data (byte dataStart() + 2 * first).
@@ -46,23 +40,11 @@ class WAVFile {
   // Reads count bytes at the absolute byte offset into dest.
   void readBytes(std::uint8_t* dest, std::int64_t offset, int count);
 
-  // Writes the 44 captured header bytes, unchanged, to out.
-  void writeHeader(std::ostream& out) const;
-
   const std::int16_t* buffer() const noexcept { return buffer_.get(); }
   std::int16_t bufferSize() const noexcept { return bufferSize_; }
 
-  const std::array<std::uint8_t, kRiffHeaderSize>& riffHeader() const noexcept {
-    return riffHeader_;
-  }
-  const std::array<std::uint8_t, kFormatHeaderSize>& formatHeader() const noexcept {
-    return formatHeader_;
-  }
-  const std::array<std::uint8_t, kDataHeaderSize>& dataHeader() const noexcept {
-    return dataHeader_;
-  }
   // The 44 captured bytes in file order.
-  std::array<std::uint8_t, kHeaderSize> header() const noexcept;
+  const std::array<std::uint8_t, kHeaderSize>& header() const noexcept { return header_; }
 
   // Bytes 40 to 43 of the captured header: the number of bytes of audio data.
   std::int32_t dataSize() const noexcept;
@@ -71,36 +53,18 @@ class WAVFile {
 
   // Length of the file in bytes, as found when it was opened; -1 when it has
   // none (a pipe).
-  std::int64_t fileSize() const noexcept { return fileSize_; }
+  std::int64_t fileSize() const noexcept { return file_.fileSize(); }
 
   // True once any read of this reader has delivered fewer bytes than asked for.
-  bool truncated() const noexcept { return truncated_; }
+  bool truncated() const noexcept { return file_.truncated(); }
 
  private:
-  // Reads count bytes at offset into dest, zero-filling what is not delivered.
-  // Returns the bytes delivered.
-  std::int64_t readAt(std::int64_t offset, std::uint8_t* dest, std::int64_t count);
-  // Delivers count bytes at offset from the read-ahead window, filling it
-  // from the file when it does not hold them; returns how many the file had.
-  std::int64_t readAhead(std::int64_t offset, std::uint8_t* dest, std::int64_t count);
-
-  // Reads in sequence are served from one read of this many bytes, as a
-  // stream buffer would, rather than one system call each.
-  static constexpr std::int64_t kReadAheadSize = 64 * 1024;
-
   std::unique_ptr<std::int16_t[]> buffer_;
   std::int16_t bufferSize_;
-  std::unique_ptr<std::uint8_t[]> rawBlock_;   // bytes of one buffer load, before decoding
-  std::unique_ptr<std::uint8_t[]> readAhead_;  // bytes of the file from readAheadStart_
-  InputFile file_;                             // opened after every buffer is allocated
-  std::array<std::uint8_t, kRiffHeaderSize> riffHeader_{};
-  std::array<std::uint8_t, kFormatHeaderSize> formatHeader_{};
-  std::array<std::uint8_t, kDataHeaderSize> dataHeader_{};
-  std::int64_t dataStart_ = 0;
-  std::int64_t readAheadStart_ = 0;
-  std::int64_t readAheadLength_ = 0;  // bytes of readAhead_ that hold file data
-  std::int64_t fileSize_ = -1;
-  bool truncated_ = false;
+  std::unique_ptr<std::uint8_t[]> rawBlock_;  // bytes of one buffer load, before decoding
+  FileReader file_;                           // opened after every buffer is allocated
+  std::array<std::uint8_t, kHeaderSize> header_{};
+  std::int64_t dataStart_ = kHeaderSize;
 };
 
 }  // namespace spq

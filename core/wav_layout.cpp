@@ -85,7 +85,7 @@ WavLayout walkWavLayout(const ReadFileBytes& read, std::int64_t fileSize) {
   std::int64_t formatAt = -1;
   for (std::int64_t at = kRiffPreambleSize; at + kChunkHeaderSize <= fileSize;) {
     std::array<std::uint8_t, kChunkHeaderSize> chunk{};
-    read(chunk.data(), at, kChunkHeaderSize);
+    if (!read(chunk.data(), at, kChunkHeaderSize)) return layout;
     const std::uint32_t size = readU32(&chunk[4]);
     const std::int64_t body = at + kChunkHeaderSize;
 
@@ -123,7 +123,9 @@ WavLayout walkWavLayout(const ReadFileBytes& read, std::int64_t fileSize) {
       formatAt = at;
       formatSize = size;
       const std::int64_t wanted = std::min<std::int64_t>(size, kExtensibleFormatSize);
-      read(format.data(), body, static_cast<int>(std::min(wanted, fileSize - body)));
+      if (!read(format.data(), body, static_cast<int>(std::min(wanted, fileSize - body)))) {
+        return layout;
+      }
     }
     at = body + size + (size & 1u);
   }
@@ -141,6 +143,8 @@ WavLayout readWavLayout(WAVFile& reader) {
           reader.readBytes(dest + fromCapture, offset + fromCapture,
                            static_cast<int>(count - fromCapture));
         }
+        // Once any read has come up short, the file has ended before here.
+        return !reader.truncated();
       },
       reader.fileSize());
 }

@@ -49,14 +49,16 @@ struct WavLayout {
   bool complete() const noexcept { return heldSamples() == declaredSamples(); }
 };
 
-// Delivers count bytes of the file from the absolute offset into dest; the
-// walk asks only for bytes that lie within the file.
-using ReadFileBytes = std::function<void(std::uint8_t* dest, std::int64_t offset, int count)>;
+// Delivers count bytes of the file from the absolute offset into dest and
+// returns whether the file held them all (the rest read as zeros). The walk
+// asks only for bytes that lie within the file's size, when it has one.
+using ReadFileBytes = std::function<bool(std::uint8_t* dest, std::int64_t offset, int count)>;
 
 // Walks the chunks of a file of fileSize bytes, read through read. The
 // pieces are read in increasing order of position, each at most once. A
 // fileSize below 0 stands for a stream of unknown length: then the data
-// chunk is taken to hold all it declares.
+// chunk is taken to hold all it declares, and a stream that ends before its
+// data chunk begins is no WAV file, as a file that does.
 WavLayout walkWavLayout(const ReadFileBytes& read, std::int64_t fileSize);
 
 // The same, on a file open in reader: its first 44 bytes are those that the

@@ -1,4 +1,4 @@
-// decodeBlock on an arbitrary stored block and an arbitrary factor.
+// BlockDecoder::decodeBlock on an arbitrary stored block and an arbitrary factor.
 //
 //   bytes 0-7     factor, any double (NaN, infinities, subnormals, 0, < 0)
 //   bytes 8-9     count: 1 + (value modulo 512)
@@ -10,10 +10,10 @@
 // of the inverse DFT (kernel e^(-2 pi i j m / 512), divided by 512) times
 // 32768; a few Sample positions are checked against that direct sum.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <sstream>
 #include <string>
 
 #include "block_decoder.h"
@@ -58,9 +58,6 @@ long double roundedSample(long double t) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool quiet = (fuzz::silenceStandardOutput(), true);
-  (void)quiet;
-
   fuzz::ByteReader reader(data, size);
   const double factor = reader.takeDouble();
   const auto count =
@@ -74,13 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     magnitudeSum += std::abs(static_cast<long double>(values[i]));
   }
 
-  std::ostringstream out;
-  decodeBlock(out, values, kPoints, count, factor);
-  const std::string bytes = out.str();
-  require(bytes.size() == 2 * static_cast<std::size_t>(count), "a block writes count Samples");
-  auto sample = [&](int i) {
-    return readLE16(reinterpret_cast<const std::uint8_t*>(&bytes[2 * i]));
-  };
+  BlockDecoder decoder(factor);
+  std::array<std::uint8_t, kDecodedBlockBytes> bytes{};
+  decoder.decodeBlock(values, bytes, count);
+  auto sample = [&](int i) { return readLE16(&bytes[2 * static_cast<std::size_t>(i)]); };
 
   if (allZero || factor == 0 || std::isnan(factor)) {
     for (int i = 0; i < count; ++i) require(sample(i) == 0, "silence decodes to zeros");

@@ -1,4 +1,4 @@
-// encodeBlock on an arbitrary block and arbitrary redparam and factor.
+// BlockEncoder::encodeBlock on an arbitrary block and arbitrary redparam and factor.
 //
 //   bytes 0-7     redparam, any double
 //   bytes 8-15    factor, any double; as the driver passes it, a factor
@@ -6,14 +6,14 @@
 //   bytes 16-17   count: 1 + (value modulo 512)
 //   the rest      up to 512 Samples, little-endian; missing ones are 0
 //
-// Every call writes exactly 2048 bytes, and no stored value is -32768.
+// No stored value is -32768.
 // A threshold that is not a number, or one above any magnitude that 512
 // Samples can produce, stores only zeros; so does a silent block.
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <sstream>
-#include <string>
+#include <span>
 
 #include "block_encoder.h"
 #include "byte_reader.h"
@@ -33,9 +33,6 @@ constexpr double kThresholdPerRedparam = 10;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool quiet = (fuzz::silenceStandardOutput(), true);
-  (void)quiet;
-
   fuzz::ByteReader reader(data, size);
   const double redparam = reader.takeDouble();
   double factor = reader.takeDouble();
@@ -49,15 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (i < count && samples[i] != 0) silent = false;
   }
 
-  std::ostringstream out;
-  encodeBlock(out, samples, packed::kBlockSize, count, redparam, factor);
-  const std::string block = out.str();
-  require(block.size() == packed::kBlockBytes, "every block takes 2048 bytes");
+  BlockEncoder encoder(redparam, factor);
+  std::array<std::uint8_t, packed::kBlockBytes> block{};
+  encoder.encodeBlock(std::span(samples, static_cast<std::size_t>(count)), block);
 
   const double threshold = redparam * kThresholdPerRedparam;
   const bool allZero = silent || std::isnan(threshold) || threshold >= kAboveEveryMagnitude;
   for (int i = 0; i < packed::kBlockValues; ++i) {
-    const std::int16_t value = readLE16(reinterpret_cast<const std::uint8_t*>(&block[2 * i]));
+    const std::int16_t value = readLE16(&block[2 * static_cast<std::size_t>(i)]);
     require(value != -32768, "no stored value is -32768");
     if (allZero) require(value == 0, "a block with nothing above the threshold stores zeros");
   }

@@ -14,11 +14,13 @@
 // header that the file's own 44 bytes give (canonical and complete) or the
 // canonical form of its format chunk with the sizes of what was packed.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -121,7 +123,9 @@ void checkRecipe(const fuzz::PackInput& input, const fuzz::RiffRecipe& recipe, i
 
   const double redparam = input.numbers >= 1 ? decimalNumber(input.redparam).value : 1.0;
   const double factor = readLEDouble(&packed[packed::kFactorOffset]);
-  std::ostringstream blocks;
+  BlockEncoder encoder(redparam, factor);
+  std::array<std::uint8_t, packed::kBlockBytes> encoded{};
+  fuzz::Bytes expected;
   std::vector<std::int16_t> block(packed::kBlockSize);
   for (std::int64_t first = 0; first < samples; first += packed::kBlockSize) {
     const auto count =
@@ -130,11 +134,10 @@ void checkRecipe(const fuzz::PackInput& input, const fuzz::RiffRecipe& recipe, i
       block[i] =
           readLE16(&recipe.file[recipe.dataOffset + 2 * static_cast<std::size_t>(first + i)]);
     }
-    encodeBlock(blocks, block.data(), packed::kBlockSize, count, redparam, factor);
+    encoder.encodeBlock(std::span(block.data(), static_cast<std::size_t>(count)), encoded);
+    expected.insert(expected.end(), encoded.begin(), encoded.end());
   }
-  const std::string expected = blocks.str();
-  require(std::equal(expected.begin(), expected.end(), packed.begin() + packed::kHeaderSize,
-                     [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }),
+  require(std::equal(expected.begin(), expected.end(), packed.begin() + packed::kHeaderSize),
           "the blocks are those of the data chunk's samples");
 }
 

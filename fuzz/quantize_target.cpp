@@ -9,9 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "block_encoder.h"
 #include "byte_reader.h"
 #include "fuzz_support.h"
+#include "quantize.h"
 
 namespace {
 

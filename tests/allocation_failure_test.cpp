@@ -1,7 +1,7 @@
 // Both programs when memory runs out: this test program replaces the global
 // operator new with one that can be told to fail at its k-th call, and runs
 // runPack and runUnpack in-process with k at every allocation of a run in
-// turn: the first, those in the middle of its blocks and the last. Each time the run
+// turn, from the first to the last. Each time the run
 // must say "out of memory", end with status 1, and leave the output name as
 // it was, absent or holding an older file, with no temporary file beside it.
 // The input's name is longer than any string keeps inside itself, so that
@@ -164,7 +164,6 @@ class AllocationFailureTest : public testing::Test {
     ASSERT_TRUE(test::fileExists(runFile(output)));
 
     const Bytes older = {'o', 'l', 'd'};
-    bool failedInsideTheBlocks = false;
     for (long k = 1; k <= complete.allocations; ++k) {
       for (const bool existing : {false, true}) {
         SCOPED_TRACE("failing at allocation " + std::to_string(k) + " of " +
@@ -180,11 +179,11 @@ class AllocationFailureTest : public testing::Test {
         if (existing) {
           EXPECT_EQ(test::readFile(runFile(output)), older);
         }
+        // Everything a run needs is allocated before its first block.
         const long marks = std::count(run.out.begin(), run.out.end(), '*');
-        failedInsideTheBlocks = failedInsideTheBlocks || (marks > 0 && marks < kBlocks);
+        EXPECT_TRUE(marks == 0 || marks == kBlocks) << marks << " blocks before the failure";
       }
     }
-    EXPECT_TRUE(failedInsideTheBlocks) << "no allocation fell between two blocks";
   }
 
   test::TempDir dir_;

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
-#include <iostream>
 #include <limits>
 #include <numbers>
-#include <sstream>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -19,42 +19,24 @@ namespace {
 constexpr std::int16_t kPoints = packed::kBlockSize;
 constexpr double kStep = 1.0 / 64;  // a stored 1 at coefficient 0 then decodes to the Sample 1
 
-// Stands in for standard output while it lives, to see the progress marks.
-class CapturedStdout {
- public:
-  CapturedStdout() : saved_(std::cout.rdbuf(text_.rdbuf())) {}
-  ~CapturedStdout() { std::cout.rdbuf(saved_); }
-  std::string text() const { return text_.str(); }
-
- private:
-  std::ostringstream text_;
-  std::streambuf* saved_;
-};
-
 struct Decoded {
-  std::vector<std::int16_t> samples;
-  std::size_t bytes = 0;
-  std::string marks;
-  int saturated = 0;  // what decodeBlock returned
+  std::vector<std::int16_t> samples;  // all 512 of the block
+  int saturated = 0;                  // what decodeBlock returned
 };
 
-Decoded decode(const std::vector<std::int16_t>& block, std::int16_t count, double factor) {
-  std::ostringstream out;
+Decoded decodeWith(BlockDecoder& decoder, const std::vector<std::int16_t>& block, int count) {
+  std::array<std::uint8_t, kDecodedBlockBytes> bytes{};
   Decoded result;
-  {
-    const CapturedStdout console;
-    result.saturated = decodeBlock(out, block.data(), kPoints, count, factor);
-    std::cout.flush();
-    result.marks = console.text();
-  }
-  const std::string bytes = out.str();
-  result.bytes = bytes.size();
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const std::uint8_t pair[2] = {static_cast<std::uint8_t>(bytes[i]),
-                                  static_cast<std::uint8_t>(bytes[i + 1])};
-    result.samples.push_back(readLE16(pair));
-  }
+  result.saturated = decoder.decodeBlock(
+      std::span<const std::int16_t, packed::kBlockValues>(block.data(), packed::kBlockValues),
+      bytes, count);
+  for (std::size_t i = 0; i < bytes.size(); i += 2) result.samples.push_back(readLE16(&bytes[i]));
   return result;
+}
+
+Decoded decode(const std::vector<std::int16_t>& block, int count, double factor) {
+  BlockDecoder decoder(factor);
+  return decodeWith(decoder, block, count);
 }
 
 // A stored block that is zero but for the given (index, value) pairs.
@@ -64,7 +46,7 @@ std::vector<std::int16_t> storedBlock(const std::vector<std::pair<int, std::int1
   return block;
 }
 
-TEST(DecodeBlock, EveryCaseWritesCountEqualSamplesAndOneMark) {
+TEST(DecodeBlock, EveryCaseGivesEqualSamplesAndCountsTheSaturatedOnesKept) {
   constexpr double kHuge = std::numeric_limits<double>::max();
   constexpr double kInf = std::numeric_limits<double>::infinity();
   struct Case {
@@ -86,9 +68,9 @@ TEST(DecodeBlock, EveryCaseWritesCountEqualSamplesAndOneMark) {
       {"r * 32768 = 32767.5 saturates", {{0, 1}}, 65535.0 / 128, 512, 32767, 512},
       {"r * 32768 = -32768.5 gives -32768", {{0, -1}}, 65537.0 / 128, 512, -32768},
       {"r * 32768 = -32768.6 saturates low", {{0, -1}}, 32768.6 / 64, 512, -32768, 512},
-      {"count 1 writes one Sample", {{0, 1}}, kStep, 1, 1},
+      {"count 1", {{0, 1}}, kStep, 1, 1},
       {"count 488", {{0, 7}}, kStep, 488, 7},
-      {"saturated, only the count written are counted", {{0, 512}}, 1.0, 100, 32767, 100},
+      {"saturated, only the count kept are counted", {{0, 512}}, 1.0, 100, 32767, 100},
       {"r = 1 exactly saturates", {{0, 512}}, 1.0, 512, 32767, 512},
       {"r = -1 exactly is in range", {{0, -512}}, 1.0, 512, -32768, 0},
       {"negative step", {{0, 3}}, -kStep, 512, -3},
@@ -104,21 +86,28 @@ TEST(DecodeBlock, EveryCaseWritesCountEqualSamplesAndOneMark) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Decoded decoded = decode(storedBlock(c.stored), c.count, c.factor);
-    EXPECT_EQ(decoded.marks, "*");
-    EXPECT_EQ(decoded.bytes, 2u * static_cast<std::size_t>(c.count));
-    EXPECT_EQ(decoded.samples, std::vector<std::int16_t>(c.count, c.sample));
+    EXPECT_EQ(decoded.samples, std::vector<std::int16_t>(kPoints, c.sample));
     EXPECT_EQ(decoded.saturated, c.saturated);
   }
 }
 
 TEST(DecodeBlock, SamplesAreLittleEndian) {
-  std::ostringstream out;
+  BlockDecoder decoder(kStep);
+  std::array<std::uint8_t, kDecodedBlockBytes> bytes{};
   const auto block = storedBlock({{0, 0x0102}});
-  {
-    const CapturedStdout console;
-    decodeBlock(out, block.data(), kPoints, 2, kStep);
-  }
-  EXPECT_EQ(out.str(), std::string("\x02\x01\x02\x01", 4));
+  decoder.decodeBlock(
+      std::span<const std::int16_t, packed::kBlockValues>(block.data(), packed::kBlockValues),
+      bytes, 2);
+  EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 4),
+            (std::vector<std::uint8_t>{0x02, 0x01, 0x02, 0x01}));
+}
+
+// One decoder serves a whole run: each block is decoded from its own values.
+TEST(DecodeBlock, ADecoderKeepsNothingFromTheBlockBefore) {
+  BlockDecoder decoder(kStep);
+  decodeWith(decoder, storedBlock({{0, 32767}, {kPoints + 3, -200}}), kPoints);
+  EXPECT_EQ(decodeWith(decoder, storedBlock({{0, 7}}), kPoints).samples,
+            std::vector<std::int16_t>(kPoints, 7));
 }
 
 TEST(DecodeBlock, InverseKernelTurnsAnImaginaryFirstCoefficientIntoAPositiveSine) {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
+#include <array>
 #include <limits>
-#include <sstream>
+#include <span>
 #include <vector>
 
 #include "le_bytes.h"
@@ -17,29 +17,23 @@ constexpr int kPoints = packed::kBlockSize;
 
 struct Encoded {
   std::vector<std::int16_t> values;  // the 512 real parts, then the 512 imaginary parts
-  std::size_t bytes = 0;
-  std::string marks;  // what went to standard output
-  int limited = 0;    // what encodeBlock returned
+  int limited = 0;                   // what encodeBlock returned
 };
+
+// The first count of samples through encoder.
+Encoded encodeWith(BlockEncoder& encoder, const std::vector<std::int16_t>& samples, int count) {
+  std::array<std::uint8_t, packed::kBlockBytes> block{};
+  Encoded result;
+  result.limited =
+      encoder.encodeBlock(std::span(samples.data(), static_cast<std::size_t>(count)), block);
+  for (std::size_t i = 0; i < block.size(); i += 2) result.values.push_back(readLE16(&block[i]));
+  return result;
+}
 
 Encoded encode(const std::vector<std::int16_t>& samples, int count, double redparam,
                double factor) {
-  std::ostringstream out;
-  std::ostringstream console;
-  std::streambuf* const saved = std::cout.rdbuf(console.rdbuf());
-  const int limited =
-      encodeBlock(out, samples.data(), kPoints, static_cast<std::int16_t>(count), redparam, factor);
-  std::cout.rdbuf(saved);
-
-  Encoded result;
-  result.limited = limited;
-  const std::string bytes = out.str();
-  result.bytes = bytes.size();
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    result.values.push_back(readLE16(reinterpret_cast<const std::uint8_t*>(&bytes[i])));
-  }
-  result.marks = console.str();
-  return result;
+  BlockEncoder encoder(redparam, factor);
+  return encodeWith(encoder, samples, count);
 }
 
 // A block whose real part at index 0 is first and every other value zero.
@@ -136,11 +130,20 @@ TEST(EncodeBlock, ExactBlocks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Encoded encoded = encode(c.samples, c.count, c.redparam, c.factor);
-    EXPECT_EQ(encoded.bytes, static_cast<std::size_t>(packed::kBlockBytes));
-    EXPECT_EQ(encoded.marks, "*");
     EXPECT_EQ(encoded.values, c.expected);
     EXPECT_EQ(encoded.limited, c.limited);
   }
+}
+
+// One encoder serves a whole run: a short block after a full one is filled
+// up with zeros, not with the samples of the block before.
+TEST(EncodeBlock, AnEncoderKeepsNothingFromTheBlockBefore) {
+  BlockEncoder encoder(0.05, 0.001);
+  const std::vector<std::int16_t> loud = constant(12345);
+  encodeWith(encoder, loud, kPoints);
+  const Encoded reused = encodeWith(encoder, impulse(32767, 12345), 1);
+  EXPECT_EQ(reused.values, uniform(999, 0));
+  EXPECT_EQ(encodeWith(encoder, loud, kPoints).values, encode(loud, kPoints, 0.05, 0.001).values);
 }
 
 TEST(EncodeBlock, ImaginaryPartsFollowTheRealPartsWithThePositiveKernelSign) {

@@ -160,7 +160,7 @@ TEST(FaultInjection, FailedWritesCloseAndRenameLeaveTheOutputNameAsItWas) {
 }
 
 TEST(FaultInjection, EveryAllocationFailureIsReportedAsOutOfMemory) {
-  // Three blocks: every allocation of a block shows in each of them alike.
+  // Three blocks, so that any allocation made per block would show in each.
   for (const Program& program : {packer(3), unpacker(3)}) {
     SCOPED_TRACE(program.what);
     const test::TempDir reportDir;

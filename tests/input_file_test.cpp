@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "file_error.h"
+#include "file_reader.h"
 #include "temp_dir.h"
 #include "wav_image.h"
 
@@ -61,6 +62,29 @@ TEST(InputFile, AFifoIsReadInSequenceOnly) {
   EXPECT_EQ(file.readAt(0, dest.data(), 1), 0u) << "went back";
   ASSERT_EQ(file.readAt(2, dest.data(), 4), 4u);
   EXPECT_EQ(dest, (Bytes{3, 4, 5, 6}));
+  close(feed);
+}
+
+TEST(FileReader, AFifoIsReadOnwardDroppingTheBytesSkippedButNeverBack) {
+  const test::TempDir dir;
+  const std::string name = dir.file("fifo");
+  ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
+  const int feed = open(name.c_str(), O_RDWR | O_CLOEXEC);  // never blocks, never ends
+  ASSERT_GE(feed, 0);
+  const Bytes bytes = {1, 2, 3, 4, 5, 6, 7, 8};
+  ASSERT_EQ(write(feed, bytes.data(), bytes.size()), 8);
+
+  FileReader file(name);
+  EXPECT_EQ(file.fileSize(), -1);
+  Bytes dest(2, 0);
+  EXPECT_EQ(file.read(0, dest.data(), 2), 2);
+  EXPECT_EQ(dest, (Bytes{1, 2}));
+  EXPECT_EQ(file.read(5, dest.data(), 2), 2) << "bytes 2 to 4 dropped";
+  EXPECT_EQ(dest, (Bytes{6, 7}));
+  EXPECT_FALSE(file.truncated());
+  EXPECT_EQ(file.read(1, dest.data(), 2), 0) << "went back";
+  EXPECT_EQ(dest, (Bytes{0, 0}));
+  EXPECT_TRUE(file.truncated());
   close(feed);
 }
 

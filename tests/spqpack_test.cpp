@@ -5,15 +5,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <limits>
 #include <map>
 #include <numbers>
 #include <optional>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,9 +78,8 @@ Bytes expectedPacked(const std::string& name, const Bytes& wav, double redparam,
   }
   Bytes image = test::packedImage(name, factor, header, {});
 
-  std::ostringstream blocks;
-  std::ostringstream marks;
-  std::streambuf* const saved = std::cout.rdbuf(marks.rdbuf());
+  BlockEncoder encoder(redparam, factor);
+  std::array<std::uint8_t, packed::kBlockBytes> block{};
   std::vector<std::int16_t> samples(packed::kBlockSize);
   for (std::int64_t position = 0; position < held; position += packed::kBlockSize) {
     const auto count =
@@ -88,11 +88,9 @@ Bytes expectedPacked(const std::string& name, const Bytes& wav, double redparam,
       samples[i] =
           readLE16(&wav[packed::kWavHeaderSize + 2 * static_cast<std::size_t>(position + i)]);
     }
-    encodeBlock(blocks, samples.data(), packed::kBlockSize, count, redparam, factor);
+    encoder.encodeBlock(std::span(samples.data(), static_cast<std::size_t>(count)), block);
+    image.insert(image.end(), block.begin(), block.end());
   }
-  std::cout.rdbuf(saved);
-  const std::string blockBytes = blocks.str();
-  image.insert(image.end(), blockBytes.begin(), blockBytes.end());
   return image;
 }
 

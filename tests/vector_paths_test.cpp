@@ -15,10 +15,9 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
-#include <iostream>
 #include <limits>
 #include <random>
-#include <sstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,6 +25,7 @@
 #include "block_encoder.h"
 #include "fft.h"
 #include "kernel_path.h"
+#include "packed_format.h"
 #include "quantize.h"
 #include "sample_rounding.h"
 #include "spectrum_kernels.h"
@@ -429,27 +429,34 @@ TEST(VectorPathsSpectrum, DequantisationAndRounding) {
   }
 }
 
-// Whole blocks through the block operations: the bytes of every path.
-std::string encoded(const std::vector<std::int16_t>& samples, int count, double redparam,
+// Whole blocks through the block operations: the bytes and the count of
+// limited parts or saturated Samples, on one path.
+struct BlockResult {
+  std::vector<std::uint8_t> bytes;
+  int count = 0;
+  bool operator==(const BlockResult&) const = default;
+};
+
+BlockResult encoded(const std::vector<std::int16_t>& samples, int count, double redparam,
                     double factor, KernelPath path) {
   const ForcedPath forced(path);
-  std::ostringstream out;
-  std::ostringstream console;
-  std::streambuf* const saved = std::cout.rdbuf(console.rdbuf());
-  encodeBlock(out, samples.data(), 512, static_cast<std::int16_t>(count), redparam, factor);
-  std::cout.rdbuf(saved);
-  return out.str();
+  BlockEncoder encoder(redparam, factor);
+  BlockResult result{std::vector<std::uint8_t>(packed::kBlockBytes)};
+  result.count = encoder.encodeBlock(
+      std::span(samples).first(static_cast<std::size_t>(count)),
+      std::span<std::uint8_t, packed::kBlockBytes>(result.bytes.data(), packed::kBlockBytes));
+  return result;
 }
 
-std::string decoded(const std::vector<std::int16_t>& stored, int count, double factor,
+BlockResult decoded(const std::vector<std::int16_t>& stored, int count, double factor,
                     KernelPath path) {
   const ForcedPath forced(path);
-  std::ostringstream out;
-  std::ostringstream console;
-  std::streambuf* const saved = std::cout.rdbuf(console.rdbuf());
-  decodeBlock(out, stored.data(), 512, static_cast<std::int16_t>(count), factor);
-  std::cout.rdbuf(saved);
-  return out.str();
+  BlockDecoder decoder(factor);
+  BlockResult result{std::vector<std::uint8_t>(kDecodedBlockBytes)};
+  result.count = decoder.decodeBlock(
+      std::span<const std::int16_t, packed::kBlockValues>(stored.data(), packed::kBlockValues),
+      std::span<std::uint8_t, kDecodedBlockBytes>(result.bytes.data(), kDecodedBlockBytes), count);
+  return result;
 }
 
 TEST(VectorPathsBlocks, EncodeAndDecodeGiveTheScalarBytes) {
@@ -472,18 +479,18 @@ TEST(VectorPathsBlocks, EncodeAndDecodeGiveTheScalarBytes) {
         s = static_cast<std::int16_t>(sample(random) % loudness);
       }
       const int count = random() % 8 == 0 ? static_cast<int>(random() % 512) + 1 : 512;
-      const std::string expected =
+      const BlockResult expected =
           encoded(samples, count, p.redparam, p.factor, KernelPath::Scalar);
       std::vector<std::int16_t> stored(1024);
       for (int i = 0; i < 1024; ++i) {
-        stored[i] = static_cast<std::int16_t>(static_cast<std::uint8_t>(expected[2 * i]) |
-                                              static_cast<std::uint8_t>(expected[2 * i + 1]) << 8);
+        stored[i] =
+            static_cast<std::int16_t>(expected.bytes[2 * i] | expected.bytes[2 * i + 1] << 8);
       }
-      const std::string expectedSamples = decoded(stored, count, p.factor, KernelPath::Scalar);
+      const BlockResult expectedSamples = decoded(stored, count, p.factor, KernelPath::Scalar);
       for (const KernelPath path : vectorPaths()) {
-        ASSERT_EQ(encoded(samples, count, p.redparam, p.factor, path), expected)
+        ASSERT_TRUE(encoded(samples, count, p.redparam, p.factor, path) == expected)
             << kernelPathName(path) << " block " << b;
-        ASSERT_EQ(decoded(stored, count, p.factor, path), expectedSamples)
+        ASSERT_TRUE(decoded(stored, count, p.factor, path) == expectedSamples)
             << kernelPathName(path) << " block " << b;
       }
     }

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <numeric>
-#include <sstream>
 
 #include "file_error.h"
 #include "temp_dir.h"
@@ -57,9 +56,6 @@ TEST_F(WAVFileTest, CapturesTheHeaderAndItsDataSize) {
   EXPECT_EQ(reader.dataSize(), 1000);
   EXPECT_EQ(reader.dataStart(), 44);
   EXPECT_TRUE(std::equal(image.begin(), image.begin() + 44, reader.header().begin()));
-  EXPECT_TRUE(std::equal(image.begin(), image.begin() + 8, reader.riffHeader().begin()));
-  EXPECT_TRUE(std::equal(image.begin() + 8, image.begin() + 36, reader.formatHeader().begin()));
-  EXPECT_TRUE(std::equal(image.begin() + 36, image.begin() + 44, reader.dataHeader().begin()));
   EXPECT_FALSE(reader.truncated());
 }
 
@@ -102,23 +98,22 @@ TEST_F(WAVFileTest, ReadsAtMostBufferSizeValuesFromTheRequestedPosition) {
   EXPECT_FALSE(reader.truncated());
 }
 
-TEST_F(WAVFileTest, HeaderCapturedAtPackedOffsetAddressesTheStoredBlocks) {
+// As for a data chunk that chunks before it push back to byte 136.
+TEST_F(WAVFileTest, SamplesAreCountedFromTheDataStart) {
   const Bytes image = patternBytes(136 + 2 * 2048);
-  WAVFile reader(write("a.SPQ", image), 1024);
-  reader.readHeader(92);
+  WAVFile reader(write("a.wav", image), 1024);
+  reader.startDataAt(136);
   EXPECT_EQ(reader.dataStart(), 136);
   reader.readSamples(1024, 1024);
   for (int i = 0; i < 1024; ++i) {
     ASSERT_EQ(reader.buffer()[i], patternValueAt(136 + 2048 + 2 * i)) << "value " << i;
   }
-  std::ostringstream out;
-  reader.writeHeader(out);
-  EXPECT_EQ(out.str(), std::string(image.begin() + 92, image.begin() + 136));
+  EXPECT_TRUE(std::equal(image.begin(), image.begin() + 44, reader.header().begin()));
 }
 
 TEST_F(WAVFileTest, ReadBytesCopiesTheRangeAtTheOffset) {
   const Bytes image = patternBytes(200);
-  WAVFile reader(write("a.SPQ", image), 8);
+  WAVFile reader(write("a.wav", image), 8);
   std::uint8_t bytes[84];
   reader.readBytes(bytes, 0, 84);
   EXPECT_TRUE(std::equal(bytes, bytes + 84, image.begin()));
@@ -140,14 +135,6 @@ TEST_F(WAVFileTest, ShortReadZeroFillsInsteadOfKeepingThePreviousBlock) {
   // Once short, every later read delivers zeros, even one seeking back to the start.
   reader.readSamples(0, 8);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(reader.buffer()[i], 0) << "value " << i;
-}
-
-TEST_F(WAVFileTest, WriteHeaderWritesExactlyTheCapturedBytes) {
-  const Bytes image = patternBytes(44);
-  WAVFile reader(write("a.wav", image), 8);
-  std::ostringstream out;
-  reader.writeHeader(out);
-  EXPECT_EQ(out.str(), std::string(image.begin(), image.end()));
 }
 
 }  // namespace

@@ -315,5 +315,48 @@ TEST(WavInput, AStreamThatEndsEarlyIsPackedAsFarAsItGoesWithItsHeaderRestated) {
       << "the same bytes as the complete file of those samples";
 }
 
+// What ffmpeg writes to a pipe, given through a FIFO: the chunks before the
+// data (LIST here) are read and dropped, as a stream cannot seek, and the
+// samples packed are those of the file. A stream that ends before its data
+// chunk begins is no WAV file.
+TEST(WavInput, AStreamIsWalkedChunkByChunkWithoutGoingBack) {
+  const Bytes piped = fixture("ffmpeg_pipe.wav");
+  struct Case {
+    const char* what;
+    Bytes stream;
+    int status;
+    std::string out, err;
+  };
+  const std::vector<Case> cases = {
+      {"ffmpeg to a pipe, whole", piped, 0, "****\n",
+       notCanonical("in.wav") + packShort("in.wav", 0xFFFFFFFF, 4000)},
+      {"ended inside the LIST chunk", Bytes(piped.begin(), piped.begin() + 60), 1, "",
+       "not a WAV file: in.wav\n"},
+      {"ended inside the chunk header after the format", Bytes(piped.begin(), piped.begin() + 40),
+       1, "", "not a WAV file: in.wav\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("in.wav").c_str(), 0600), 0);
+    std::thread writer([&] { test::writeFile(dir.file("in.wav"), c.stream); });
+    const test::ProgramResult pack =
+        test::runProgram(test::kSpqpack, {"in.wav"}, {.workingDirectory = dir.path()});
+    writer.join();
+    EXPECT_EQ(pack.status, c.status);
+    EXPECT_EQ(pack.out, c.out);
+    EXPECT_EQ(pack.err, c.err);
+    if (c.status != 0) {
+      EXPECT_FALSE(test::fileExists(dir.file("in.SPQ")));
+      continue;
+    }
+    test::TempDir plain;
+    test::writeFile(plain.file("in.wav"), c.stream);
+    ASSERT_EQ(
+        test::runProgram(test::kSpqpack, {"in.wav"}, {.workingDirectory = plain.path()}).status, 0);
+    EXPECT_EQ(test::readFile(dir.file("in.SPQ")), test::readFile(plain.file("in.SPQ")));
+  }
+}
+
 }  // namespace
 }  // namespace spq

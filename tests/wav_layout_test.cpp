@@ -24,10 +24,10 @@ WavLayout walk(const Bytes& file) {
   return walkWavLayout(
       [&file](std::uint8_t* dest, std::int64_t offset, int count) {
         // The walk must never ask for bytes beyond the end of the file.
-        ASSERT_GE(offset, 0);
-        ASSERT_LE(offset + count, static_cast<std::int64_t>(file.size()))
-            << "read of " << count << " bytes at " << offset;
-        std::copy_n(file.begin() + offset, count, dest);
+        const bool within = offset >= 0 && offset + count <= static_cast<std::int64_t>(file.size());
+        EXPECT_TRUE(within) << "read of " << count << " bytes at " << offset;
+        if (within) std::copy_n(file.begin() + offset, count, dest);
+        return within;
       },
       static_cast<std::int64_t>(file.size()));
 }

@@ -26,7 +26,7 @@ WavAudio::WavAudio(const std::string& name) : file_(name, kChunk) {
   short_ = !layout.complete();
   // The reader's data start moves to the data chunk's first byte.
   if (layout.dataOffset != file_.dataStart()) {
-    file_.readHeader(layout.dataOffset - WAVFile::kHeaderSize);
+    file_.startDataAt(layout.dataOffset);
   }
 }
 

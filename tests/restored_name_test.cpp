@@ -1,11 +1,11 @@
-#include "output_name.h"
+#include "restored_name.h"
 
 #include <gtest/gtest.h>
 
 namespace spq {
 namespace {
 
-TEST(OutputName, KeepsOnlyTheLastComponentOfTheStoredName) {
+TEST(RestoredName, KeepsOnlyTheLastComponentOfTheStoredName) {
   struct Case {
     std::string stored, output;
   };
@@ -17,11 +17,11 @@ TEST(OutputName, KeepsOnlyTheLastComponentOfTheStoredName) {
         Case{"\033[31m/\007bell.wav", "\007bell.wav"}, Case{"dir/", ""}, Case{"/", ""},
         Case{"", ""}, Case{"a/..", ".."}, Case{"a\\.", "."}}) {
     SCOPED_TRACE(c.stored);
-    EXPECT_EQ(outputName(c.stored), c.output);
+    EXPECT_EQ(restoredNameFor(c.stored), c.output);
   }
 }
 
-TEST(OutputName, OnlyNamesOfAFileInTheCurrentDirectoryArePlain) {
+TEST(RestoredName, OnlyNamesOfAFileInTheCurrentDirectoryArePlain) {
   struct Case {
     std::string name;
     bool plain;

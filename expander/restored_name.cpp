@@ -1,8 +1,8 @@
-#include "output_name.h"
+#include "restored_name.h"
 
 namespace spq {
 
-std::string outputName(std::string_view storedName) {
+std::string restoredNameFor(std::string_view storedName) {
   const auto lastSeparator = storedName.find_last_of("/\\");
   if (lastSeparator == std::string_view::npos) return std::string(storedName);
   return std::string(storedName.substr(lastSeparator + 1));

@@ -12,7 +12,7 @@
 // What does not depend on the block (the exchanges of the reordering, and
 // the running product's values for directions +1 and -1) is worked out once
 // per size, by exactly those operations, and shared by every FFT of that
-// size; tests/reference_fft.h holds the transform done step by step, which
+// size; tests/reference/reference_fft.h holds the transform done step by step, which
 // this one must match bit for bit.
 //
 // Direction +1 computes X[m] = sum x[n] e^(+2 pi i n m / size), unscaled;

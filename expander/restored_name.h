@@ -14,7 +14,7 @@ namespace spq {
 // neither), bytes and case unchanged. '\' counts as a separator because a
 // compressor run on another system may have stored a name like
 // "C:\MUSIC\SONG.WAV".
-std::string outputName(std::string_view storedName);
+std::string restoredNameFor(std::string_view storedName);
 
 // False for names that cannot be a file in the current directory: the
 // empty name, "." and "..".

@@ -1,0 +1,51 @@
+#include "block_decoder.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "extended_arithmetic.h"
+#include "le_bytes.h"
+#include "sample_rounding.h"
+#include "spectrum_kernels.h"
+
+namespace spq {
+namespace {
+
+constexpr std::int16_t kInverse = -1;
+
+// Evaluated with a 64-bit significand and rounded to double where stored.
+double dequantize(std::int16_t stored, double factor) noexcept {
+  return extended::integerProduct(stored, factor);
+}
+
+}  // namespace
+
+BlockDecoder::BlockDecoder(double factor) : factor_(factor), fft_(packed::kBlockSize) {}
+
+int BlockDecoder::decodeBlock(std::span<const std::int16_t, packed::kBlockValues> coefficients,
+                              std::span<std::uint8_t, kDecodedBlockBytes> samples,
+                              int count) noexcept {
+  const double factor = factor_;
+  constexpr std::int16_t points = packed::kBlockSize;
+
+  // The vector path where it runs, with the results of these loops.
+  const bool dequantized = dequantizeSpectrum(coefficients.data(), points, factor, fft_.data());
+  for (std::int16_t i = 0; !dequantized && i < points; ++i) {
+    fft_[i] =
+        Complex{dequantize(coefficients[i], factor), dequantize(coefficients[points + i], factor)};
+  }
+  fft_.transform(kInverse);
+
+  const int kept = std::clamp<int>(count, 0, points);
+  const std::optional<int> vectorSaturated =
+      roundSpectrum(fft_.data(), points, kept, samples.data());
+  if (vectorSaturated) return *vectorSaturated;
+  for (std::int16_t i = 0; i < points; ++i) writeLE16(&samples[2 * i], roundToSample(fft_[i].re));
+  int saturated = 0;
+  for (std::int16_t i = 0; i < kept; ++i) {
+    if (saturatesSample(fft_[i].re)) ++saturated;
+  }
+  return saturated;
+}
+
+}  // namespace spq

@@ -1,0 +1,39 @@
+// Turns one stored block of a packed file back into Samples.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "fft.h"
+#include "packed_format.h"
+
+namespace spq {
+
+// Bytes of the 512 Samples of one decoded block.
+inline constexpr int kDecodedBlockBytes = 2 * packed::kBlockSize;
+
+// Made once per run with the packed file's factor; owns its transform, so
+// decoding a block allocates nothing.
+class BlockDecoder {
+ public:
+  // factor is taken as it comes; a NaN, infinite or huge one gives saturated
+  // or zero Samples. Throws std::bad_alloc when the transform cannot be
+  // allocated.
+  explicit BlockDecoder(double factor);
+
+  // Decodes one block: coefficient i is (coefficients[i] * factor,
+  // coefficients[512 + i] * factor); the block's Samples are the real parts
+  // of their inverse transform (scaled by 1/512) at full scale 32768, each
+  // rounded by roundToSample, stored into samples as little-endian int16.
+  //
+  // Returns how many of the first count Samples (those the caller keeps) were
+  // saturated to the 16-bit range.
+  int decodeBlock(std::span<const std::int16_t, packed::kBlockValues> coefficients,
+                  std::span<std::uint8_t, kDecodedBlockBytes> samples, int count) noexcept;
+
+ private:
+  double factor_;
+  FFT fft_;
+};
+
+}  // namespace spq

@@ -1,0 +1,66 @@
+#include "block_encoder.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+#include "extended_arithmetic.h"
+#include "le_bytes.h"
+#include "quantize.h"
+#include "spectrum_kernels.h"
+
+namespace spq {
+namespace {
+
+// A threshold of redparam times this.
+constexpr double kThresholdScale = 10.0;
+// Samples are scaled to -1 to 1 by this; the division is exact in a double.
+constexpr double kSampleScale = 32768.0;
+// Where the imaginary parts start in a stored block.
+constexpr std::size_t kImagBytesOffset = 2 * packed::kBlockSize;
+
+}  // namespace
+
+BlockEncoder::BlockEncoder(double redparam, double factor)
+    // Formed at 64 bits and rounded to double, as it is kept.
+    : threshold_(extended::product(redparam, kThresholdScale)),
+      factor_(factor),
+      fft_(packed::kBlockSize) {}
+
+int BlockEncoder::encodeBlock(std::span<const std::int16_t> samples,
+                              std::span<std::uint8_t, packed::kBlockBytes> block) noexcept {
+  const double threshold = threshold_;
+  const double factor = factor_;
+  constexpr std::int16_t points = packed::kBlockSize;
+  const std::size_t valid = std::min<std::size_t>(samples.size(), points);
+
+  for (std::size_t i = 0; i < valid; ++i) input_[i] = samples[i] / kSampleScale;
+  std::fill(input_.begin() + static_cast<std::ptrdiff_t>(valid), input_.end(), 0.0);
+  fft_.setReal(input_.data());
+  fft_.transform(+1);
+
+  // The vector path where it runs, with the results of this loop.
+  const std::optional<int> vectorLimited = quantizeSpectrum(
+      fft_.data(), points, threshold, factor, block.data(), block.data() + kImagBytesOffset);
+  int limited = vectorLimited.value_or(0);
+  for (std::int16_t i = 0; !vectorLimited && i < points; ++i) {
+    const Complex c = fft_[i];
+    // A coefficient below the threshold becomes (0, 0), and quantize(0, step)
+    // is 0 for every step, so it is stored as 0 without the quotients.
+    std::int16_t storedRe = 0;
+    std::int16_t storedIm = 0;
+    // The magnitude at 64 bits, compared with the threshold unrounded; a NaN
+    // threshold lets nothing pass.
+    if (extended::magnitudeAtLeast(c.re, c.im, threshold)) {
+      storedRe = quantize(c.re, factor);
+      storedIm = quantize(c.im, factor);
+      if (std::abs(storedRe) == kQuantizeLimit && quantizeLimits(c.re, factor)) ++limited;
+      if (std::abs(storedIm) == kQuantizeLimit && quantizeLimits(c.im, factor)) ++limited;
+    }
+    writeLE16(&block[2 * static_cast<std::size_t>(i)], storedRe);
+    writeLE16(&block[kImagBytesOffset + 2 * static_cast<std::size_t>(i)], storedIm);
+  }
+  return limited;
+}
+
+}  // namespace spq

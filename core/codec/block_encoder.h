@@ -1,0 +1,43 @@
+// The block encoder: one block of samples in, one stored block of the packed
+// file out.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "fft.h"
+#include "packed_format.h"
+
+namespace spq {
+
+// Made once per run with the run's redparam and factor; owns its transform
+// and its scratch, so encoding a block allocates nothing.
+class BlockEncoder {
+ public:
+  // Throws std::bad_alloc when the transform cannot be allocated.
+  BlockEncoder(double redparam, double factor);
+
+  // Scales the samples (at most 512 are taken) by 1/32768, fills the block
+  // up to 512 values with zeros, applies the forward transform (unscaled,
+  // kernel e^(+2 pi i j m / 512)), zeroes every coefficient whose magnitude
+  // is below redparam * 10 (a magnitude equal to it passes; a threshold that
+  // is not a number passes none) and quantises both parts of every
+  // coefficient with the step factor.
+  //
+  // Fills block with the 512 real parts followed by the 512 imaginary parts,
+  // each a little-endian int16, whatever the number of samples.
+  //
+  // Returns how many of the quantised parts (real and imaginary counted
+  // apart) were limited to -32767 or 32767.
+  int encodeBlock(std::span<const std::int16_t> samples,
+                  std::span<std::uint8_t, packed::kBlockBytes> block) noexcept;
+
+ private:
+  double threshold_;
+  double factor_;
+  FFT fft_;
+  std::array<double, packed::kBlockSize> input_{};
+};
+
+}  // namespace spq

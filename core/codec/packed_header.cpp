@@ -1,0 +1,50 @@
+#include "packed_header.h"
+
+#include <algorithm>
+
+#include "le_bytes.h"
+
+namespace spq {
+namespace {
+
+// Where the WAV header's data size sits within it.
+constexpr int kDataSizeInWavHeader = 40;
+
+}  // namespace
+
+std::string PackedHeader::storedName() const {
+  return std::string(name.begin(), std::find(name.begin(), name.end(), 0));
+}
+
+std::uint32_t PackedHeader::dataSize() const noexcept {
+  return static_cast<std::uint32_t>(readLE32(&wavHeader[kDataSizeInWavHeader]));
+}
+
+std::array<std::uint8_t, packed::kHeaderSize> serialize(const PackedHeader& header) noexcept {
+  std::array<std::uint8_t, packed::kHeaderSize> bytes{};
+  std::copy(packed::kMagic.begin(), packed::kMagic.end(), bytes.begin() + packed::kMagicOffset);
+  std::copy(header.name.begin(), header.name.end(), bytes.begin() + packed::kNameOffset);
+  writeLEDouble(&bytes[packed::kFactorOffset], header.factor);
+  std::copy(header.wavHeader.begin(), header.wavHeader.end(),
+            bytes.begin() + packed::kWavHeaderOffset);
+  return bytes;
+}
+
+ParsedPackedHeader parsePackedHeader(std::span<const std::uint8_t> bytes) noexcept {
+  std::array<std::uint8_t, packed::kHeaderSize> image{};
+  const std::size_t held = std::min<std::size_t>(bytes.size(), image.size());
+  std::copy_n(bytes.begin(), held, image.begin());
+
+  ParsedPackedHeader parsed;
+  parsed.complete = held == image.size();
+  parsed.hasMagic =
+      held >= packed::kMagic.size() && std::equal(packed::kMagic.begin(), packed::kMagic.end(),
+                                                  image.begin() + packed::kMagicOffset);
+  PackedHeader& h = parsed.header;
+  std::copy_n(image.begin() + packed::kNameOffset, h.name.size(), h.name.begin());
+  h.factor = readLEDouble(&image[packed::kFactorOffset]);
+  std::copy_n(image.begin() + packed::kWavHeaderOffset, h.wavHeader.size(), h.wavHeader.begin());
+  return parsed;
+}
+
+}  // namespace spq

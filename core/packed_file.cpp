@@ -1,0 +1,25 @@
+#include "packed_file.h"
+
+#include <algorithm>
+
+#include "le_bytes.h"
+
+namespace spq {
+
+PackedFile::PackedFile(const std::string& name) : file_(name) {
+  std::array<std::uint8_t, packed::kHeaderSize> bytes{};
+  const std::int64_t delivered = file_.read(0, bytes.data(), packed::kHeaderSize);
+  const std::int64_t held = file_.fileSize() < 0 ? 0 : std::min(delivered, file_.fileSize());
+  header_ = parsePackedHeader(std::span(bytes.data(), static_cast<std::size_t>(held)));
+}
+
+int PackedFile::readBlock(std::int64_t k, std::span<std::int16_t, packed::kBlockValues> values) {
+  const std::int64_t delivered =
+      file_.read(packed::blockOffset(k), raw_.data(), packed::kBlockBytes);
+  for (int i = 0; i < packed::kBlockValues; ++i) {
+    values[static_cast<std::size_t>(i)] = readLE16(&raw_[2 * static_cast<std::size_t>(i)]);
+  }
+  return static_cast<int>(delivered / 2);
+}
+
+}  // namespace spq

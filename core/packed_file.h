@@ -1,0 +1,52 @@
+// Reader of a packed (.SPQ) file, for spqunpack and the meter: its header,
+// what it really holds (packed_extent.h) and its stored blocks.
+//
+// Reads go through a FileReader, so a read that fails other than at the end
+// of the file throws FileError (Read) carrying the file's name.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "file_reader.h"
+#include "packed_extent.h"
+#include "packed_format.h"
+#include "packed_header.h"
+
+namespace spq {
+
+class PackedFile {
+ public:
+  // Opens name for reading (never creating it) and reads its header. A file
+  // that cannot be read at positions (a pipe) holds no header here, so it is
+  // no packed file. Throws FileError (Open) carrying name when the file
+  // cannot be opened or is a directory; std::bad_alloc when memory runs out.
+  explicit PackedFile(const std::string& name);
+
+  // The header, with whether the file holds all of it and starts with the magic.
+  const ParsedPackedHeader& header() const noexcept { return header_; }
+
+  // Length of the file in bytes, as found when it was opened; -1 for a pipe.
+  std::int64_t fileSize() const noexcept { return file_.fileSize(); }
+
+  // The blocks and samples that the file holds of those its header declares.
+  packed::Extent extent() const noexcept {
+    return packed::extent(header_.header.dataSize(), fileSize());
+  }
+
+  // Reads the 1024 stored values of block k (0 for the first) into values;
+  // those the file does not hold read as zeros. Returns how many it held.
+  int readBlock(std::int64_t k, std::span<std::int16_t, packed::kBlockValues> values);
+
+  // True once a read (of the header or of a block) has met the end of the file.
+  bool truncated() const noexcept { return file_.truncated(); }
+
+ private:
+  FileReader file_;
+  ParsedPackedHeader header_;
+  std::array<std::uint8_t, packed::kBlockBytes> raw_{};  // one block's bytes, before decoding
+};
+
+}  // namespace spq
