@@ -88,11 +88,13 @@ int main(int argc, char** argv) {
       chunk.insert(chunk.end(), bytes, bytes + 2);
     }
     if (chunk.size() >= 1 << 16) {
-      out.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
+      out.write(reinterpret_cast<const char*>(chunk.data()),
+                static_cast<std::streamsize>(chunk.size()));
       chunk.clear();
     }
   }
-  out.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
+  out.write(reinterpret_cast<const char*>(chunk.data()),
+            static_cast<std::streamsize>(chunk.size()));
   out.close();
   if (!out) {
     std::cerr << "make_sample_wav: cannot write " << argv[1] << '\n';

@@ -30,13 +30,13 @@ Bytes wavHeader(std::int32_t dataSize) {
   appendText(h, "RIFF");
   appendLE32(h, static_cast<std::int32_t>(36u + static_cast<std::uint32_t>(dataSize)));
   appendText(h, "WAVEfmt ");
-  appendLE32(h, 16);          // format chunk size
-  appendLE16(h, 1);           // PCM
-  appendLE16(h, 1);           // channels
-  appendLE32(h, 44100);       // sample rate
-  appendLE32(h, 44100 * 2);   // byte rate
-  appendLE16(h, 2);           // block alignment
-  appendLE16(h, 16);          // bits per sample
+  appendLE32(h, 16);         // format chunk size
+  appendLE16(h, 1);          // PCM
+  appendLE16(h, 1);          // channels
+  appendLE32(h, 44100);      // sample rate
+  appendLE32(h, 44100 * 2);  // byte rate
+  appendLE16(h, 2);          // block alignment
+  appendLE16(h, 16);         // bits per sample
   appendText(h, "data");
   appendLE32(h, dataSize);
   return h;
