@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "le_bytes.h"
+#include "noise.h"
 #include "packed_format.h"
 
 namespace {
@@ -24,21 +25,7 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr int kWavHeaderSize = 44;
 constexpr int kRate = 44100;
 
-// xorshift32: the same sequence everywhere, without the standard library's
-// distributions.
-class Noise {
- public:
-  explicit Noise(std::uint32_t seed) : state_(seed) {}
-  std::int16_t next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 17;
-    state_ ^= state_ << 5;
-    return static_cast<std::int16_t>(state_ >> 16);
-  }
-
- private:
-  std::uint32_t state_;
-};
+using spq::golden::Noise;
 
 Bytes wavHeader(std::int32_t dataSize) {
   Bytes h(kWavHeaderSize);

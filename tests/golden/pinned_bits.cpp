@@ -16,6 +16,7 @@
 #include <cstdio>
 
 #include "fft.h"
+#include "noise.h"
 #include "packed_format.h"
 
 namespace {
@@ -70,20 +71,7 @@ class Hash {
   std::uint64_t value_ = 0xCBF29CE484222325;
 };
 
-// xorshift32, as the corpus generator uses.
-class Noise {
- public:
-  explicit Noise(std::uint32_t seed) : state_(seed) {}
-  std::int16_t next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 17;
-    state_ ^= state_ << 5;
-    return static_cast<std::int16_t>(state_ >> 16);
-  }
-
- private:
-  std::uint32_t state_;
-};
+using spq::golden::Noise;
 
 bool checkStepFactors() {
   bool ok = true;
