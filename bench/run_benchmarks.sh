@@ -149,7 +149,7 @@ echo "(blocks alone = micro-benchmark time per block x $block_count; target run/
 
 if command -v valgrind >/dev/null && command -v callgrind_annotate >/dev/null; then
   echo
-  echo "== Instructions per block (callgrind, 10-second stereo file, encodeBlock/decodeBlock inclusive)"
+  echo "== Instructions per block (callgrind, 10-second stereo file, BlockEncoder::encodeBlock and BlockDecoder::decodeBlock inclusive)"
   mkdir "$work/short" "$work/short/restore"
   "$make_sample_wav" "$work/short/short.wav" 10 2 44100
   short_blocks=$(blocks "$work/short/short.wav")
@@ -161,8 +161,8 @@ if command -v valgrind >/dev/null && command -v callgrind_annotate >/dev/null; t
     callgrind_annotate --inclusive=yes "$1" 2>/dev/null |
       awk -v f="$2" -v n="$short_blocks" 'index($0, f) { gsub(",", "", $1); printf "%.0f", $1 / n; exit }'
   }
-  printf '%-30s %9s\n' "encodeBlock" "$(per_block "$work/short/pack.cg" 'spq::encodeBlock(')"
-  printf '%-30s %9s\n' "decodeBlock" "$(per_block "$work/short/unpack.cg" 'spq::decodeBlock(')"
+  printf '%-30s %9s\n' "encodeBlock" "$(per_block "$work/short/pack.cg" 'spq::BlockEncoder::encodeBlock(')"
+  printf '%-30s %9s\n' "decodeBlock" "$(per_block "$work/short/unpack.cg" 'spq::BlockDecoder::decodeBlock(')"
   echo "(target <= 130000 each)"
 fi
 
