@@ -66,7 +66,10 @@ inline constexpr std::string_view kHelp =
     "\".SPQ\" (song.wav -> song.SPQ, a.b.wav -> a.SPQ, ../d/x.wav -> ../d/x.SPQ,\n"
     "dir.d/x.wav -> dir.d/x.SPQ). An existing file of that name is replaced,\n"
     "unless it is the input itself. A name of up to 80 bytes is stored in it as\n"
-    "typed, a longer one as its file name alone.\n"
+    "typed, a longer one as its file name alone. The file is written under a\n"
+    "hidden name beside it and renamed only when complete: after a failure or\n"
+    "Ctrl-C the name holds what it held before. A link there is replaced, never\n"
+    "followed.\n"
     "\n"
     "Clipping: stored parts are limited to +-32767 steps. A factor of 512/32767\n"
     "(just above 1/64) or more keeps every coefficient of full-scale audio in\n"
@@ -90,7 +93,8 @@ inline constexpr std::string_view kHelp =
     "\n"
     "Exit status: 0 when the file was packed (warnings included), 1 on a usage\n"
     "error, a name without '.', a file that is no 16-bit PCM WAV file, a file\n"
-    "that cannot be opened or written, an output that would overwrite the\n"
-    "input, or lack of memory.";
+    "that cannot be opened, read or written, an output that would overwrite the\n"
+    "input, or lack of memory. Ended by SIGINT, SIGTERM or SIGHUP, it removes its\n"
+    "unfinished file and ends by that signal.";
 
 }  // namespace spq::pack_messages
