@@ -29,8 +29,15 @@ volatile sig_atomic_t pendingArmed = 0;
 
 extern "C" void removePendingAndReraise(int signal) {
   if (pendingArmed) ::unlink(pendingName);
-  // The action is back to the default (SA_RESETHAND); the signal is raised
-  // again to end the program by it once this handler returns.
+  // Back to the default action, and the signal raised again: it stays
+  // blocked while this handler runs and ends the program once it returns.
+  // The action is reset here, not on entry (SA_RESETHAND): with the default
+  // action already in place, a second signal arriving before this handler
+  // runs would end the program at once and leave the file behind.
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  ::sigaction(signal, &byDefault, nullptr);
   ::raise(signal);
 }
 
@@ -140,7 +147,7 @@ void TemporaryFile::installHandlers() {
   action.sa_handler = removePendingAndReraise;
   sigemptyset(&action.sa_mask);
   for (const int s : kSignals) sigaddset(&action.sa_mask, s);
-  action.sa_flags = SA_RESETHAND;
+  action.sa_flags = 0;
   for (std::size_t i = 0; i < kSignals.size(); ++i) {
     // A signal ignored when the program started (nohup, a background job)
     // stays ignored.

@@ -114,5 +114,35 @@ TEST(Interruption, TheOutputNameHoldsTheOlderFileOrTheCompleteNewOne) {
   }
 }
 
+// A second signal close behind the first (a shell's kill sent to both the
+// program and its process group, say) must find the handler still in place:
+// were the default action back before the handler ran, it would end the
+// program at once and leave the temporary file. The race is timing's, so
+// each signal is tried a number of times.
+TEST(Interruption, ASecondSignalRightBehindTheFirstLeavesNoTemporary) {
+  constexpr int kTries = 20;
+  for (const Program& program : programs()) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(program.what) + ", " + strsignal(signal));
+      for (int attempt = 0; attempt < kTries; ++attempt) {
+        const test::TempDir work;
+        test::writeFile(work.file(program.input), program.inputBytes);
+        test::RunOptions options =
+            test::withFaults({work.path().string()}, {"SPQ_FAULT_STOP=write:2"});
+        // Both sent while the program runs on.
+        options.whenStopped = [&](pid_t pid) {
+          kill(pid, SIGCONT);
+          kill(pid, signal);
+          kill(pid, signal);
+        };
+        const test::ProgramResult result = test::runProgram(program.path, {program.input}, options);
+        EXPECT_EQ(result.signal, signal) << "attempt " << attempt;
+        ASSERT_EQ(names(work.path()), std::set<std::string>{program.input})
+            << "a temporary file is left, attempt " << attempt;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace spq
