@@ -20,13 +20,13 @@
 #include <vector>
 
 #include "byte_reader.h"
+#include "coefficient_kernels.h"
 #include "fft.h"
 #include "fuzz_support.h"
 #include "kernel_path.h"
 #include "le_bytes.h"
 #include "quantize.h"
 #include "sample_rounding.h"
-#include "spectrum_kernels.h"
 
 namespace {
 
@@ -81,13 +81,14 @@ Outcome run(KernelPath path, const std::vector<Complex>& block, int direction, d
   keepBits(outcome.transformed, fft);
 
   outcome.quantized.resize(4 * static_cast<std::size_t>(size));
-  outcome.limited = quantizeSpectrum(fft.data(), size, threshold, step, outcome.quantized.data(),
-                                     outcome.quantized.data() + 2 * size);
+  outcome.limited =
+      quantizeCoefficients(fft.data(), size, threshold, step, outcome.quantized.data(),
+                           outcome.quantized.data() + 2 * size);
   if (!outcome.limited) outcome.quantized.clear();
 
   const std::vector<std::int16_t> stored = storedOf(block);
   FFT inverse(static_cast<std::int16_t>(size));
-  if (dequantizeSpectrum(stored.data(), size, factor, inverse.data())) {
+  if (dequantizeCoefficients(stored.data(), size, factor, inverse.data())) {
     keepBits(outcome.dequantized, inverse);
   } else {
     for (int i = 0; i < size; ++i) {
@@ -97,7 +98,7 @@ Outcome run(KernelPath path, const std::vector<Complex>& block, int direction, d
   inverse.transform(-1);
   keepBits(outcome.transformed, inverse);
   outcome.rounded.resize(2 * static_cast<std::size_t>(size));
-  outcome.saturated = roundSpectrum(inverse.data(), size, size / 2, outcome.rounded.data());
+  outcome.saturated = roundToSamples(inverse.data(), size, size / 2, outcome.rounded.data());
   if (!outcome.saturated) outcome.rounded.clear();
   return outcome;
 }

@@ -23,12 +23,12 @@
 
 #include "block_decoder.h"
 #include "block_encoder.h"
+#include "coefficient_kernels.h"
 #include "fft.h"
 #include "kernel_path.h"
 #include "packed_format.h"
 #include "quantize.h"
 #include "sample_rounding.h"
-#include "spectrum_kernels.h"
 
 #ifndef SPQ_VECTOR_BLOCKS
 #define SPQ_VECTOR_BLOCKS 2000
@@ -289,7 +289,7 @@ Quantized quantizedByLoop(const Block& c, double threshold, double step) {
   return result;
 }
 
-TEST(VectorPathsSpectrum, ThresholdTestAndQuantisation) {
+TEST(VectorPathsCoefficients, ThresholdTestAndQuantisation) {
   SKIP_WITHOUT_VECTOR_PATHS();
   struct Case {
     const char* what;
@@ -345,8 +345,8 @@ TEST(VectorPathsSpectrum, ThresholdTestAndQuantisation) {
         Quantized actual;
         actual.realBytes.resize(1024);
         actual.imagBytes.resize(1024);
-        const auto limited = quantizeSpectrum(block.data(), 512, c.threshold, c.step,
-                                              actual.realBytes.data(), actual.imagBytes.data());
+        const auto limited = quantizeCoefficients(block.data(), 512, c.threshold, c.step,
+                                                  actual.realBytes.data(), actual.imagBytes.data());
         if (!limited) continue;  // left to the scalar loop
         ASSERT_EQ(actual.realBytes, expected.realBytes) << kernelPathName(path) << " block " << b;
         ASSERT_EQ(actual.imagBytes, expected.imagBytes) << kernelPathName(path) << " block " << b;
@@ -356,7 +356,7 @@ TEST(VectorPathsSpectrum, ThresholdTestAndQuantisation) {
   }
 }
 
-TEST(VectorPathsSpectrum, DequantisationAndRounding) {
+TEST(VectorPathsCoefficients, DequantisationAndRounding) {
   SKIP_WITHOUT_VECTOR_PATHS();
   std::mt19937_64 random(5);
   std::uniform_int_distribution<int> stored(-32768, 32767);
@@ -375,7 +375,7 @@ TEST(VectorPathsSpectrum, DequantisationAndRounding) {
       for (const KernelPath path : vectorPaths()) {
         const ForcedPath forced(path);
         Block actual(512);
-        if (!dequantizeSpectrum(values.data(), 512, factor, actual.data())) continue;
+        if (!dequantizeCoefficients(values.data(), 512, factor, actual.data())) continue;
         for (int i = 0; i < 512; ++i) {
           ASSERT_TRUE(bits(actual[i].re) == bits(expected[i].re) &&
                       bits(actual[i].im) == bits(expected[i].im))
@@ -421,7 +421,7 @@ TEST(VectorPathsSpectrum, DequantisationAndRounding) {
     for (const KernelPath path : vectorPaths()) {
       const ForcedPath forced(path);
       std::vector<std::uint8_t> actual(1024);
-      const auto count = roundSpectrum(block.data(), 512, limit, actual.data());
+      const auto count = roundToSamples(block.data(), 512, limit, actual.data());
       if (!count) continue;
       ASSERT_EQ(actual, expected) << kernelPathName(path) << " block " << b;
       ASSERT_EQ(*count, saturated) << kernelPathName(path) << " block " << b;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <optional>
 
+#include "coefficient_kernels.h"
 #include "extended_arithmetic.h"
 #include "le_bytes.h"
 #include "sample_rounding.h"
-#include "spectrum_kernels.h"
 
 namespace spq {
 namespace {
@@ -29,7 +29,7 @@ int BlockDecoder::decodeBlock(std::span<const std::int16_t, packed::kBlockValues
   constexpr std::int16_t points = packed::kBlockSize;
 
   // The vector path where it runs, with the results of these loops.
-  const bool dequantized = dequantizeSpectrum(coefficients.data(), points, factor, fft_.data());
+  const bool dequantized = dequantizeCoefficients(coefficients.data(), points, factor, fft_.data());
   for (std::int16_t i = 0; !dequantized && i < points; ++i) {
     fft_[i] =
         Complex{dequantize(coefficients[i], factor), dequantize(coefficients[points + i], factor)};
@@ -38,7 +38,7 @@ int BlockDecoder::decodeBlock(std::span<const std::int16_t, packed::kBlockValues
 
   const int kept = std::clamp<int>(count, 0, points);
   const std::optional<int> vectorSaturated =
-      roundSpectrum(fft_.data(), points, kept, samples.data());
+      roundToSamples(fft_.data(), points, kept, samples.data());
   if (vectorSaturated) return *vectorSaturated;
   for (std::int16_t i = 0; i < points; ++i) writeLE16(&samples[2 * i], roundToSample(fft_[i].re));
   int saturated = 0;

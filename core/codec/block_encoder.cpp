@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <optional>
 
+#include "coefficient_kernels.h"
 #include "extended_arithmetic.h"
 #include "le_bytes.h"
 #include "quantize.h"
-#include "spectrum_kernels.h"
 
 namespace spq {
 namespace {
@@ -40,7 +40,7 @@ int BlockEncoder::encodeBlock(std::span<const std::int16_t> samples,
   fft_.transform(+1);
 
   // The vector path where it runs, with the results of this loop.
-  const std::optional<int> vectorLimited = quantizeSpectrum(
+  const std::optional<int> vectorLimited = quantizeCoefficients(
       fft_.data(), points, threshold, factor, block.data(), block.data() + kImagBytesOffset);
   int limited = vectorLimited.value_or(0);
   for (std::int16_t i = 0; !vectorLimited && i < points; ++i) {

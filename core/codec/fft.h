@@ -65,7 +65,7 @@ class FFT {
   // stages with angle direction * pi / half and scales nothing.
   void transform(std::int16_t direction) noexcept;
 
-  // The size() elements, for loops over the whole block (spectrum_kernels.h).
+  // The size() elements, for loops over the whole block (coefficient_kernels.h).
   Complex* data() noexcept { return data_.get(); }
   const Complex* data() const noexcept { return data_.get(); }
 

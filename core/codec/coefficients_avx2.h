@@ -1,4 +1,4 @@
-// The per-coefficient kernels of spectrum_kernels.h on four lanes of doubles
+// The per-coefficient kernels of coefficient_kernels.h on four lanes of doubles
 // (AVX2 and FMA), x86-64 only; count is a positive multiple of 4.
 #pragma once
 
@@ -7,7 +7,7 @@
 
 #include "complex.h"
 
-namespace spq::spectrum_avx2 {
+namespace spq::coefficients_avx2 {
 
 std::optional<int> quantize(const Complex* coefficients, int count, double threshold, double step,
                             std::uint8_t* realBytes, std::uint8_t* imagBytes) noexcept;
@@ -15,4 +15,4 @@ bool dequantize(const std::int16_t* stored, int count, double factor, Complex* e
 std::optional<int> round(const Complex* elements, int count, int limit,
                          std::uint8_t* sampleBytes) noexcept;
 
-}  // namespace spq::spectrum_avx2
+}  // namespace spq::coefficients_avx2

@@ -20,23 +20,23 @@ namespace spq {
 // nothing, when the scalar path is in use or the values are outside what
 // the vector lanes decide (a threshold or step near the ends of the double
 // range, say).
-std::optional<int> quantizeSpectrum(const Complex* coefficients, int count, double threshold,
-                                    double step, std::uint8_t* realBytes,
-                                    std::uint8_t* imagBytes) noexcept;
+std::optional<int> quantizeCoefficients(const Complex* coefficients, int count, double threshold,
+                                        double step, std::uint8_t* realBytes,
+                                        std::uint8_t* imagBytes) noexcept;
 
 // The decoder's dequantisation: element i = (stored[i] * factor,
 // stored[count + i] * factor), each product with a 64-bit significand
 // rounded to double. Returns false, having written nothing, where the
 // scalar loop must do it.
-bool dequantizeSpectrum(const std::int16_t* stored, int count, double factor,
-                        Complex* elements) noexcept;
+bool dequantizeCoefficients(const std::int16_t* stored, int count, double factor,
+                            Complex* elements) noexcept;
 
 // The decoder's rounding: Sample i = the real part of element i times 32768
 // plus 0.5, evaluated with a 64-bit significand, rounded down and saturated
 // to -32768..32767 (0 for a NaN), for i below count, written little-endian
 // to sampleBytes. Returns the number of saturated Samples among the first
 // limit, or nothing where the scalar loop must do it.
-std::optional<int> roundSpectrum(const Complex* elements, int count, int limit,
-                                 std::uint8_t* sampleBytes) noexcept;
+std::optional<int> roundToSamples(const Complex* elements, int count, int limit,
+                                  std::uint8_t* sampleBytes) noexcept;
 
 }  // namespace spq

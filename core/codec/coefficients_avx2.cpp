@@ -4,7 +4,7 @@
 // the error-free remainder shows that the 64-bit-significand evaluation
 // lands on the same value, and is done again with long double (x87 on
 // x86-64) where it might not.
-#include "spectrum_avx2.h"
+#include "coefficients_avx2.h"
 
 #include <immintrin.h>
 
@@ -18,7 +18,7 @@ static_assert(LDBL_MANT_DIG == 64, "the vector paths rely on the x87 extended fo
 static_assert(sizeof(spq::Complex) == 2 * sizeof(double) && std::is_standard_layout_v<spq::Complex>,
               "an array of Complex is loaded as consecutive doubles");
 
-namespace spq::spectrum_avx2 {
+namespace spq::coefficients_avx2 {
 namespace {
 
 // As in the transform: an error term grown by this must still round back.
@@ -291,4 +291,4 @@ std::optional<int> round(const Complex* elements, int count, int limit,
   return roundAll(elements, count, limit, sampleBytes);
 }
 
-}  // namespace spq::spectrum_avx2
+}  // namespace spq::coefficients_avx2
