@@ -40,10 +40,11 @@ int BlockDecoder::decodeBlock(std::span<const std::int16_t, packed::kBlockValues
   const std::optional<int> vectorSaturated =
       roundToSamples(fft_.data(), points, kept, samples.data());
   if (vectorSaturated) return *vectorSaturated;
-  for (std::int16_t i = 0; i < points; ++i) writeLE16(&samples[2 * i], roundToSample(fft_[i].re));
   int saturated = 0;
-  for (std::int16_t i = 0; i < kept; ++i) {
-    if (saturatesSample(fft_[i].re)) ++saturated;
+  for (std::int16_t i = 0; i < points; ++i) {
+    const RoundedSample sample = roundSample(fft_[i].re);
+    writeLE16(&samples[2 * i], sample.value);
+    if (i < kept && sample.saturated) ++saturated;
   }
   return saturated;
 }

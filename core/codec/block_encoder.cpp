@@ -44,19 +44,9 @@ int BlockEncoder::encodeBlock(std::span<const std::int16_t> samples,
       fft_.data(), points, threshold, factor, block.data(), block.data() + kImagBytesOffset);
   int limited = vectorLimited.value_or(0);
   for (std::int16_t i = 0; !vectorLimited && i < points; ++i) {
-    const Complex c = fft_[i];
-    // A coefficient below the threshold becomes (0, 0), and quantize(0, step)
-    // is 0 for every step, so it is stored as 0 without the quotients.
     std::int16_t storedRe = 0;
     std::int16_t storedIm = 0;
-    // The magnitude at 64 bits, compared with the threshold unrounded; a NaN
-    // threshold lets nothing pass.
-    if (extended::magnitudeAtLeast(c.re, c.im, threshold)) {
-      storedRe = quantize(c.re, factor);
-      storedIm = quantize(c.im, factor);
-      if (std::abs(storedRe) == kQuantizeLimit && quantizeLimits(c.re, factor)) ++limited;
-      if (std::abs(storedIm) == kQuantizeLimit && quantizeLimits(c.im, factor)) ++limited;
-    }
+    limited += quantizeCoefficient(fft_[i], threshold, factor, storedRe, storedIm);
     writeLE16(&block[2 * static_cast<std::size_t>(i)], storedRe);
     writeLE16(&block[kImagBytesOffset + 2 * static_cast<std::size_t>(i)], storedIm);
   }

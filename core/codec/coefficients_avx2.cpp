@@ -2,8 +2,8 @@
 // the functions of this file are compiled for those instructions. As in the
 // transform (vector_transform_impl.h), a lane takes the double result where
 // the error-free remainder shows that the 64-bit-significand evaluation
-// lands on the same value, and is done again with long double (x87 on
-// x86-64) where it might not.
+// lands on the same value, and is done again by the scalar operations
+// (quantize.h, extended_arithmetic.h) where it might not.
 #include "coefficients_avx2.h"
 
 #include <immintrin.h>
@@ -12,7 +12,9 @@
 #include <cmath>
 #include <type_traits>
 
+#include "extended_arithmetic.h"
 #include "le_bytes.h"
+#include "quantize.h"
 
 static_assert(LDBL_MANT_DIG == 64, "the vector paths rely on the x87 extended format");
 static_assert(sizeof(spq::Complex) == 2 * sizeof(double) && std::is_standard_layout_v<spq::Complex>,
@@ -35,6 +37,22 @@ constexpr double kLargestThreshold = 0x1p500;
 constexpr double kSmallestStep = 0x1p-900;
 constexpr double kLargestStep = 0x1p900;
 constexpr double kLimit = 32767.0;
+
+// One coefficient by the scalar operations, for the lanes the vectors leave.
+// Compiled, like the operations it calls, without the vector instructions.
+void quantizeCoefficient(Complex c, double threshold, double step, std::uint8_t* realBytes,
+                         std::uint8_t* imagBytes, int& limited) noexcept {
+  std::int16_t storedRe = 0;
+  std::int16_t storedIm = 0;
+  limited += spq::quantizeCoefficient(c, threshold, step, storedRe, storedIm);
+  writeLE16(realBytes, storedRe);
+  writeLE16(imagBytes, storedIm);
+}
+
+// One stored coefficient dequantised by the scalar operations.
+Complex dequantizeCoefficient(std::int16_t re, std::int16_t im, double factor) noexcept {
+  return {extended::integerProduct(re, factor), extended::integerProduct(im, factor)};
+}
 
 // The four coefficients from c, as consecutive doubles: real, imaginary, ...
 const double* partsOf(const Complex* c) noexcept { return &c->re; }
@@ -96,34 +114,6 @@ namespace {
   const __m256d signedValue =
       _mm256_blendv_pd(_mm256_xor_pd(kept, _mm256_set1_pd(-0.0)), kept, positive);
   return _mm256_cvttpd_epi32(signedValue);
-}
-
-// One part by the scalar operations, for the lanes the vectors leave: the
-// quotient formed in long double and rounded to double, truncated, limited.
-std::int16_t quantizePart(double value, double step, int& limited) noexcept {
-  const bool positive = value > 0;
-  const auto d = static_cast<double>(static_cast<long double>(positive ? value : -value) / step);
-  const double whole = std::floor(d);
-  if (std::isnan(whole)) return 0;
-  if (whole > kLimit) ++limited;
-  const double kept = whole > kLimit ? kLimit : whole;
-  return static_cast<std::int16_t>(positive ? kept : -kept);
-}
-
-// One coefficient by the scalar operations.
-void quantizeCoefficient(Complex c, double threshold, double step, std::uint8_t* realBytes,
-                         std::uint8_t* imagBytes, int& limited) noexcept {
-  const long double re = c.re;
-  const long double im = c.im;
-  std::int16_t storedRe = 0;
-  std::int16_t storedIm = 0;
-  // The magnitude in long double, compared with the threshold unrounded.
-  if (std::sqrt(re * re + im * im) >= threshold) {
-    storedRe = quantizePart(c.re, step, limited);
-    storedIm = quantizePart(c.im, step, limited);
-  }
-  writeLE16(realBytes, storedRe);
-  writeLE16(imagBytes, storedIm);
 }
 
 std::optional<int> quantizeAll(const Complex* coefficients, int count, double threshold,
@@ -230,9 +220,7 @@ bool dequantizeAll(const std::int16_t* stored, int count, double factor,
       for (int l = 0; l < 4; ++l) {
         if ((done & (1u << l)) != 0) continue;
         const int i = k + l;
-        // Evaluated with a 64-bit significand and rounded to double where stored.
-        elements[i] = {static_cast<double>(static_cast<long double>(stored[i]) * factor),
-                       static_cast<double>(static_cast<long double>(stored[count + i]) * factor)};
+        elements[i] = dequantizeCoefficient(stored[i], stored[count + i], factor);
       }
     }
   }

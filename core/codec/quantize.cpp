@@ -1,6 +1,7 @@
 #include "quantize.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "extended_arithmetic.h"
 
@@ -36,6 +37,21 @@ std::int16_t quantize(double value, double step) {
 bool quantizeLimits(double value, double step) {
   const double truncated = std::floor(quotient(value > 0 ? value : -value, step));
   return !std::isnan(truncated) && std::fabs(truncated) > kQuantizeLimit;
+}
+
+int quantizeCoefficient(Complex c, double threshold, double step, std::int16_t& re,
+                        std::int16_t& im) noexcept {
+  // A coefficient below the threshold becomes (0, 0), and quantize(0, step)
+  // is 0 for every step, so it is stored as 0 without the quotients.
+  re = 0;
+  im = 0;
+  if (!extended::magnitudeAtLeast(c.re, c.im, threshold)) return 0;
+  re = quantize(c.re, step);
+  im = quantize(c.im, step);
+  int limited = 0;
+  if (std::abs(re) == kQuantizeLimit && quantizeLimits(c.re, step)) ++limited;
+  if (std::abs(im) == kQuantizeLimit && quantizeLimits(c.im, step)) ++limited;
+  return limited;
 }
 
 }  // namespace spq
