@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -59,6 +60,19 @@ std::set<std::string> names(const fs::path& directory) {
     found.insert(entry.path().filename().string());
   }
   return found;
+}
+
+// The size of the hidden temporary file in directory, or the largest value
+// once there is none (the run has ended or saved its output).
+std::uintmax_t temporarySize(const fs::path& directory) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(directory, error)) {
+    if (entry.path().filename().string().starts_with(".")) {
+      const std::uintmax_t size = fs::file_size(entry.path(), error);
+      if (!error) return size;
+    }
+  }
+  return UINTMAX_MAX;
 }
 
 TEST(Interruption, TheOutputNameHoldsTheOlderFileOrTheCompleteNewOne) {
@@ -118,10 +132,16 @@ TEST(Interruption, TheOutputNameHoldsTheOlderFileOrTheCompleteNewOne) {
 // program and its process group, say) must find the handler still in place:
 // were the default action back before the handler ran, it would end the
 // program at once and leave the temporary file. The race is timing's, so
-// each signal is tried a number of times.
+// each signal is tried a number of times. A run may also have saved its
+// complete output, or ended, just before the signals came.
 TEST(Interruption, ASecondSignalRightBehindTheFirstLeavesNoTemporary) {
   constexpr int kTries = 20;
   for (const Program& program : programs()) {
+    const test::TempDir reference;
+    test::writeFile(reference.file(program.input), program.inputBytes);
+    ASSERT_EQ(test::runProgram(program.path, {program.input}, {reference.path().string()}).status,
+              0);
+    const Bytes complete = test::readFile(reference.file(program.output));
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
       SCOPED_TRACE(std::string(program.what) + ", " + strsignal(signal));
       for (int attempt = 0; attempt < kTries; ++attempt) {
@@ -129,15 +149,30 @@ TEST(Interruption, ASecondSignalRightBehindTheFirstLeavesNoTemporary) {
         test::writeFile(work.file(program.input), program.inputBytes);
         test::RunOptions options =
             test::withFaults({work.path().string()}, {"SPQ_FAULT_STOP=write:2"});
-        // Both sent while the program runs on.
+        // Both sent once the program runs on: as soon as its temporary file
+        // has grown past what it held at the stop (or the run has ended).
         options.whenStopped = [&](pid_t pid) {
+          const std::uintmax_t atStop = temporarySize(work.path());
           kill(pid, SIGCONT);
+          for (std::uintmax_t now = atStop; now == atStop;) now = temporarySize(work.path());
           kill(pid, signal);
           kill(pid, signal);
         };
         const test::ProgramResult result = test::runProgram(program.path, {program.input}, options);
-        EXPECT_EQ(result.signal, signal) << "attempt " << attempt;
-        ASSERT_EQ(names(work.path()), std::set<std::string>{program.input})
+        // Ended by the signal, or done before it came.
+        if (result.signal != 0) {
+          EXPECT_EQ(result.signal, signal) << "attempt " << attempt;
+        } else {
+          EXPECT_EQ(result.status, 0) << "attempt " << attempt;
+        }
+        const std::set<std::string> left = names(work.path());
+        if (left.contains(program.output)) {
+          EXPECT_TRUE(test::readFile(work.file(program.output)) == complete)
+              << "the output name holds a file that is not the complete output, attempt "
+              << attempt;
+        }
+        ASSERT_TRUE(left == std::set<std::string>{program.input} ||
+                    left == (std::set<std::string>{program.input, program.output}))
             << "a temporary file is left, attempt " << attempt;
       }
     }
