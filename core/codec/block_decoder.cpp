@@ -34,9 +34,17 @@ int BlockDecoder::decodeBlock(std::span<const std::int16_t, packed::kBlockValues
     fft_[i] =
         Complex{dequantize(coefficients[i], factor), dequantize(coefficients[points + i], factor)};
   }
+  const int kept = std::clamp<int>(count, 0, points);
+  // Nearly every block is settled by the estimate of its transform; the
+  // others take the stored transform.
+  if (const std::optional<double> bound =
+          fft_.estimate(kInverse, estimateRe_.data(), estimateIm_.data())) {
+    const std::optional<int> settled =
+        roundEstimates(estimateRe_.data(), points, *bound, kept, samples.data());
+    if (settled) return *settled;
+  }
   fft_.transform(kInverse);
 
-  const int kept = std::clamp<int>(count, 0, points);
   const std::optional<int> vectorSaturated =
       roundToSamples(fft_.data(), points, kept, samples.data());
   if (vectorSaturated) return *vectorSaturated;

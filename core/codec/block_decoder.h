@@ -1,6 +1,7 @@
 // Turns one stored block of a packed file back into Samples.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -34,6 +35,9 @@ class BlockDecoder {
  private:
   double factor_;
   FFT fft_;
+  // The estimate of the inverse transform, real and imaginary parts apart.
+  std::array<double, packed::kBlockSize> estimateRe_{};
+  std::array<double, packed::kBlockSize> estimateIm_{};
 };
 
 }  // namespace spq

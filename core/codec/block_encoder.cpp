@@ -37,6 +37,16 @@ int BlockEncoder::encodeBlock(std::span<const std::int16_t> samples,
   for (std::size_t i = 0; i < valid; ++i) input_[i] = samples[i] / kSampleScale;
   std::fill(input_.begin() + static_cast<std::ptrdiff_t>(valid), input_.end(), 0.0);
   fft_.setReal(input_.data());
+
+  // Nearly every block is settled by the estimate of its transform; the
+  // others take the stored transform.
+  if (const std::optional<double> bound =
+          fft_.estimate(+1, estimateRe_.data(), estimateIm_.data())) {
+    const std::optional<int> settled =
+        quantizeEstimates(estimateRe_.data(), estimateIm_.data(), points, *bound, threshold, factor,
+                          block.data(), block.data() + kImagBytesOffset);
+    if (settled) return *settled;
+  }
   fft_.transform(+1);
 
   // The vector path where it runs, with the results of this loop.

@@ -38,6 +38,9 @@ class BlockEncoder {
   double factor_;
   FFT fft_;
   std::array<double, packed::kBlockSize> input_{};
+  // The estimate of the transform, real and imaginary parts apart.
+  std::array<double, packed::kBlockSize> estimateRe_{};
+  std::array<double, packed::kBlockSize> estimateIm_{};
 };
 
 }  // namespace spq

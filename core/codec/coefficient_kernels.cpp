@@ -2,6 +2,9 @@
 
 #include "coefficients_avx2.h"
 #include "kernel_path.h"
+#if defined(SPQ_VECTOR_PATHS)
+#include "vector_transform.h"
+#endif
 
 namespace spq {
 namespace {
@@ -50,6 +53,48 @@ std::optional<int> roundToSamples(const Complex* elements, int count, int limit,
 #else
   (void)elements, (void)limit, (void)sampleBytes;
   (void)vectorPath(count);
+#endif
+  return std::nullopt;
+}
+
+std::optional<int> quantizeEstimates(const double* re, const double* im, int count, double bound,
+                                     double threshold, double step, std::uint8_t* realBytes,
+                                     std::uint8_t* imagBytes) noexcept {
+#if defined(SPQ_VECTOR_PATHS)
+  if (count % 8 == 0) {
+    switch (kernelPath()) {
+      case KernelPath::Avx512:
+        return vector_transform::quantizeEstimatesAvx512(re, im, count, bound, threshold, step,
+                                                         realBytes, imagBytes);
+      case KernelPath::Avx2:
+        return vector_transform::quantizeEstimatesAvx2(re, im, count, bound, threshold, step,
+                                                       realBytes, imagBytes);
+      case KernelPath::Scalar:
+        break;
+    }
+  }
+#else
+  (void)re, (void)im, (void)count, (void)bound, (void)threshold, (void)step, (void)realBytes,
+      (void)imagBytes;
+#endif
+  return std::nullopt;
+}
+
+std::optional<int> roundEstimates(const double* re, int count, double bound, int limit,
+                                  std::uint8_t* sampleBytes) noexcept {
+#if defined(SPQ_VECTOR_PATHS)
+  if (count % 8 == 0) {
+    switch (kernelPath()) {
+      case KernelPath::Avx512:
+        return vector_transform::roundEstimatesAvx512(re, count, bound, limit, sampleBytes);
+      case KernelPath::Avx2:
+        return vector_transform::roundEstimatesAvx2(re, count, bound, limit, sampleBytes);
+      case KernelPath::Scalar:
+        break;
+    }
+  }
+#else
+  (void)re, (void)count, (void)bound, (void)limit, (void)sampleBytes;
 #endif
   return std::nullopt;
 }

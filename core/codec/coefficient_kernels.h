@@ -39,4 +39,16 @@ bool dequantizeCoefficients(const std::int16_t* stored, int count, double factor
 std::optional<int> roundToSamples(const Complex* elements, int count, int limit,
                                   std::uint8_t* sampleBytes) noexcept;
 
+// The same two results read off the estimate of the transform
+// (FFT::estimate) instead of the stored transform: re[i], im[i] lie
+// within bound of the stored parts. The results are those that every
+// value within bound gives, which are then the stored ones; nothing, with
+// some bytes written, where one coefficient or Sample could come out
+// otherwise, or the scalar path is in use. count: a multiple of 8.
+std::optional<int> quantizeEstimates(const double* re, const double* im, int count, double bound,
+                                     double threshold, double step, std::uint8_t* realBytes,
+                                     std::uint8_t* imagBytes) noexcept;
+std::optional<int> roundEstimates(const double* re, int count, double bound, int limit,
+                                  std::uint8_t* sampleBytes) noexcept;
+
 }  // namespace spq

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "estimate_bound.h"
 #include "kernel_path.h"
 #include "vector_transform.h"
 
@@ -113,8 +114,10 @@ class SizeTables {
         count,
         forward_.data(),
         inverse_.data(),
-        {forwardRe_.data(), forwardIm_.data(), reversed_.data()},
-        {inverseRe_.data(), inverseIm_.data(), reversed_.data()},
+        {forwardRe_.data(), forwardIm_.data(), reversed_.data(),
+         estimateBound(forwardRe_.data(), forwardIm_.data(), kSize - 1, Bits, 1.0)},
+        {inverseRe_.data(), inverseIm_.data(), reversed_.data(),
+         estimateBound(inverseRe_.data(), inverseIm_.data(), kSize - 1, Bits, 1.0 / kSize)},
         partsInRange && kSize >= vector_transform::kMinSize && kSize <= vector_transform::kMaxSize};
   }
 
@@ -232,6 +235,29 @@ void FFT::transform(std::int16_t direction) noexcept {
   reorder();
   runStages(direction);
   if (direction == -1) scaleBySize();
+}
+
+std::optional<double> FFT::estimate(std::int16_t direction, double* re, double* im) const noexcept {
+#if defined(SPQ_VECTOR_PATHS)
+  if ((direction == +1 || direction == -1) && plan_ != nullptr && plan_->vectorReady) {
+    const KernelPath path = kernelPath();
+    if (path != KernelPath::Scalar) {
+      const vector_transform::Tables& tables = direction == +1 ? plan_->forward : plan_->inverse;
+      const double largest =
+          path == KernelPath::Avx512
+              ? vector_transform::estimateAvx512(data_.get(), size_, tables, direction == -1, re,
+                                                 im)
+              : vector_transform::estimateAvx2(data_.get(), size_, tables, direction == -1, re, im);
+      if (largest == 0) return 0.0;
+      if (largest >= kSmallestEstimatePart && largest <= kLargestEstimatePart) {
+        return tables.estimateBound * largest;
+      }
+    }
+  }
+#else
+  (void)direction, (void)re, (void)im;
+#endif
+  return std::nullopt;
 }
 
 void FFT::reorder() noexcept {

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "complex.h"
 
@@ -64,6 +65,16 @@ class FFT {
   // inverse including the division by size(); any other direction runs the
   // stages with angle direction * pi / half and scales nothing.
   void transform(std::int16_t direction) noexcept;
+
+  // The transform of the loaded elements in plain double arithmetic, the
+  // parts of its results into re and im (size() values each), the elements
+  // left as they are. Returns how far each part may lie from the part that
+  // transform(direction) stores: a bound that makes the estimate enough to
+  // settle every stored value that cannot change within it
+  // (estimate_kernels.h). Nothing where no vector path runs, for other
+  // directions, or for elements too large, too small or not numbers for
+  // the bound to hold.
+  std::optional<double> estimate(std::int16_t direction, double* re, double* im) const noexcept;
 
   // The size() elements, for loops over the whole block (coefficient_kernels.h).
   Complex* data() noexcept { return data_.get(); }

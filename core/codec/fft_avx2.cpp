@@ -4,8 +4,10 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <optional>
 
 #include "complex.h"
+#include "estimate_bound.h"
 #include "vector_transform.h"
 
 #if defined(__clang__)
@@ -15,6 +17,7 @@
 #pragma GCC target("avx2,fma")
 #endif
 
+#include "estimate_kernels_impl.h"
 #include "vector_lanes.h"
 #include "vector_transform_impl.h"
 #include "vector_transform_steps.h"
@@ -25,6 +28,26 @@ namespace {
 
 void run(Complex* data, int size, const Tables& tables, bool inverse) noexcept {
   transformSplit<lanes::Avx2>(data, size, tables, inverse);
+}
+
+double runEstimate(const Complex* data, int size, const Tables& tables, bool inverse, double* re,
+                   double* im) noexcept {
+  const double largest = largestPart<lanes::Avx2>(&data->re, 2 * size);
+  if (largest <= kLargestEstimatePart)
+    estimateSplit<lanes::Avx2>(data, size, tables, inverse, re, im);
+  return largest;
+}
+
+std::optional<int> runQuantizeEstimates(const double* re, const double* im, int count, double bound,
+                                        double threshold, double step, std::uint8_t* realBytes,
+                                        std::uint8_t* imagBytes) noexcept {
+  return quantizeEstimatesOn<lanes::Avx2>(re, im, count, bound, threshold, step, realBytes,
+                                          imagBytes);
+}
+
+std::optional<int> runRoundEstimates(const double* re, int count, double bound, int limit,
+                                     std::uint8_t* sampleBytes) noexcept {
+  return roundEstimatesOn<lanes::Avx2>(re, count, bound, limit, sampleBytes);
 }
 
 }  // namespace
@@ -41,6 +64,23 @@ namespace spq::vector_transform {
 
 void transformAvx2(Complex* data, int size, const Tables& tables, bool inverse) noexcept {
   run(data, size, tables, inverse);
+}
+
+double estimateAvx2(const Complex* data, int size, const Tables& tables, bool inverse, double* re,
+                    double* im) noexcept {
+  return runEstimate(data, size, tables, inverse, re, im);
+}
+
+std::optional<int> quantizeEstimatesAvx2(const double* re, const double* im, int count,
+                                         double bound, double threshold, double step,
+                                         std::uint8_t* realBytes,
+                                         std::uint8_t* imagBytes) noexcept {
+  return runQuantizeEstimates(re, im, count, bound, threshold, step, realBytes, imagBytes);
+}
+
+std::optional<int> roundEstimatesAvx2(const double* re, int count, double bound, int limit,
+                                      std::uint8_t* sampleBytes) noexcept {
+  return runRoundEstimates(re, count, bound, limit, sampleBytes);
 }
 
 }  // namespace spq::vector_transform

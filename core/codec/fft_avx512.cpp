@@ -5,8 +5,10 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <optional>
 
 #include "complex.h"
+#include "estimate_bound.h"
 #include "vector_transform.h"
 
 #if defined(__clang__)
@@ -18,6 +20,7 @@
 #endif
 
 #define SPQ_LANES_AVX512
+#include "estimate_kernels_impl.h"
 #include "vector_lanes.h"
 #include "vector_transform_impl.h"
 #include "vector_transform_steps.h"
@@ -28,6 +31,26 @@ namespace {
 
 void run(Complex* data, int size, const Tables& tables, bool inverse) noexcept {
   transformSplit<lanes::Avx512>(data, size, tables, inverse);
+}
+
+double runEstimate(const Complex* data, int size, const Tables& tables, bool inverse, double* re,
+                   double* im) noexcept {
+  const double largest = largestPart<lanes::Avx512>(&data->re, 2 * size);
+  if (largest <= kLargestEstimatePart)
+    estimateSplit<lanes::Avx512>(data, size, tables, inverse, re, im);
+  return largest;
+}
+
+std::optional<int> runQuantizeEstimates(const double* re, const double* im, int count, double bound,
+                                        double threshold, double step, std::uint8_t* realBytes,
+                                        std::uint8_t* imagBytes) noexcept {
+  return quantizeEstimatesOn<lanes::Avx512>(re, im, count, bound, threshold, step, realBytes,
+                                            imagBytes);
+}
+
+std::optional<int> runRoundEstimates(const double* re, int count, double bound, int limit,
+                                     std::uint8_t* sampleBytes) noexcept {
+  return roundEstimatesOn<lanes::Avx512>(re, count, bound, limit, sampleBytes);
 }
 
 }  // namespace
@@ -44,6 +67,23 @@ namespace spq::vector_transform {
 
 void transformAvx512(Complex* data, int size, const Tables& tables, bool inverse) noexcept {
   run(data, size, tables, inverse);
+}
+
+double estimateAvx512(const Complex* data, int size, const Tables& tables, bool inverse, double* re,
+                      double* im) noexcept {
+  return runEstimate(data, size, tables, inverse, re, im);
+}
+
+std::optional<int> quantizeEstimatesAvx512(const double* re, const double* im, int count,
+                                           double bound, double threshold, double step,
+                                           std::uint8_t* realBytes,
+                                           std::uint8_t* imagBytes) noexcept {
+  return runQuantizeEstimates(re, im, count, bound, threshold, step, realBytes, imagBytes);
+}
+
+std::optional<int> roundEstimatesAvx512(const double* re, int count, double bound, int limit,
+                                        std::uint8_t* sampleBytes) noexcept {
+  return runRoundEstimates(re, count, bound, limit, sampleBytes);
 }
 
 }  // namespace spq::vector_transform

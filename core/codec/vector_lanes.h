@@ -43,12 +43,26 @@ struct Avx2 {
     return _mm256_castsi256_pd(_mm256_sub_epi64(_mm256_castpd_si256(a), _mm256_set1_epi64x(1)));
   }
 
+  // Rounded toward minus infinity to a whole number.
+  static D floor(D a) { return _mm256_floor_pd(a); }
+  // Stores the lanes, whole numbers from -32768 to 32767, as 16-bit
+  // integers, little-endian as x86-64 stores them.
+  static void storeInt16(std::uint8_t* p, D a) {
+    const __m128i whole = _mm256_cvtpd_epi32(a);
+    _mm_storeu_si64(p, _mm_packs_epi32(whole, whole));
+  }
+
   static M equal(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_EQ_OQ); }
   // Not equal: true also where either is not a number.
   static M notEqual(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_NEQ_UQ); }
   static M less(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
   // Not less: true also where either is not a number.
   static M notLess(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_NLT_UQ); }
+  static M atLeast(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_GE_OQ); }
+  // Greater: true also where either is not a number.
+  static M exceeds(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_NLE_UQ); }
+  static M every() { return _mm256_castsi256_pd(_mm256_set1_epi64x(-1)); }
+  static M none() { return _mm256_setzero_pd(); }
   static M both(M a, M b) { return _mm256_and_pd(a, b); }
   static M either(M a, M b) { return _mm256_or_pd(a, b); }
   // Bit l set for lane l whose mask is true.
@@ -87,10 +101,25 @@ struct Avx512 {
     return _mm512_castsi512_pd(_mm512_sub_epi64(_mm512_castpd_si512(a), _mm512_set1_epi64(1)));
   }
 
+  // The masked forms, with every lane taken, keep g++ 12 from warning
+  // that the unmasked ones read an undefined register.
+  static D floor(D a) {
+    return _mm512_mask_roundscale_pd(a, 0xFF, a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+  }
+  static void storeInt16(std::uint8_t* p, D a) {
+    const __m256i whole = _mm512_mask_cvtpd_epi32(_mm256_setzero_si256(), 0xFF, a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                     _mm256_mask_cvtepi32_epi16(_mm_setzero_si128(), 0xFF, whole));
+  }
+
   static M equal(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_EQ_OQ); }
   static M notEqual(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_NEQ_UQ); }
   static M less(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ); }
   static M notLess(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_NLT_UQ); }
+  static M atLeast(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_GE_OQ); }
+  static M exceeds(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_NLE_UQ); }
+  static M every() { return 0xFF; }
+  static M none() { return 0; }
   static M both(M a, M b) { return static_cast<M>(a & b); }
   static M either(M a, M b) { return static_cast<M>(a | b); }
   static unsigned bits(M m) { return m; }

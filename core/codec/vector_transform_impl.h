@@ -195,8 +195,8 @@ template <class V>
 // b' = a - t and a' = a + t. Returns the lanes whose results are the stored
 // values (bit l for lane l); the others must be done again by redoStage.
 template <class V>
-[[gnu::always_inline]] inline unsigned butterfly(D<V>& ar, D<V>& ai, D<V>& br, D<V>& bi, D<V> wr,
-                                                 D<V> wi) {
+[[gnu::always_inline]] inline unsigned checkedButterfly(D<V>& ar, D<V>& ai, D<V>& br, D<V>& bi,
+                                                        D<V> wr, D<V> wi) {
   M<V> ok = V::both(notTiny<V>(br), notTiny<V>(bi));
   M<V> realOk = ok;
   M<V> imagOk = ok;
@@ -229,6 +229,37 @@ template <class V>
   }
   return V::bits(ok);
 }
+
+// The same butterfly in plain double arithmetic (each product component
+// with one FMA), for the estimate: every lane counts as done.
+template <class V>
+[[gnu::always_inline]] inline unsigned plainButterfly(D<V>& ar, D<V>& ai, D<V>& br, D<V>& bi,
+                                                      D<V> wr, D<V> wi) {
+  const D<V> tr = V::fmsub(wr, br, V::mul(wi, bi));
+  const D<V> ti = V::fmadd(wr, bi, V::mul(wi, br));
+  br = V::sub(ar, tr);
+  ar = V::add(ar, tr);
+  bi = V::sub(ai, ti);
+  ai = V::add(ai, ti);
+  return V::kAll;
+}
+
+// How the stages do their butterflies: Checked gives the stored values,
+// done again where undecided; Plain gives the estimate, never done again.
+struct Checked {
+  template <class V>
+  [[gnu::always_inline]] static unsigned butterfly(D<V>& ar, D<V>& ai, D<V>& br, D<V>& bi, D<V> wr,
+                                                   D<V> wi) {
+    return checkedButterfly<V>(ar, ai, br, bi, wr, wi);
+  }
+};
+struct Plain {
+  template <class V>
+  [[gnu::always_inline]] static unsigned butterfly(D<V>& ar, D<V>& ai, D<V>& br, D<V>& bi, D<V> wr,
+                                                   D<V> wi) {
+    return plainButterfly<V>(ar, ai, br, bi, wr, wi);
+  }
+};
 
 // The elements of one stage, split into parts: the stage reads from one
 // pair of arrays and writes to the other, so that the inputs of a lane
@@ -284,7 +315,7 @@ struct ContiguousLayout {
 // The largest number of vector butterflies in one stage.
 inline constexpr int kMostVectors = kMaxSize / 2 / 4;
 
-template <class V>
+template <class V, class Arithmetic>
 inline void contiguousStage(const StageArrays& arrays, int size, int half, const double* twiddleRe,
                             const double* twiddleIm) {
   unsigned char decided[kMostVectors];
@@ -300,7 +331,8 @@ inline void contiguousStage(const StageArrays& arrays, int size, int half, const
       D<V> ai = V::load(arrays.fromIm + a);
       D<V> br = V::load(arrays.fromRe + b);
       D<V> bi = V::load(arrays.fromIm + b);
-      const unsigned lanes = butterfly<V>(ar, ai, br, bi, V::load(wRe + j), V::load(wIm + j));
+      const unsigned lanes =
+          Arithmetic::template butterfly<V>(ar, ai, br, bi, V::load(wRe + j), V::load(wIm + j));
       V::store(arrays.toRe + a, ar);
       V::store(arrays.toIm + a, ai);
       V::store(arrays.toRe + b, br);

@@ -35,6 +35,7 @@ struct FirstStageLayout {
   int twiddle(int, int) const { return 0; }
 };
 
+template <class Arithmetic>
 inline void firstStage(const StageArrays& arrays, int size, const double* twRe,
                        const double* twIm) {
   using V = lanes::Avx2;
@@ -51,7 +52,7 @@ inline void firstStage(const StageArrays& arrays, int size, const double* twRe,
     __m256d br = _mm256_unpackhi_pd(r0, r1);
     __m256d ai = _mm256_unpacklo_pd(i0, i1);
     __m256d bi = _mm256_unpackhi_pd(i0, i1);
-    const unsigned lanes = butterfly<V>(ar, ai, br, bi, wr, wi);
+    const unsigned lanes = Arithmetic::template butterfly<V>(ar, ai, br, bi, wr, wi);
     _mm256_storeu_pd(arrays.toRe + k, _mm256_unpacklo_pd(ar, br));
     _mm256_storeu_pd(arrays.toRe + k + 4, _mm256_unpackhi_pd(ar, br));
     _mm256_storeu_pd(arrays.toIm + k, _mm256_unpacklo_pd(ai, bi));
@@ -72,6 +73,7 @@ struct SecondStageLayout {
   int twiddle(int, int l) const { return 1 + l % 2; }
 };
 
+template <class Arithmetic>
 inline void secondStage(const StageArrays& arrays, int size, const double* twRe,
                         const double* twIm) {
   using V = lanes::Avx2;
@@ -88,7 +90,7 @@ inline void secondStage(const StageArrays& arrays, int size, const double* twRe,
     __m256d br = _mm256_permute2f128_pd(r0, r1, 0x31);
     __m256d ai = _mm256_permute2f128_pd(i0, i1, 0x20);
     __m256d bi = _mm256_permute2f128_pd(i0, i1, 0x31);
-    const unsigned lanes = butterfly<V>(ar, ai, br, bi, wr, wi);
+    const unsigned lanes = Arithmetic::template butterfly<V>(ar, ai, br, bi, wr, wi);
     _mm256_storeu_pd(arrays.toRe + k, _mm256_permute2f128_pd(ar, br, 0x20));
     _mm256_storeu_pd(arrays.toRe + k + 4, _mm256_permute2f128_pd(ar, br, 0x31));
     _mm256_storeu_pd(arrays.toIm + k, _mm256_permute2f128_pd(ai, bi, 0x20));
@@ -140,7 +142,7 @@ inline __m512i laneIndex(const int* at, int offset) {
 // The stage of half-width Half < 8 on eight lanes: each run of 16 elements
 // is regrouped by two-source permutations so that every lane holds one
 // butterfly, and put back the same way.
-template <int Half>
+template <int Half, class Arithmetic>
 inline void shuffledStage(const StageArrays& arrays, int size, const double* twRe,
                           const double* twIm) {
   using V = lanes::Avx512;
@@ -169,7 +171,7 @@ inline void shuffledStage(const StageArrays& arrays, int size, const double* twR
     __m512d br = _mm512_permutex2var_pd(r0, takeB, r1);
     __m512d ai = _mm512_permutex2var_pd(i0, takeA, i1);
     __m512d bi = _mm512_permutex2var_pd(i0, takeB, i1);
-    const unsigned lanes = butterfly<V>(ar, ai, br, bi, twr, twi);
+    const unsigned lanes = Arithmetic::template butterfly<V>(ar, ai, br, bi, twr, twi);
     _mm512_storeu_pd(arrays.toRe + k, _mm512_permutex2var_pd(ar, backLow, br));
     _mm512_storeu_pd(arrays.toRe + k + 8, _mm512_permutex2var_pd(ar, backHigh, br));
     _mm512_storeu_pd(arrays.toIm + k, _mm512_permutex2var_pd(ai, backLow, bi));
@@ -197,35 +199,60 @@ struct PingPong {
   }
 };
 
-// The whole transform of data, the stages of half-width at least
-// WideLanes::kLanes on those lanes, the others on four.
-template <class WideLanes>
-inline void transformSplit(Complex* data, int size, const Tables& tables, bool inverse) {
-  PingPong arrays;
-  gather(data, size, tables.reversed, arrays.re[0], arrays.im[0]);
+// Every stage, from the current pair of arrays: those of
+// half-width at least WideLanes::kLanes on those lanes, the others on four.
+template <class WideLanes, class Arithmetic>
+inline void runStages(PingPong& arrays, int size, const Tables& tables) {
   int half = 1;
 #if defined(SPQ_LANES_AVX512)
   if (WideLanes::kLanes == 8 && size >= 16) {
-    shuffledStage<1>(arrays.next(), size, tables.twiddleRe, tables.twiddleIm);
-    shuffledStage<2>(arrays.next(), size, tables.twiddleRe, tables.twiddleIm);
-    shuffledStage<4>(arrays.next(), size, tables.twiddleRe, tables.twiddleIm);
+    shuffledStage<1, Arithmetic>(arrays.next(), size, tables.twiddleRe, tables.twiddleIm);
+    shuffledStage<2, Arithmetic>(arrays.next(), size, tables.twiddleRe, tables.twiddleIm);
+    shuffledStage<4, Arithmetic>(arrays.next(), size, tables.twiddleRe, tables.twiddleIm);
     half = 8;
   }
 #endif
   if (half == 1) {
-    firstStage(arrays.next(), size, tables.twiddleRe, tables.twiddleIm);
-    secondStage(arrays.next(), size, tables.twiddleRe, tables.twiddleIm);
+    firstStage<Arithmetic>(arrays.next(), size, tables.twiddleRe, tables.twiddleIm);
+    secondStage<Arithmetic>(arrays.next(), size, tables.twiddleRe, tables.twiddleIm);
     half = 4;
   }
   for (; half < size; half *= 2) {
     if (half < WideLanes::kLanes) {
-      contiguousStage<lanes::Avx2>(arrays.next(), size, half, tables.twiddleRe, tables.twiddleIm);
+      contiguousStage<lanes::Avx2, Arithmetic>(arrays.next(), size, half, tables.twiddleRe,
+                                               tables.twiddleIm);
     } else {
-      contiguousStage<WideLanes>(arrays.next(), size, half, tables.twiddleRe, tables.twiddleIm);
+      contiguousStage<WideLanes, Arithmetic>(arrays.next(), size, half, tables.twiddleRe,
+                                             tables.twiddleIm);
     }
   }
+}
+
+// The whole transform of data in place, every value the stored one.
+template <class WideLanes>
+inline void transformSplit(Complex* data, int size, const Tables& tables, bool inverse) {
+  PingPong arrays;
+  gather(data, size, tables.reversed, arrays.re[0], arrays.im[0]);
+  runStages<WideLanes, Checked>(arrays, size, tables);
   scatter(arrays.re[arrays.current], arrays.im[arrays.current], size, inverse ? 1.0 / size : 1.0,
           data);
+}
+
+// The same transform of data in plain double arithmetic, its parts into re
+// and im; data is left as it is.
+template <class WideLanes>
+inline void estimateSplit(const Complex* data, int size, const Tables& tables, bool inverse,
+                          double* re, double* im) {
+  PingPong arrays;
+  gather(data, size, tables.reversed, arrays.re[0], arrays.im[0]);
+  runStages<WideLanes, Plain>(arrays, size, tables);
+  const double scale = inverse ? 1.0 / size : 1.0;
+  const double* fromRe = arrays.re[arrays.current];
+  const double* fromIm = arrays.im[arrays.current];
+  for (int k = 0; k < size; ++k) {
+    re[k] = fromRe[k] * scale;
+    im[k] = fromIm[k] * scale;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,162 @@
+// The stored values of a block read off the estimate of its transform, lane
+// by lane: included by fft_avx2.cpp and fft_avx512.cpp after their target
+// pragma, with the lane types of vector_lanes.h.
+//
+// The estimate lies within a bound of the stored transform in every part
+// (estimate_bound.h). Every operation after the transform is monotonic in
+// the value it takes: the magnitude test in each part's magnitude, the
+// quantiser's truncated quotient, the decoder's floor(r * 32768 + 0.5). So
+// where the lowest and the highest value the stored part can take give the
+// same result, with margins for the roundings on both sides, that result
+// is the stored one. A block with one lane left undecided is done again by
+// the stored transform.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace spq::vector_transform {
+// Internal linkage: each file that includes this compiles it for its own
+// instruction set, and no copy may stand in for another at link time.
+namespace {
+
+// Where the decisions hold: steps and thresholds far from overflow and
+// underflow in every quotient and square.
+inline constexpr double kSmallestStep = 0x1p-900;
+inline constexpr double kLargestStep = 0x1p900;
+inline constexpr double kSmallestThreshold = 0x1p-500;
+inline constexpr double kLargestThreshold = 0x1p500;
+// Relative margins: 2^-39 against the roundings of a square (a few 2^-53
+// for each side, 2^-64 for the 64-bit root); 2^-50 against those of a
+// quotient by the rounded reciprocal (three 2^-53 and the stored
+// quotient's own rounding); 2^-48 against those of r * 32768 + 0.5.
+inline constexpr double kSquareMargin = 0x1p-39;
+inline constexpr double kQuotientMargin = 0x1p-50;
+inline constexpr double kSampleMargin = 0x1p-48;
+inline constexpr double kQuantizeCap = 32768.0;
+inline constexpr double kQuantizeLimit = 32767.0;
+
+template <class V>
+using DV = typename V::D;
+template <class V>
+using MV = typename V::M;
+
+// The largest magnitude of count doubles from parts (a multiple of the lanes),
+// or infinity where one is not a number.
+template <class V>
+inline double largestPart(const double* parts, int count) {
+  DV<V> largest = V::set1(0.0);
+  MV<V> beyond = V::none();
+  for (int k = 0; k < count; k += V::kLanes) {
+    const DV<V> magnitude = V::abs(V::load(parts + k));
+    largest = V::max(largest, magnitude);
+    beyond = V::either(beyond, V::exceeds(magnitude, V::set1(kLargestEstimatePart)));
+  }
+  if (V::bits(beyond) != 0) return __builtin_inf();
+  double lanes[V::kLanes];
+  V::store(lanes, largest);
+  double result = 0;
+  for (const double lane : lanes) result = lane > result ? lane : result;
+  return result;
+}
+
+// The stored parts of count coefficients (a multiple of the lanes) whose
+// estimates are re[i], im[i]: 0 below the threshold, else each part's
+// quantised value, as 16-bit little-endian integers into realBytes and
+// imagBytes. Returns how many parts were limited, or nothing where one
+// coefficient is not decided.
+template <class V>
+inline std::optional<int> quantizeEstimatesOn(const double* re, const double* im, int count,
+                                              double bound, double threshold, double step,
+                                              std::uint8_t* realBytes, std::uint8_t* imagBytes) {
+  if (!(step >= kSmallestStep && step <= kLargestStep)) return std::nullopt;
+  // sqrt(re^2 + im^2) >= threshold holds for every number where threshold <= 0.
+  const bool everyPasses = threshold <= 0;
+  if (!everyPasses && !(threshold >= kSmallestThreshold && threshold <= kLargestThreshold)) {
+    return std::nullopt;
+  }
+  const double square = threshold * threshold;
+  const DV<V> passAbove = V::set1(square * (1 + kSquareMargin));
+  const DV<V> failBelow = V::set1(square * (1 - kSquareMargin));
+  const DV<V> reciprocal = V::set1(1 / step);
+  const DV<V> down = V::set1(1 - kQuotientMargin);
+  const DV<V> up = V::set1(1 + kQuotientMargin);
+  const DV<V> reach = V::set1(bound);
+  const DV<V> zero = V::set1(0.0);
+  const DV<V> cap = V::set1(kQuantizeCap);
+  int limited = 0;
+  for (int k = 0; k < count; k += V::kLanes) {
+    const DV<V> valueRe = V::load(re + k);
+    const DV<V> valueIm = V::load(im + k);
+    // The range of each stored part's magnitude.
+    const DV<V> lowRe = V::max(V::sub(V::abs(valueRe), reach), zero);
+    const DV<V> highRe = V::add(V::abs(valueRe), reach);
+    const DV<V> lowIm = V::max(V::sub(V::abs(valueIm), reach), zero);
+    const DV<V> highIm = V::add(V::abs(valueIm), reach);
+    MV<V> pass = V::every();
+    MV<V> fail = V::none();
+    if (!everyPasses) {
+      pass = V::atLeast(V::fmadd(lowRe, lowRe, V::mul(lowIm, lowIm)), passAbove);
+      fail = V::less(V::fmadd(highRe, highRe, V::mul(highIm, highIm)), failBelow);
+    }
+    // The truncated quotients at both ends, 32768 standing for every larger one.
+    const DV<V> fewestRe = V::min(V::floor(V::mul(V::mul(lowRe, reciprocal), down)), cap);
+    const DV<V> mostRe = V::min(V::floor(V::mul(V::mul(highRe, reciprocal), up)), cap);
+    const DV<V> fewestIm = V::min(V::floor(V::mul(V::mul(lowIm, reciprocal), down)), cap);
+    const DV<V> mostIm = V::min(V::floor(V::mul(V::mul(highIm, reciprocal), up)), cap);
+    // Settled: below the threshold, or quantised to 0 in both parts whatever
+    // the test says, or above it with each part's quotient known.
+    const MV<V> bothZero = V::both(V::equal(mostRe, zero), V::equal(mostIm, zero));
+    const MV<V> partsKnown = V::both(V::equal(fewestRe, mostRe), V::equal(fewestIm, mostIm));
+    const MV<V> settled = V::either(V::either(fail, bothZero), V::both(pass, partsKnown));
+    if (V::bits(settled) != V::kAll) return std::nullopt;
+    // A stored part takes its value's sign: a quotient of 1 or more means a
+    // value farther from 0 than the bound.
+    const DV<V> keptRe = V::select(zero, V::min(fewestRe, V::set1(kQuantizeLimit)), pass);
+    const DV<V> keptIm = V::select(zero, V::min(fewestIm, V::set1(kQuantizeLimit)), pass);
+    V::storeInt16(realBytes + 2 * k, V::select(keptRe, V::neg(keptRe), V::less(valueRe, zero)));
+    V::storeInt16(imagBytes + 2 * k, V::select(keptIm, V::neg(keptIm), V::less(valueIm, zero)));
+    limited += __builtin_popcount(V::bits(V::both(pass, V::equal(fewestRe, cap)))) +
+               __builtin_popcount(V::bits(V::both(pass, V::equal(fewestIm, cap))));
+  }
+  return limited;
+}
+
+// The Samples of count results (a multiple of the lanes) whose real parts'
+// estimates are re[i], as 16-bit little-endian integers into sampleBytes.
+// Returns how many of the first limit saturated, or nothing where one
+// Sample is not decided.
+template <class V>
+inline std::optional<int> roundEstimatesOn(const double* re, int count, double bound, int limit,
+                                           std::uint8_t* sampleBytes) {
+  // In units of a Sample: r * 32768 is exact, and so is the bound's product.
+  constexpr double kFullScale = 32768.0;
+  const DV<V> reach = V::set1(bound * kFullScale);
+  const DV<V> slack = V::set1(bound * kFullScale + 2);
+  const DV<V> half = V::set1(0.5);
+  const DV<V> lowest = V::set1(-32769.0);
+  const DV<V> highest = V::set1(32768.0);
+  int saturated = 0;
+  for (int k = 0; k < count; k += V::kLanes) {
+    const DV<V> scaled = V::mul(V::load(re + k), V::set1(kFullScale));
+    const DV<V> margin = V::mul(V::add(V::abs(scaled), slack), V::set1(kSampleMargin));
+    // floor(r * 32768 + 0.5) at both ends, -32769 and 32768 standing for
+    // every saturated one.
+    const DV<V> low = V::floor(V::sub(V::add(V::sub(scaled, reach), half), margin));
+    const DV<V> high = V::floor(V::add(V::add(V::add(scaled, reach), half), margin));
+    const DV<V> fewest = V::min(V::max(low, lowest), highest);
+    const DV<V> most = V::min(V::max(high, lowest), highest);
+    if (V::bits(V::equal(fewest, most)) != V::kAll) return std::nullopt;
+    const DV<V> sample = V::min(V::max(fewest, V::set1(-32768.0)), V::set1(32767.0));
+    V::storeInt16(sampleBytes + 2 * k, sample);
+    const int inLimit = limit - k;
+    if (inLimit > 0) {
+      const unsigned counted = inLimit >= V::kLanes ? V::kAll : (1u << inLimit) - 1;
+      saturated += __builtin_popcount(V::bits(V::notEqual(sample, fewest)) & counted);
+    }
+  }
+  return saturated;
+}
+
+}  // namespace
+}  // namespace spq::vector_transform
