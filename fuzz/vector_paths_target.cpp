@@ -10,7 +10,9 @@
 // The transform, the encoder's threshold test and quantisation of the
 // transformed block, and the decoder's dequantisation of the block's first
 // values as 16-bit integers and rounding of the inverse transform must give
-// the same bits on every path.
+// the same bits on every path. The estimate of each transform must lie
+// within its bound, and what the per-coefficient work settles from it must
+// be what the scalar loops give.
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -42,7 +44,30 @@ struct Outcome {
   std::vector<std::uint64_t> dequantized;
   std::vector<std::uint8_t> rounded;
   std::optional<int> saturated;
+  // The same work read off the estimates of both transforms, where settled.
+  std::vector<std::uint8_t> estimatedQuantized;
+  std::optional<int> estimatedLimited;
+  std::vector<std::uint8_t> estimatedRounded;
+  std::optional<int> estimatedSaturated;
 };
+
+// The estimate of fft's transform (its elements loaded, not yet
+// transformed), required to lie within its bound of stored's parts.
+std::optional<std::vector<double>> estimateWithin(const FFT& fft, const FFT& stored,
+                                                  int direction) {
+  const int size = fft.size();
+  std::vector<double> parts(2 * static_cast<std::size_t>(size));
+  const std::optional<double> bound =
+      fft.estimate(static_cast<std::int16_t>(direction), parts.data(), parts.data() + size);
+  if (!bound) return std::nullopt;
+  for (int i = 0; i < size; ++i) {
+    const Complex c = stored[static_cast<std::int16_t>(i)];
+    require(std::fabs(parts[i] - c.re) <= *bound && std::fabs(parts[size + i] - c.im) <= *bound,
+            "the estimate lies within its bound of the transform");
+  }
+  parts.push_back(*bound);
+  return parts;
+}
 
 void keepBits(std::vector<std::uint64_t>& out, const FFT& fft) {
   for (std::int16_t i = 0; i < fft.size(); ++i) {
@@ -77,8 +102,16 @@ Outcome run(KernelPath path, const std::vector<Complex>& block, int direction, d
   Outcome outcome;
   FFT fft(static_cast<std::int16_t>(size));
   for (int i = 0; i < size; ++i) fft[static_cast<std::int16_t>(i)] = block[i];
+  FFT loaded(static_cast<std::int16_t>(size));
+  loaded.setComplex(fft.data());
   fft.transform(static_cast<std::int16_t>(direction));
   keepBits(outcome.transformed, fft);
+  if (const auto estimate = estimateWithin(loaded, fft, direction)) {
+    outcome.estimatedQuantized.resize(4 * static_cast<std::size_t>(size));
+    outcome.estimatedLimited = quantizeEstimates(
+        estimate->data(), estimate->data() + size, size, estimate->back(), threshold, step,
+        outcome.estimatedQuantized.data(), outcome.estimatedQuantized.data() + 2 * size);
+  }
 
   outcome.quantized.resize(4 * static_cast<std::size_t>(size));
   outcome.limited =
@@ -95,8 +128,15 @@ Outcome run(KernelPath path, const std::vector<Complex>& block, int direction, d
       inverse[static_cast<std::int16_t>(i)] = dequantized(stored, size, i, factor);
     }
   }
+  FFT inverseLoaded(static_cast<std::int16_t>(size));
+  inverseLoaded.setComplex(inverse.data());
   inverse.transform(-1);
   keepBits(outcome.transformed, inverse);
+  if (const auto estimate = estimateWithin(inverseLoaded, inverse, -1)) {
+    outcome.estimatedRounded.resize(2 * static_cast<std::size_t>(size));
+    outcome.estimatedSaturated = roundEstimates(estimate->data(), size, estimate->back(), size / 2,
+                                                outcome.estimatedRounded.data());
+  }
   outcome.rounded.resize(2 * static_cast<std::size_t>(size));
   outcome.saturated = roundToSamples(inverse.data(), size, size / 2, outcome.rounded.data());
   if (!outcome.saturated) outcome.rounded.clear();
@@ -129,30 +169,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(vector.transformed == scalar.transformed, "the transforms have the scalar bits");
     // The scalar path leaves the per-coefficient work to the loops of the
     // block operations, which these repeat.
-    if (vector.limited) {
-      std::vector<std::uint8_t> expected(vector.quantized.size());
-      int limited = 0;
-      for (int i = 0; i < points; ++i) {
-        const Complex c{std::bit_cast<double>(scalar.transformed[2 * i]),
-                        std::bit_cast<double>(scalar.transformed[2 * i + 1])};
-        const long double re = c.re;
-        const long double im = c.im;
-        std::int16_t storedRe = 0;
-        std::int16_t storedIm = 0;
-        if (std::sqrt(re * re + im * im) >= threshold) {
-          storedRe = quantize(c.re, step);
-          storedIm = quantize(c.im, step);
-          for (const double part : {c.re, c.im}) {
-            const auto d =
-                static_cast<double>(static_cast<long double>(part > 0 ? part : -part) / step);
-            if (std::floor(d) > kQuantizeLimit) ++limited;
-          }
+    // The scalar loop's quantised parts of the scalar transform.
+    std::vector<std::uint8_t> expected(4 * static_cast<std::size_t>(points));
+    int limited = 0;
+    for (int i = 0; i < points; ++i) {
+      const Complex c{std::bit_cast<double>(scalar.transformed[2 * i]),
+                      std::bit_cast<double>(scalar.transformed[2 * i + 1])};
+      const long double re = c.re;
+      const long double im = c.im;
+      std::int16_t storedRe = 0;
+      std::int16_t storedIm = 0;
+      if (std::sqrt(re * re + im * im) >= threshold) {
+        storedRe = quantize(c.re, step);
+        storedIm = quantize(c.im, step);
+        for (const double part : {c.re, c.im}) {
+          const auto d =
+              static_cast<double>(static_cast<long double>(part > 0 ? part : -part) / step);
+          if (std::floor(d) > kQuantizeLimit) ++limited;
         }
-        writeLE16(&expected[2 * static_cast<std::size_t>(i)], storedRe);
-        writeLE16(&expected[2 * static_cast<std::size_t>(points + i)], storedIm);
       }
+      writeLE16(&expected[2 * static_cast<std::size_t>(i)], storedRe);
+      writeLE16(&expected[2 * static_cast<std::size_t>(points + i)], storedIm);
+    }
+    if (vector.limited) {
       require(vector.quantized == expected, "the quantised parts are the scalar loop's");
       require(*vector.limited == limited, "the count of limited parts is the scalar loop's");
+    }
+    if (vector.estimatedLimited) {
+      require(vector.estimatedQuantized == expected,
+              "the quantised parts settled by the estimate are the scalar loop's");
+      require(*vector.estimatedLimited == limited,
+              "the count of limited parts settled by the estimate is the scalar loop's");
     }
     if (!vector.dequantized.empty()) {
       const std::vector<std::int16_t> stored = storedOf(block);
@@ -163,19 +210,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "the dequantised values are the scalar loop's");
       }
     }
+    // The scalar loop's Samples of the scalar inverse transform.
+    const std::size_t inverseAt = 2 * static_cast<std::size_t>(points);
+    std::vector<std::uint8_t> samples(2 * static_cast<std::size_t>(points));
+    int saturated = 0;
+    for (int i = 0; i < points; ++i) {
+      const double r = std::bit_cast<double>(scalar.transformed[inverseAt + 2 * i]);
+      writeLE16(&samples[2 * static_cast<std::size_t>(i)], roundToSample(r));
+      const long double t = static_cast<long double>(r) * 32768 + 0.5L;
+      if (i < points / 2 && (std::floor(t) > 32767 || std::floor(t) < -32768)) ++saturated;
+    }
     if (vector.saturated) {
-      const std::size_t inverseAt = 2 * static_cast<std::size_t>(points);
-      int saturated = 0;
-      for (int i = 0; i < points; ++i) {
-        const double r = std::bit_cast<double>(vector.transformed[inverseAt + 2 * i]);
-        std::uint8_t bytes[2];
-        writeLE16(bytes, roundToSample(r));
-        require(vector.rounded[2 * i] == bytes[0] && vector.rounded[2 * i + 1] == bytes[1],
-                "the Samples are the scalar loop's");
-        const long double t = static_cast<long double>(r) * 32768 + 0.5L;
-        if (i < points / 2 && (std::floor(t) > 32767 || std::floor(t) < -32768)) ++saturated;
-      }
+      require(vector.rounded == samples, "the Samples are the scalar loop's");
       require(*vector.saturated == saturated, "the count of saturated Samples is the loop's");
+    }
+    if (vector.estimatedSaturated) {
+      require(vector.estimatedRounded == samples,
+              "the Samples settled by the estimate are the scalar loop's");
+      require(*vector.estimatedSaturated == saturated,
+              "the count of saturated Samples settled by the estimate is the loop's");
     }
   }
   setKernelPath(saved);

@@ -1,0 +1,395 @@
+// The estimate of the transform and the stored values read off it, on each
+// vector path: the estimate lies within its bound of the stored transform
+// (the scalar path's) for blocks of every kind the bound covers; every
+// value that the per-coefficient decisions settle is the one that each
+// value within the bound gives, ends and interior alike; and blocks whose
+// stored values sit exactly on a step are left to the stored transform,
+// which the block operations then use.
+//
+// SPQ_ESTIMATE_BLOCKS sets how many random blocks or value sets each case
+// runs (thousands here, millions in the build labelled "long").
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "block_decoder.h"
+#include "block_encoder.h"
+#include "coefficient_kernels.h"
+#include "estimate_bound.h"
+#include "fft.h"
+#include "kernel_path.h"
+#include "le_bytes.h"
+#include "packed_format.h"
+#include "quantize.h"
+#include "sample_rounding.h"
+
+#ifndef SPQ_ESTIMATE_BLOCKS
+#define SPQ_ESTIMATE_BLOCKS 2000
+#endif
+
+namespace spq {
+namespace {
+
+constexpr int kBlocks = SPQ_ESTIMATE_BLOCKS;
+constexpr int kPoints = packed::kBlockSize;
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+class ForcedPath {
+ public:
+  explicit ForcedPath(KernelPath path) : saved_(kernelPath()) { setKernelPath(path); }
+  ~ForcedPath() { setKernelPath(saved_); }
+  ForcedPath(const ForcedPath&) = delete;
+  ForcedPath& operator=(const ForcedPath&) = delete;
+
+ private:
+  KernelPath saved_;
+};
+
+std::vector<KernelPath> vectorPaths() {
+  std::vector<KernelPath> paths;
+  for (const KernelPath path : {KernelPath::Avx2, KernelPath::Avx512}) {
+    if (kernelPathSupported(path)) paths.push_back(path);
+  }
+  return paths;
+}
+
+#define SKIP_WITHOUT_VECTOR_PATHS() \
+  if (vectorPaths().empty()) GTEST_SKIP() << "this processor has no vector path"
+
+using Block = std::vector<Complex>;
+
+struct Estimate {
+  std::vector<double> re = std::vector<double>(kPoints);
+  std::vector<double> im = std::vector<double>(kPoints);
+  std::optional<double> bound;
+};
+
+Estimate estimateOf(const Block& block, int direction, KernelPath path) {
+  const ForcedPath forced(path);
+  FFT fft(kPoints);
+  fft.setComplex(block.data());
+  Estimate estimate;
+  estimate.bound =
+      fft.estimate(static_cast<std::int16_t>(direction), estimate.re.data(), estimate.im.data());
+  return estimate;
+}
+
+Block storedTransform(const Block& block, int direction) {
+  const ForcedPath forced(KernelPath::Scalar);
+  FFT fft(kPoints);
+  fft.setComplex(block.data());
+  fft.transform(static_cast<std::int16_t>(direction));
+  return Block(fft.data(), fft.data() + kPoints);
+}
+
+// Blocks of the kinds the block operations transform, over the range the
+// bound covers.
+struct BlockKind {
+  std::string name;
+  int direction;
+  std::function<Block(std::mt19937_64&)> make;
+};
+
+std::vector<BlockKind> blockKinds() {
+  const auto samples = [](std::mt19937_64& random) {
+    const int loudness = 1 << (random() % 16);
+    Block block(kPoints, Complex{0.0, 0.0});
+    for (Complex& c : block)
+      c.re = static_cast<double>(random() % (2 * loudness) - loudness) / 32768;
+    return block;
+  };
+  const auto storedTimes = [](double factor) {
+    return [factor](std::mt19937_64& random) {
+      Block block(kPoints);
+      const int largest = 1 << (random() % 16);
+      for (Complex& c : block) {
+        c.re = static_cast<double>(static_cast<int>(random() % (2 * largest)) - largest) * factor;
+        c.im = static_cast<double>(static_cast<int>(random() % (2 * largest)) - largest) * factor;
+      }
+      return block;
+    };
+  };
+  const auto wideRange = [](std::mt19937_64& random) {
+    // Parts from 2^-900 to 2^400 in one block, and zeros.
+    std::uniform_real_distribution<double> exponent(-900, 400);
+    Block block(kPoints);
+    const double scale = std::ldexp(1.0, static_cast<int>(exponent(random)));
+    std::uniform_real_distribution<double> unit(-1, 1);
+    for (Complex& c : block) {
+      c.re = random() % 5 == 0 ? 0.0 : unit(random) * scale;
+      c.im = random() % 5 == 0 ? 0.0 : unit(random) * scale * 0x1p-20;
+    }
+    return block;
+  };
+  return {{"samples / 32768", +1, samples},
+          {"stored times 2^-6", -1, storedTimes(0.015625)},
+          {"stored times 0.001", -1, storedTimes(0.001)},
+          {"stored times 3.7", -1, storedTimes(3.7)},
+          {"wide range, forward", +1, wideRange},
+          {"wide range, inverse", -1, wideRange}};
+}
+
+TEST(Estimate, LiesWithinItsBoundOfTheStoredTransform) {
+  SKIP_WITHOUT_VECTOR_PATHS();
+  std::mt19937_64 random(11);
+  for (const BlockKind& kind : blockKinds()) {
+    SCOPED_TRACE(kind.name);
+    double closest = kInf;
+    for (int b = 0; b < kBlocks / 4 + 5; ++b) {
+      const Block block = kind.make(random);
+      const Block stored = storedTransform(block, kind.direction);
+      for (const KernelPath path : vectorPaths()) {
+        const Estimate estimate = estimateOf(block, kind.direction, path);
+        ASSERT_TRUE(estimate.bound) << kernelPathName(path) << " block " << b;
+        const double bound = *estimate.bound;
+        for (int i = 0; i < kPoints; ++i) {
+          const double offRe = std::fabs(estimate.re[i] - stored[i].re);
+          const double offIm = std::fabs(estimate.im[i] - stored[i].im);
+          ASSERT_LE(offRe, bound) << kernelPathName(path) << " block " << b << " re " << i;
+          ASSERT_LE(offIm, bound) << kernelPathName(path) << " block " << b << " im " << i;
+          if (offRe > 0) closest = std::fmin(closest, bound / offRe);
+        }
+      }
+    }
+    // Not so loose that it settles nothing: a few thousand times the errors seen.
+    EXPECT_LT(closest, 1e5);
+  }
+}
+
+TEST(Estimate, RefusesBlocksOutsideTheBoundsRange) {
+  SKIP_WITHOUT_VECTOR_PATHS();
+  // One part not a number or too large, in an ordinary block.
+  for (const double part : {kNaN, kInf, -kInf, kLargestEstimatePart * 2}) {
+    Block block(kPoints, Complex{0.25, -0.5});
+    block[37].im = part;
+    for (const KernelPath path : vectorPaths()) {
+      EXPECT_FALSE(estimateOf(block, +1, path).bound) << part << " " << kernelPathName(path);
+      EXPECT_FALSE(estimateOf(block, -1, path).bound) << part << " " << kernelPathName(path);
+    }
+  }
+  // A block whose largest part is too small (a tiny part beside larger
+  // ones is covered).
+  for (const double part : {kSmallestEstimatePart / 2, std::numeric_limits<double>::denorm_min()}) {
+    Block block(kPoints, Complex{0.0, 0.0});
+    block[37].im = part;
+    block[38].re = -part;
+    for (const KernelPath path : vectorPaths()) {
+      EXPECT_FALSE(estimateOf(block, +1, path).bound) << part << " " << kernelPathName(path);
+      block[0].re = 1.0;
+      EXPECT_TRUE(estimateOf(block, +1, path).bound) << part << " " << kernelPathName(path);
+      block[0].re = 0.0;
+    }
+  }
+  // All zeros: the estimate is exact.
+  for (const KernelPath path : vectorPaths()) {
+    EXPECT_EQ(estimateOf(Block(kPoints, Complex{0.0, 0.0}), +1, path).bound, 0.0);
+  }
+  // The scalar path has no estimate.
+  EXPECT_FALSE(estimateOf(Block(kPoints, Complex{1.0, 0.0}), +1, KernelPath::Scalar).bound);
+}
+
+// The encoder's stored parts of one coefficient, as the scalar loop gives them.
+struct StoredCoefficient {
+  std::int16_t re = 0;
+  std::int16_t im = 0;
+  int limited = 0;
+  bool operator==(const StoredCoefficient&) const = default;
+};
+
+StoredCoefficient storedOf(Complex c, double threshold, double step) {
+  StoredCoefficient s;
+  s.limited = quantizeCoefficient(c, threshold, step, s.re, s.im);
+  return s;
+}
+
+// Values within reach of value: both ends, their neighbours inside, and a
+// few points between.
+std::vector<double> within(double value, double reach, std::mt19937_64& random) {
+  const double low = value - reach;
+  const double high = value + reach;
+  std::vector<double> points{low, high, std::nextafter(low, high), std::nextafter(high, low),
+                             value};
+  std::uniform_real_distribution<double> between(low, high);
+  for (int i = 0; i < 4; ++i) points.push_back(between(random));
+  return points;
+}
+
+// Coefficients placed near the quantiser's steps and near the threshold,
+// with bounds from none to several steps.
+TEST(Estimate, SettledCoefficientsAreThoseOfEveryValueWithinTheBound) {
+  SKIP_WITHOUT_VECTOR_PATHS();
+  std::mt19937_64 random(12);
+  struct Parameters {
+    double threshold;
+    double step;
+  };
+  const Parameters parameters[] = {{0, 0.015625}, {1, 0.015625}, {0.3, 0.001},
+                                   {-1, 2},       {5, 1e-3},     {1e-3, 7}};
+  std::uniform_real_distribution<double> unit(-1, 1);
+  for (const Parameters& p : parameters) {
+    SCOPED_TRACE(testing::Message() << p.threshold << " " << p.step);
+    int settledBlocks = 0;
+    for (int b = 0; b < kBlocks / 10 + 5; ++b) {
+      const double bound = std::ldexp(unit(random) + 1, -static_cast<int>(random() % 50)) * p.step;
+      std::vector<double> re(kPoints);
+      std::vector<double> im(kPoints);
+      for (int i = 0; i < kPoints; ++i) {
+        const double along = static_cast<double>(random() % 65536) - 32768;
+        switch (random() % 4) {
+          case 0:  // a step, just off it
+            re[i] = (along + unit(random) * 0x1p-30) * p.step;
+            im[i] = (along / 4 + unit(random) * 0x1p-10) * p.step;
+            break;
+          case 1: {  // the threshold, just off it
+            const double angle = unit(random) * 3.14159;
+            const double radius = p.threshold * (1 + unit(random) * 0x1p-30);
+            re[i] = radius * std::cos(angle);
+            im[i] = radius * std::sin(angle);
+            break;
+          }
+          case 2:  // far beyond the limit
+            re[i] = (along * 4 + 0.5) * p.step;
+            im[i] = unit(random) * 1e6 * p.step;
+            break;
+          default:
+            re[i] = unit(random) * 100 * p.step;
+            im[i] = unit(random) * p.step;
+        }
+      }
+      for (const KernelPath path : vectorPaths()) {
+        const ForcedPath forced(path);
+        std::vector<std::uint8_t> bytes(packed::kBlockBytes);
+        const std::optional<int> limited =
+            quantizeEstimates(re.data(), im.data(), kPoints, bound, p.threshold, p.step,
+                              bytes.data(), bytes.data() + 2 * kPoints);
+        if (!limited) continue;
+        ++settledBlocks;
+        int expectedLimited = 0;
+        for (int i = 0; i < kPoints; ++i) {
+          const StoredCoefficient settled{readLE16(&bytes[2 * i]),
+                                          readLE16(&bytes[2 * (kPoints + i)]), -1};
+          const StoredCoefficient middle = storedOf({re[i], im[i]}, p.threshold, p.step);
+          expectedLimited += middle.limited;
+          for (const double r : within(re[i], bound, random)) {
+            for (const double m : within(im[i], bound, random)) {
+              StoredCoefficient at = storedOf({r, m}, p.threshold, p.step);
+              ASSERT_EQ(at.limited, middle.limited) << r << " " << m;
+              at.limited = -1;
+              ASSERT_EQ(settled, at) << kernelPathName(path) << " " << r << " " << m;
+            }
+          }
+        }
+        ASSERT_EQ(*limited, expectedLimited) << kernelPathName(path);
+      }
+    }
+    // Small bounds settle some of these blocks.
+    EXPECT_GT(settledBlocks, 0);
+  }
+}
+
+TEST(Estimate, SettledSamplesAreThoseOfEveryValueWithinTheBound) {
+  SKIP_WITHOUT_VECTOR_PATHS();
+  std::mt19937_64 random(13);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  int settledBlocks = 0;
+  for (int b = 0; b < kBlocks / 10 + 5; ++b) {
+    const double bound = std::ldexp(unit(random) + 1, -15 - static_cast<int>(random() % 40));
+    std::vector<double> re(kPoints);
+    for (double& r : re) {
+      const double whole = static_cast<double>(static_cast<int>(random() % 80000) - 40000);
+      // Near a half (a rounding boundary), or anywhere.
+      r = random() % 2 ? (whole + 0.5 + unit(random) * 0x1p-25) / 32768 : unit(random) * 1.3;
+    }
+    const int limit = static_cast<int>(random() % kPoints) + 1;
+    for (const KernelPath path : vectorPaths()) {
+      const ForcedPath forced(path);
+      std::vector<std::uint8_t> bytes(2 * kPoints);
+      const std::optional<int> saturated =
+          roundEstimates(re.data(), kPoints, bound, limit, bytes.data());
+      if (!saturated) continue;
+      ++settledBlocks;
+      int expectedSaturated = 0;
+      for (int i = 0; i < kPoints; ++i) {
+        const RoundedSample middle = roundSample(re[i]);
+        if (i < limit && middle.saturated) ++expectedSaturated;
+        for (const double r : within(re[i], bound, random)) {
+          const RoundedSample at = roundSample(r);
+          ASSERT_EQ(readLE16(&bytes[2 * i]), at.value) << kernelPathName(path) << " " << r;
+          ASSERT_EQ(at.saturated, middle.saturated) << r;
+        }
+      }
+      ASSERT_EQ(*saturated, expectedSaturated) << kernelPathName(path);
+    }
+  }
+  EXPECT_GT(settledBlocks, 0);
+}
+
+// Blocks whose stored values sit exactly on a rounding boundary: an
+// impulse of 512 n makes every coefficient exactly n steps of 2^-6; a
+// stored DC of 1 times 2^-7 makes every Sample's r * 32768 + 0.5 exactly 1.
+// The estimate leaves them to the stored transform, and the block
+// operations still give the scalar bytes.
+TEST(Estimate, BlocksOnARoundingBoundaryAreLeftToTheStoredTransform) {
+  SKIP_WITHOUT_VECTOR_PATHS();
+  constexpr double kStep = 0x1p-6;
+  constexpr double kFactor = 0x1p-7;
+  std::vector<std::int16_t> impulse(kPoints, 0);
+  impulse[0] = 512 * 5;
+  Block impulseBlock(kPoints, Complex{0.0, 0.0});
+  impulseBlock[0].re = impulse[0] / 32768.0;
+  std::vector<std::int16_t> stored(packed::kBlockValues, 0);
+  stored[0] = 1;
+  Block storedBlock(kPoints, Complex{0.0, 0.0});
+  storedBlock[0].re = kFactor;
+  for (const KernelPath path : vectorPaths()) {
+    const ForcedPath forced(path);
+    const Estimate coefficients = estimateOf(impulseBlock, +1, path);
+    ASSERT_TRUE(coefficients.bound);
+    std::vector<std::uint8_t> bytes(packed::kBlockBytes);
+    EXPECT_FALSE(quantizeEstimates(coefficients.re.data(), coefficients.im.data(), kPoints,
+                                   *coefficients.bound, 0, kStep, bytes.data(),
+                                   bytes.data() + 2 * kPoints))
+        << kernelPathName(path);
+    const Estimate samples = estimateOf(storedBlock, -1, path);
+    ASSERT_TRUE(samples.bound);
+    EXPECT_FALSE(roundEstimates(samples.re.data(), kPoints, *samples.bound, kPoints, bytes.data()))
+        << kernelPathName(path);
+  }
+  const auto encode = [&](KernelPath path) {
+    const ForcedPath forced(path);
+    BlockEncoder encoder(0, kStep);
+    std::vector<std::uint8_t> bytes(packed::kBlockBytes);
+    const int limited = encoder.encodeBlock(
+        impulse, std::span<std::uint8_t, packed::kBlockBytes>(bytes.data(), bytes.size()));
+    return std::pair{bytes, limited};
+  };
+  const auto decode = [&](KernelPath path) {
+    const ForcedPath forced(path);
+    BlockDecoder decoder(kFactor);
+    std::vector<std::uint8_t> bytes(kDecodedBlockBytes);
+    const int saturated = decoder.decodeBlock(
+        std::span<const std::int16_t, packed::kBlockValues>(stored.data(), stored.size()),
+        std::span<std::uint8_t, kDecodedBlockBytes>(bytes.data(), bytes.size()), kPoints);
+    return std::pair{bytes, saturated};
+  };
+  const auto expectedCoefficients = encode(KernelPath::Scalar);
+  EXPECT_EQ(readLE16(&expectedCoefficients.first[0]), 5);
+  const auto expectedSamples = decode(KernelPath::Scalar);
+  EXPECT_EQ(readLE16(&expectedSamples.first[0]), 1);
+  for (const KernelPath path : vectorPaths()) {
+    EXPECT_EQ(encode(path), expectedCoefficients) << kernelPathName(path);
+    EXPECT_EQ(decode(path), expectedSamples) << kernelPathName(path);
+  }
+}
+
+}  // namespace
+}  // namespace spq
