@@ -18,6 +18,8 @@ constexpr double kThresholdScale = 10.0;
 constexpr double kSampleScale = 32768.0;
 // Where the imaginary parts start in a stored block.
 constexpr std::size_t kImagBytesOffset = 2 * packed::kBlockSize;
+// The coefficient at half the size.
+constexpr std::size_t kHalf = packed::kBlockSize / 2;
 
 }  // namespace
 
