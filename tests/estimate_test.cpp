@@ -391,5 +391,45 @@ TEST(Estimate, BlocksOnARoundingBoundaryAreLeftToTheStoredTransform) {
   }
 }
 
+// Random blocks whose sum and alternating sum (the coefficients at 0 and at
+// half the size) are whole multiples of a step of 2^-6, with some beyond
+// the limit: the encoder stores those two by the scalar step and the rest
+// from the estimate, and gives the scalar bytes and count.
+TEST(Estimate, CoefficientsOnAStepAtZeroAndHalfTheSize) {
+  SKIP_WITHOUT_VECTOR_PATHS();
+  std::mt19937_64 random(14);
+  const auto encode = [](const std::vector<std::int16_t>& samples, double redparam,
+                         KernelPath path) {
+    const ForcedPath forced(path);
+    BlockEncoder encoder(redparam, 0x1p-6);
+    std::vector<std::uint8_t> bytes(packed::kBlockBytes);
+    const int limited = encoder.encodeBlock(
+        samples, std::span<std::uint8_t, packed::kBlockBytes>(bytes.data(), bytes.size()));
+    return std::pair{bytes, limited};
+  };
+  for (int b = 0; b < kBlocks / 20 + 20; ++b) {
+    std::vector<std::int16_t> samples(kPoints);
+    const int loudness = b % 2 == 0 ? 32768 : 512;
+    for (std::int16_t& x : samples) {
+      x = static_cast<std::int16_t>(static_cast<int>(random() % (2 * loudness)) - loudness);
+    }
+    // Even and odd sums each to a multiple of 512 (in Samples): then the
+    // sum and the alternating sum are too.
+    for (int parity = 0; parity < 2; ++parity) {
+      int sum = 0;
+      for (int i = parity; i < kPoints; i += 2) sum += samples[i];
+      const int off = ((sum % 512) + 512) % 512;
+      samples[parity] = static_cast<std::int16_t>(samples[parity] - off +
+                                                  (samples[parity] - off < -32768 ? 512 : 0));
+    }
+    const double redparam = b % 3 == 0 ? 0 : 0.1;
+    const auto expected = encode(samples, redparam, KernelPath::Scalar);
+    for (const KernelPath path : vectorPaths()) {
+      ASSERT_EQ(encode(samples, redparam, path), expected)
+          << kernelPathName(path) << " block " << b;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace spq

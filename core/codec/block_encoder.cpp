@@ -44,10 +44,29 @@ int BlockEncoder::encodeBlock(std::span<const std::int16_t> samples,
   // others take the stored transform.
   if (const std::optional<double> bound =
           fft_.estimate(+1, estimateRe_.data(), estimateIm_.data())) {
-    const std::optional<int> settled =
+    // The coefficients at 0 and at half the size take the twiddle (1, 0)
+    // alone: their values are sums of the inputs, multiples of 2^-15 whose
+    // partial sums stay below 2^9, so exact in every arithmetic, and the
+    // estimate has them exactly. Stored by the scalar step, one that sits
+    // on a step of the quantiser (as a sum does one time in a few hundred)
+    // does not send the block to the stored transform.
+    const Complex exact[] = {{estimateRe_[0], estimateIm_[0]},
+                             {estimateRe_[kHalf], estimateIm_[kHalf]}};
+    estimateRe_[0] = estimateIm_[0] = estimateRe_[kHalf] = estimateIm_[kHalf] = 0;
+    std::optional<int> settled =
         quantizeEstimates(estimateRe_.data(), estimateIm_.data(), points, *bound, threshold, factor,
                           block.data(), block.data() + kImagBytesOffset);
-    if (settled) return *settled;
+    if (settled) {
+      const std::size_t at[] = {0, kHalf};
+      for (int e = 0; e < 2; ++e) {
+        std::int16_t storedRe = 0;
+        std::int16_t storedIm = 0;
+        *settled += quantizeCoefficient(exact[e], threshold, factor, storedRe, storedIm);
+        writeLE16(&block[2 * at[e]], storedRe);
+        writeLE16(&block[kImagBytesOffset + 2 * at[e]], storedIm);
+      }
+      return *settled;
+    }
   }
   fft_.transform(+1);
 
