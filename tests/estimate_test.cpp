@@ -25,6 +25,7 @@
 #include "coefficient_kernels.h"
 #include "estimate_bound.h"
 #include "fft.h"
+#include "forced_path.h"
 #include "kernel_path.h"
 #include "le_bytes.h"
 #include "packed_format.h"
@@ -42,28 +43,6 @@ constexpr int kBlocks = SPQ_ESTIMATE_BLOCKS;
 constexpr int kPoints = packed::kBlockSize;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-class ForcedPath {
- public:
-  explicit ForcedPath(KernelPath path) : saved_(kernelPath()) { setKernelPath(path); }
-  ~ForcedPath() { setKernelPath(saved_); }
-  ForcedPath(const ForcedPath&) = delete;
-  ForcedPath& operator=(const ForcedPath&) = delete;
-
- private:
-  KernelPath saved_;
-};
-
-std::vector<KernelPath> vectorPaths() {
-  std::vector<KernelPath> paths;
-  for (const KernelPath path : {KernelPath::Avx2, KernelPath::Avx512}) {
-    if (kernelPathSupported(path)) paths.push_back(path);
-  }
-  return paths;
-}
-
-#define SKIP_WITHOUT_VECTOR_PATHS() \
-  if (vectorPaths().empty()) GTEST_SKIP() << "this processor has no vector path"
 
 using Block = std::vector<Complex>;
 

@@ -25,6 +25,7 @@
 #include "block_encoder.h"
 #include "coefficient_kernels.h"
 #include "fft.h"
+#include "forced_path.h"
 #include "kernel_path.h"
 #include "packed_format.h"
 #include "quantize.h"
@@ -45,31 +46,6 @@ constexpr double kTiny = std::numeric_limits<double>::denorm_min();
 
 using Block = std::vector<Complex>;
 using MakeBlock = std::function<Block(std::mt19937_64&, int size)>;
-
-// The path in use while it lives.
-class ForcedPath {
- public:
-  explicit ForcedPath(KernelPath path) : saved_(kernelPath()) { forced_ = setKernelPath(path); }
-  ~ForcedPath() { setKernelPath(saved_); }
-  ForcedPath(const ForcedPath&) = delete;
-  ForcedPath& operator=(const ForcedPath&) = delete;
-  bool forced() const { return forced_; }
-
- private:
-  KernelPath saved_;
-  bool forced_ = false;
-};
-
-std::vector<KernelPath> vectorPaths() {
-  std::vector<KernelPath> paths;
-  for (const KernelPath path : {KernelPath::Avx2, KernelPath::Avx512}) {
-    if (kernelPathSupported(path)) paths.push_back(path);
-  }
-  return paths;
-}
-
-#define SKIP_WITHOUT_VECTOR_PATHS() \
-  if (vectorPaths().empty()) GTEST_SKIP() << "this processor has no vector path"
 
 std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 

@@ -61,18 +61,9 @@ std::optional<int> quantizeEstimates(const double* re, const double* im, int cou
                                      double threshold, double step, std::uint8_t* realBytes,
                                      std::uint8_t* imagBytes) noexcept {
 #if defined(SPQ_VECTOR_PATHS)
-  if (count % 8 == 0) {
-    switch (kernelPath()) {
-      case KernelPath::Avx512:
-        return vector_transform::quantizeEstimatesAvx512(re, im, count, bound, threshold, step,
-                                                         realBytes, imagBytes);
-      case KernelPath::Avx2:
-        return vector_transform::quantizeEstimatesAvx2(re, im, count, bound, threshold, step,
-                                                       realBytes, imagBytes);
-      case KernelPath::Scalar:
-        break;
-    }
-  }
+  const vector_transform::LaneKernels* lanes = vector_transform::laneKernels(kernelPath());
+  if (lanes != nullptr && count % 8 == 0)
+    return lanes->quantizeEstimates(re, im, count, bound, threshold, step, realBytes, imagBytes);
 #else
   (void)re, (void)im, (void)count, (void)bound, (void)threshold, (void)step, (void)realBytes,
       (void)imagBytes;
@@ -83,16 +74,9 @@ std::optional<int> quantizeEstimates(const double* re, const double* im, int cou
 std::optional<int> roundEstimates(const double* re, int count, double bound, int limit,
                                   std::uint8_t* sampleBytes) noexcept {
 #if defined(SPQ_VECTOR_PATHS)
-  if (count % 8 == 0) {
-    switch (kernelPath()) {
-      case KernelPath::Avx512:
-        return vector_transform::roundEstimatesAvx512(re, count, bound, limit, sampleBytes);
-      case KernelPath::Avx2:
-        return vector_transform::roundEstimatesAvx2(re, count, bound, limit, sampleBytes);
-      case KernelPath::Scalar:
-        break;
-    }
-  }
+  const vector_transform::LaneKernels* lanes = vector_transform::laneKernels(kernelPath());
+  if (lanes != nullptr && count % 8 == 0)
+    return lanes->roundEstimates(re, count, bound, limit, sampleBytes);
 #else
   (void)re, (void)count, (void)bound, (void)limit, (void)sampleBytes;
 #endif

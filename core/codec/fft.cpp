@@ -219,17 +219,10 @@ void FFT::setComplex(const Complex* x) noexcept {
 
 void FFT::transform(std::int16_t direction) noexcept {
 #if defined(SPQ_VECTOR_PATHS)
-  if ((direction == +1 || direction == -1) && plan_ != nullptr && plan_->vectorReady) {
-    const KernelPath path = kernelPath();
-    if (path != KernelPath::Scalar) {
-      const vector_transform::Tables& tables = direction == +1 ? plan_->forward : plan_->inverse;
-      if (path == KernelPath::Avx512) {
-        vector_transform::transformAvx512(data_.get(), size_, tables, direction == -1);
-      } else {
-        vector_transform::transformAvx2(data_.get(), size_, tables, direction == -1);
-      }
-      return;
-    }
+  if (const vector_transform::LaneKernels* lanes = vectorKernels(direction)) {
+    lanes->transform(data_.get(), size_, direction == +1 ? plan_->forward : plan_->inverse,
+                     direction == -1);
+    return;
   }
 #endif
   reorder();
@@ -237,21 +230,23 @@ void FFT::transform(std::int16_t direction) noexcept {
   if (direction == -1) scaleBySize();
 }
 
+#if defined(SPQ_VECTOR_PATHS)
+const vector_transform::LaneKernels* FFT::vectorKernels(std::int16_t direction) const noexcept {
+  if ((direction != +1 && direction != -1) || plan_ == nullptr || !plan_->vectorReady) {
+    return nullptr;
+  }
+  return vector_transform::laneKernels(kernelPath());
+}
+#endif
+
 std::optional<double> FFT::estimate(std::int16_t direction, double* re, double* im) const noexcept {
 #if defined(SPQ_VECTOR_PATHS)
-  if ((direction == +1 || direction == -1) && plan_ != nullptr && plan_->vectorReady) {
-    const KernelPath path = kernelPath();
-    if (path != KernelPath::Scalar) {
-      const vector_transform::Tables& tables = direction == +1 ? plan_->forward : plan_->inverse;
-      const double largest =
-          path == KernelPath::Avx512
-              ? vector_transform::estimateAvx512(data_.get(), size_, tables, direction == -1, re,
-                                                 im)
-              : vector_transform::estimateAvx2(data_.get(), size_, tables, direction == -1, re, im);
-      if (largest == 0) return 0.0;
-      if (largest >= kSmallestEstimatePart && largest <= kLargestEstimatePart) {
-        return tables.estimateBound * largest;
-      }
+  if (const vector_transform::LaneKernels* lanes = vectorKernels(direction)) {
+    const vector_transform::Tables& tables = direction == +1 ? plan_->forward : plan_->inverse;
+    const double largest = lanes->estimate(data_.get(), size_, tables, direction == -1, re, im);
+    if (largest == 0) return 0.0;
+    if (largest >= kSmallestEstimatePart && largest <= kLargestEstimatePart) {
+      return tables.estimateBound * largest;
     }
   }
 #else

@@ -28,6 +28,10 @@
 
 namespace spq {
 
+namespace vector_transform {
+struct LaneKernels;
+}
+
 namespace fft_detail {
 struct Plan;
 
@@ -94,6 +98,9 @@ class FFT {
   void reorder() noexcept;
   void runStages(std::int16_t direction) noexcept;
   void scaleBySize() noexcept;
+  // The kernels of the vector path in use where it can run this transform,
+  // else null.
+  const vector_transform::LaneKernels* vectorKernels(std::int16_t direction) const noexcept;
 
   std::unique_ptr<Complex[]> data_;
   std::int16_t size_;

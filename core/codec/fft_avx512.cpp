@@ -1,7 +1,8 @@
-// The transform on eight lanes of doubles (AVX-512 F, VL and DQ) for the stages of
-// half-width 8 and more, and on four (AVX2 and FMA) for the first three.
-// Only the functions of this file are compiled for those instructions;
-// FFT::transform calls them only on a processor that has them.
+// The transform, its estimate and the per-coefficient work settled from it
+// on eight lanes of doubles (AVX-512 F, VL and DQ), with the first stages on
+// four (AVX2 and FMA). Only the functions of this file are compiled for
+// those instructions; they run only through kAvx512Kernels, on a processor
+// that has them.
 #include <immintrin.h>
 
 #include <cstdint>
@@ -20,40 +21,18 @@
 #endif
 
 #define SPQ_LANES_AVX512
-#include "estimate_kernels_impl.h"
+// In this order, each using what the ones before define.
+// clang-format off
 #include "vector_lanes.h"
 #include "vector_transform_impl.h"
 #include "vector_transform_steps.h"
+#include "estimate_kernels_impl.h"
+#include "lane_kernels_impl.h"
+// clang-format on
 
 namespace spq::vector_transform {
 
-namespace {
-
-void run(Complex* data, int size, const Tables& tables, bool inverse) noexcept {
-  transformSplit<lanes::Avx512>(data, size, tables, inverse);
-}
-
-double runEstimate(const Complex* data, int size, const Tables& tables, bool inverse, double* re,
-                   double* im) noexcept {
-  const double largest = largestPart<lanes::Avx512>(&data->re, 2 * size);
-  if (largest <= kLargestEstimatePart)
-    estimateSplit<lanes::Avx512>(data, size, tables, inverse, re, im);
-  return largest;
-}
-
-std::optional<int> runQuantizeEstimates(const double* re, const double* im, int count, double bound,
-                                        double threshold, double step, std::uint8_t* realBytes,
-                                        std::uint8_t* imagBytes) noexcept {
-  return quantizeEstimatesOn<lanes::Avx512>(re, im, count, bound, threshold, step, realBytes,
-                                            imagBytes);
-}
-
-std::optional<int> runRoundEstimates(const double* re, int count, double bound, int limit,
-                                     std::uint8_t* sampleBytes) noexcept {
-  return roundEstimatesOn<lanes::Avx512>(re, count, bound, limit, sampleBytes);
-}
-
-}  // namespace
+const LaneKernels kAvx512Kernels = KernelsOn<lanes::Avx512>::kTable;
 
 }  // namespace spq::vector_transform
 
@@ -62,28 +41,3 @@ std::optional<int> runRoundEstimates(const double* re, int count, double bound, 
 #else
 #pragma GCC pop_options
 #endif
-
-namespace spq::vector_transform {
-
-void transformAvx512(Complex* data, int size, const Tables& tables, bool inverse) noexcept {
-  run(data, size, tables, inverse);
-}
-
-double estimateAvx512(const Complex* data, int size, const Tables& tables, bool inverse, double* re,
-                      double* im) noexcept {
-  return runEstimate(data, size, tables, inverse, re, im);
-}
-
-std::optional<int> quantizeEstimatesAvx512(const double* re, const double* im, int count,
-                                           double bound, double threshold, double step,
-                                           std::uint8_t* realBytes,
-                                           std::uint8_t* imagBytes) noexcept {
-  return runQuantizeEstimates(re, im, count, bound, threshold, step, realBytes, imagBytes);
-}
-
-std::optional<int> roundEstimatesAvx512(const double* re, int count, double bound, int limit,
-                                        std::uint8_t* sampleBytes) noexcept {
-  return runRoundEstimates(re, count, bound, limit, sampleBytes);
-}
-
-}  // namespace spq::vector_transform

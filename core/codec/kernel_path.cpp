@@ -1,5 +1,9 @@
 #include "kernel_path.h"
 
+#if defined(SPQ_VECTOR_PATHS)
+#include "vector_transform.h"
+#endif
+
 namespace spq {
 namespace {
 
@@ -58,5 +62,23 @@ const char* kernelPathName(KernelPath path) noexcept {
   }
   return "unknown";
 }
+
+#if defined(SPQ_VECTOR_PATHS)
+namespace vector_transform {
+
+const LaneKernels* laneKernels(KernelPath path) noexcept {
+  switch (path) {
+    case KernelPath::Avx2:
+      return &kAvx2Kernels;
+    case KernelPath::Avx512:
+      return &kAvx512Kernels;
+    case KernelPath::Scalar:
+      break;
+  }
+  return nullptr;
+}
+
+}  // namespace vector_transform
+#endif
 
 }  // namespace spq

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "complex.h"
+#include "kernel_path.h"
 
 namespace spq::vector_transform {
 
@@ -25,32 +26,33 @@ struct Tables {
   double estimateBound;
 };
 
-// Transforms size elements of data in place: reordering, every stage, and
-// for the inverse the division by size.
-void transformAvx2(Complex* data, int size, const Tables& tables, bool inverse) noexcept;
-void transformAvx512(Complex* data, int size, const Tables& tables, bool inverse) noexcept;
+// What runs on one instruction set's lanes (fft_avx2.cpp, fft_avx512.cpp).
+struct LaneKernels {
+  // Transforms size elements of data in place: reordering, every stage, and
+  // for the inverse the division by size.
+  void (*transform)(Complex* data, int size, const Tables& tables, bool inverse) noexcept;
+  // The same transform of data in plain double arithmetic, its results'
+  // parts into re and im (size values each), data left as it is. Returns
+  // the largest magnitude of a part of data, or infinity where one is not
+  // a number or too large for the estimate's bound (then re and im are
+  // left as they are).
+  double (*estimate)(const Complex* data, int size, const Tables& tables, bool inverse, double* re,
+                     double* im) noexcept;
+  // The stored values read off an estimate, as quantizeEstimates and
+  // roundEstimates of coefficient_kernels.h say.
+  std::optional<int> (*quantizeEstimates)(const double* re, const double* im, int count,
+                                          double bound, double threshold, double step,
+                                          std::uint8_t* realBytes,
+                                          std::uint8_t* imagBytes) noexcept;
+  std::optional<int> (*roundEstimates)(const double* re, int count, double bound, int limit,
+                                       std::uint8_t* sampleBytes) noexcept;
+};
 
-// The same transform of data in plain double arithmetic, its results' parts
-// into re and im (size values each), data left as it is. Returns the
-// largest magnitude of a part of data, or infinity where one is not a
-// number.
-double estimateAvx2(const Complex* data, int size, const Tables& tables, bool inverse, double* re,
-                    double* im) noexcept;
-double estimateAvx512(const Complex* data, int size, const Tables& tables, bool inverse, double* re,
-                      double* im) noexcept;
+// Four lanes of doubles (AVX2 and FMA), and eight (AVX-512 F, VL and DQ).
+extern const LaneKernels kAvx2Kernels;
+extern const LaneKernels kAvx512Kernels;
 
-// The stored values read off an estimate, for estimate_kernels.h: the same
-// contracts, on four and on eight lanes.
-std::optional<int> quantizeEstimatesAvx2(const double* re, const double* im, int count,
-                                         double bound, double threshold, double step,
-                                         std::uint8_t* realBytes, std::uint8_t* imagBytes) noexcept;
-std::optional<int> quantizeEstimatesAvx512(const double* re, const double* im, int count,
-                                           double bound, double threshold, double step,
-                                           std::uint8_t* realBytes,
-                                           std::uint8_t* imagBytes) noexcept;
-std::optional<int> roundEstimatesAvx2(const double* re, int count, double bound, int limit,
-                                      std::uint8_t* sampleBytes) noexcept;
-std::optional<int> roundEstimatesAvx512(const double* re, int count, double bound, int limit,
-                                        std::uint8_t* sampleBytes) noexcept;
+// The kernels of path, or null for the scalar path.
+const LaneKernels* laneKernels(KernelPath path) noexcept;
 
 }  // namespace spq::vector_transform
