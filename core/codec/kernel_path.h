@@ -1,8 +1,10 @@
 // Which implementation of the transform and of the per-coefficient work runs.
 //
 // Every path gives the same bits: the scalar path evaluates each operation
-// with a 64-bit significand as the packed format defines it, and the vector
-// paths (x86-64 only) compute the same results with error-free double
+// with a 64-bit significand as the packed format defines it. The vector
+// paths (x86-64 only) read a block's stored values off a plain double
+// transform and its error bound where that settles them (FFT::estimate),
+// and otherwise compute the same transform with error-free double
 // transformations, handing the rare lanes whose result they cannot decide to
 // the scalar operations. The fastest path that the processor supports is
 // chosen when the program starts; tests and benchmarks may force another.

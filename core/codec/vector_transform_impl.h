@@ -16,6 +16,10 @@
 // (a few in a thousand butterflies, and every lane with values outside the
 // range where the error terms are exact, or not finite) is done again by
 // the scalar Complex operations, which are the definition.
+//
+// The same stages also run with Plain butterflies, in plain double
+// arithmetic without any test: the estimate of FFT::estimate, whose
+// distance from the stored values estimate_bound.h bounds.
 #pragma once
 
 namespace spq::vector_transform {
