@@ -218,24 +218,44 @@ TEST(Estimate, SettledCoefficientsAreThoseOfEveryValueWithinTheBound) {
     SCOPED_TRACE(testing::Message() << p.threshold << " " << p.step);
     int settledBlocks = 0;
     for (int b = 0; b < kBlocks / 10 + 5; ++b) {
-      const double bound = std::ldexp(unit(random) + 1, -static_cast<int>(random() % 50)) * p.step;
+      const double bound =
+          std::ldexp(unit(random) + 1, -10 - static_cast<int>(random() % 35)) * p.step;
       std::vector<double> re(kPoints);
       std::vector<double> im(kPoints);
       for (int i = 0; i < kPoints; ++i) {
         const double along = static_cast<double>(random() % 65536) - 32768;
-        switch (random() % 4) {
-          case 0:  // a step, just off it
-            re[i] = (along + unit(random) * 0x1p-30) * p.step;
-            im[i] = (along / 4 + unit(random) * 0x1p-10) * p.step;
+        // A step, just off it on either side by 2^-40 to 2^-20 of a step,
+        // in a few parts of each block.
+        const auto nearStep = [&](double whole) {
+          const double off =
+              std::ldexp(1 + std::fabs(unit(random)), -20 - static_cast<int>(random() % 21));
+          return (whole + (random() % 2 ? off : -off)) * p.step;
+        };
+        switch (random() % 64) {
+          case 0:
+            re[i] = nearStep(static_cast<double>(static_cast<int>(random() % 128) - 64));
+            im[i] = unit(random) * 3 * p.step;
             break;
-          case 1: {  // the threshold, just off it
+          case 1:
+            re[i] = unit(random) * 3 * p.step;
+            im[i] = nearStep(static_cast<double>(static_cast<int>(random() % 128) - 64));
+            break;
+          case 2:  // the limit, just off it
+            re[i] = nearStep(random() % 2 ? 32767 : -32768);
+            im[i] = unit(random) * p.step;
+            break;
+          case 3:
+          case 4:
+          case 5:
+          case 6: {  // the threshold, just off it
             const double angle = unit(random) * 3.14159;
             const double radius = p.threshold * (1 + unit(random) * 0x1p-30);
             re[i] = radius * std::cos(angle);
             im[i] = radius * std::sin(angle);
             break;
           }
-          case 2:  // far beyond the limit
+          case 7:
+          case 8:  // far beyond the limit
             re[i] = (along * 4 + 0.5) * p.step;
             im[i] = unit(random) * 1e6 * p.step;
             break;
@@ -310,6 +330,64 @@ TEST(Estimate, SettledSamplesAreThoseOfEveryValueWithinTheBound) {
     }
   }
   EXPECT_GT(settledBlocks, 0);
+}
+
+// One value whose range crosses a boundary, by a little on either side,
+// among values far from any: the decision must leave the block undecided.
+TEST(Estimate, RefusesAValueWhoseRangeCrossesABoundary) {
+  SKIP_WITHOUT_VECTOR_PATHS();
+  constexpr double kStep = 0x1p-6;
+  constexpr double kThreshold = 0.05;  // 3.2 steps
+  constexpr double kBound = 0x1p-30;
+  struct Crossing {
+    const char* name;
+    Complex value;  // of the lane, or with its parts exchanged
+  };
+  const Crossing crossings[] = {
+      {"just below a step", {7 * kStep - kBound / 2, 0.5 * kStep}},
+      {"just above a step", {7 * kStep + kBound / 2, 0.5 * kStep}},
+      {"just below a negative step", {-7 * kStep + kBound / 2, 0.5 * kStep}},
+      {"just above a negative step", {-7 * kStep - kBound / 2, 0.5 * kStep}},
+      {"just below the threshold", {kThreshold - kBound / 2, 0}},
+      {"just above the threshold", {kThreshold + kBound / 2, 0}},
+      {"just below the limit", {32768 * kStep - kBound / 2, 0}},
+  };
+  for (const Crossing& c : crossings) {
+    for (const bool exchanged : {false, true}) {
+      // Far from every boundary: 3.5 and 0.5 steps, above the threshold.
+      std::vector<double> re(kPoints, 3.5 * kStep);
+      std::vector<double> im(kPoints, 0.5 * kStep);
+      const int lane = 13;
+      re[lane] = exchanged ? c.value.im : c.value.re;
+      im[lane] = exchanged ? c.value.re : c.value.im;
+      for (const KernelPath path : vectorPaths()) {
+        const ForcedPath forced(path);
+        std::vector<std::uint8_t> bytes(packed::kBlockBytes);
+        EXPECT_FALSE(quantizeEstimates(re.data(), im.data(), kPoints, kBound, kThreshold, kStep,
+                                       bytes.data(), bytes.data() + 2 * kPoints))
+            << c.name << (exchanged ? " (imaginary) " : " (real) ") << kernelPathName(path);
+        // With a bound that does not reach it, the block is settled.
+        EXPECT_TRUE(quantizeEstimates(re.data(), im.data(), kPoints, kBound / 4, kThreshold, kStep,
+                                      bytes.data(), bytes.data() + 2 * kPoints))
+            << c.name << (exchanged ? " (imaginary) " : " (real) ") << kernelPathName(path);
+      }
+    }
+  }
+  // Samples: r * 32768 + 0.5 just below and just above a whole number, and
+  // just inside the saturation limits.
+  for (const double scaled : {41.5 - 0x1p-20, 41.5 + 0x1p-20, -41.5 - 0x1p-20, -41.5 + 0x1p-20,
+                              32767.5 - 0x1p-20, -32768.5 + 0x1p-20}) {
+    std::vector<double> re(kPoints, 0.25);
+    re[29] = scaled / 32768;
+    for (const KernelPath path : vectorPaths()) {
+      const ForcedPath forced(path);
+      std::vector<std::uint8_t> bytes(2 * kPoints);
+      EXPECT_FALSE(roundEstimates(re.data(), kPoints, 0x1p-34, kPoints, bytes.data()))
+          << scaled << " " << kernelPathName(path);
+      EXPECT_TRUE(roundEstimates(re.data(), kPoints, 0x1p-38, kPoints, bytes.data()))
+          << scaled << " " << kernelPathName(path);
+    }
+  }
 }
 
 // Blocks whose stored values sit exactly on a rounding boundary: an

@@ -36,11 +36,10 @@ constexpr double kExtendedUnit = 0x1p-64;
 // largest modulus, itself at most sqrt 2 times its largest part. The sum of
 // both errors bounds their distance; a modulus bounds each part.
 //
-// The slack of a quarter more covers this arithmetic itself, the roundings
-// of the decisions that subtract or add the bound (at most v times a value
-// of at most 2^bits m, far below a quarter of the bound), and the absolute
-// errors of subnormal results (at most 2^-1075 each, against a bound of at
-// least 2^-1000 for inputs of at least kSmallestEstimatePart).
+// The slack of a quarter more covers this arithmetic itself and the
+// absolute errors of subnormal results (at most 2^-1075 each, against a
+// bound of at least 2^-1000 for inputs of at least kSmallestEstimatePart).
+// The decisions that subtract or add the bound cover their own roundings.
 double estimateBound(const double* re, const double* im, int count, int bits,
                      double scale) noexcept {
   double rhoSquared = 0;

@@ -29,10 +29,13 @@ inline constexpr double kLargestThreshold = 0x1p500;
 // Relative margins: 2^-39 against the roundings of a square (a few 2^-53
 // for each side, 2^-64 for the 64-bit root); 2^-50 against those of a
 // quotient by the rounded reciprocal (three 2^-53 and the stored
-// quotient's own rounding); 2^-48 against those of r * 32768 + 0.5.
+// quotient's own rounding); 2^-48 of |r * 32768| + bound + 2 against
+// those of r * 32768 -+ bound + 0.5 and of the stored r * 32768 + 0.5.
 inline constexpr double kSquareMargin = 0x1p-39;
 inline constexpr double kQuotientMargin = 0x1p-50;
 inline constexpr double kSampleMargin = 0x1p-48;
+// 2^-50 of |value| + bound against the roundings of |value| -+ bound.
+inline constexpr double kSpanMargin = 0x1p-50;
 inline constexpr double kQuantizeCap = 32768.0;
 inline constexpr double kQuantizeLimit = 32767.0;
 
@@ -88,11 +91,18 @@ inline std::optional<int> quantizeEstimatesOn(const double* re, const double* im
   for (int k = 0; k < count; k += V::kLanes) {
     const DV<V> valueRe = V::load(re + k);
     const DV<V> valueIm = V::load(im + k);
-    // The range of each stored part's magnitude.
-    const DV<V> lowRe = V::max(V::sub(V::abs(valueRe), reach), zero);
-    const DV<V> highRe = V::add(V::abs(valueRe), reach);
-    const DV<V> lowIm = V::max(V::sub(V::abs(valueIm), reach), zero);
-    const DV<V> highIm = V::add(V::abs(valueIm), reach);
+    // The range of each stored part's magnitude, |value| -+ span: the bound
+    // grown by 2^-50 (|value| + bound), so that the rounded difference and
+    // sum still enclose |value| -+ bound (the difference is exact where span
+    // is near |value|, and negative ends become 0).
+    const DV<V> magnitudeRe = V::abs(valueRe);
+    const DV<V> magnitudeIm = V::abs(valueIm);
+    const DV<V> spanRe = V::fmadd(V::add(magnitudeRe, reach), V::set1(kSpanMargin), reach);
+    const DV<V> spanIm = V::fmadd(V::add(magnitudeIm, reach), V::set1(kSpanMargin), reach);
+    const DV<V> lowRe = V::max(V::sub(magnitudeRe, spanRe), zero);
+    const DV<V> highRe = V::add(magnitudeRe, spanRe);
+    const DV<V> lowIm = V::max(V::sub(magnitudeIm, spanIm), zero);
+    const DV<V> highIm = V::add(magnitudeIm, spanIm);
     MV<V> pass = V::every();
     MV<V> fail = V::none();
     if (!everyPasses) {
