@@ -16,9 +16,7 @@ PackedFile::PackedFile(const std::string& name) : file_(name) {
 int PackedFile::readBlock(std::int64_t k, std::span<std::int16_t, packed::kBlockValues> values) {
   const std::int64_t delivered =
       file_.read(packed::blockOffset(k), raw_.data(), packed::kBlockBytes);
-  for (int i = 0; i < packed::kBlockValues; ++i) {
-    values[static_cast<std::size_t>(i)] = readLE16(&raw_[2 * static_cast<std::size_t>(i)]);
-  }
+  readLE16s(raw_.data(), values.size(), values.data());
   return static_cast<int>(delivered / 2);
 }
 

@@ -26,7 +26,7 @@ int WAVFile::readSamples(std::int64_t first, int count) {
   const int n = std::clamp(count, 0, static_cast<int>(bufferSize_));
   const std::int64_t delivered =
       file_.read(dataStart_ + 2 * first, rawBlock_.get(), 2 * static_cast<std::int64_t>(n));
-  for (int i = 0; i < n; ++i) buffer_[i] = readLE16(&rawBlock_[2 * i]);
+  readLE16s(rawBlock_.get(), static_cast<std::size_t>(n), buffer_.get());
   return static_cast<int>(delivered / 2);
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace spq {
 namespace {
@@ -71,6 +72,23 @@ TEST(LEBytes, DoublesRoundTripBitForBit) {
   std::array<std::uint8_t, 8> bytes{};
   writeLEDouble(bytes.data(), std::numeric_limits<double>::quiet_NaN());
   EXPECT_TRUE(std::isnan(readLEDouble(bytes.data())));
+}
+
+// Runs of eight and the values after the last whole run, with a guard on
+// either side that must stay as it was.
+TEST(LEBytes, SixteenBitRunsDecodeEveryValueAndNoMore) {
+  for (const std::size_t count : {0u, 1u, 7u, 8u, 9u, 16u, 23u, 1024u}) {
+    std::vector<std::uint8_t> bytes(2 * count);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(37 * i + 5);
+    std::vector<std::int16_t> values(count + 2, 0x5A5A);
+    readLE16s(bytes.data(), count, values.data() + 1);
+    EXPECT_EQ(values.front(), 0x5A5A);
+    EXPECT_EQ(values.back(), 0x5A5A);
+    for (std::size_t i = 0; i < count; ++i) {
+      ASSERT_EQ(values[i + 1], static_cast<std::int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8))
+          << count << " " << i;
+    }
+  }
 }
 
 }  // namespace

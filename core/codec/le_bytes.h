@@ -4,12 +4,31 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 namespace spq {
 
 inline std::int16_t readLE16(const std::uint8_t* p) noexcept {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
+}
+
+// count 16-bit values from bytes, two each, into values, which must not
+// overlap bytes. Saying so lets the compiler see each run of eight as the
+// copy it is on a little-endian host and turn it into one vector move (g++
+// keeps no restrict of an inlined function, but does keep this pragma).
+inline void readLE16s(const std::uint8_t* bytes, std::size_t count, std::int16_t* values) noexcept {
+  constexpr std::size_t kRun = 8;
+  const std::size_t runs = count / kRun;
+  for (std::size_t r = 0; r < runs; ++r) {
+    const std::uint8_t* from = bytes + 2 * kRun * r;
+    std::int16_t* to = values + kRun * r;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC ivdep
+#endif
+    for (std::size_t j = 0; j < kRun; ++j) to[j] = readLE16(from + 2 * j);
+  }
+  for (std::size_t j = runs * kRun; j < count; ++j) values[j] = readLE16(bytes + 2 * j);
 }
 
 inline void writeLE16(std::uint8_t* p, std::int16_t value) noexcept {
