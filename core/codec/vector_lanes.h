@@ -45,6 +45,14 @@ struct Avx2 {
 
   // Rounded toward minus infinity to a whole number.
   static D floor(D a) { return _mm256_floor_pd(a); }
+  // The real and imaginary parts of the elements data[at[l]], lane l.
+  static void gatherParts(const Complex* data, const std::int16_t* at, D& re, D& im) {
+    const __m128i doubles = _mm_slli_epi32(_mm_cvtepi16_epi32(_mm_loadu_si64(at)), 1);
+    // The masked form, every lane taken, for the same reason as in Avx512.
+    const __m256d every = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    re = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), &data->re, doubles, every, 8);
+    im = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), &data->re + 1, doubles, every, 8);
+  }
   // Stores the lanes, whole numbers from -32768 to 32767, as 16-bit
   // integers, little-endian as x86-64 stores them.
   static void storeInt16(std::uint8_t* p, D a) {
@@ -102,9 +110,15 @@ struct Avx512 {
   }
 
   // The masked forms, with every lane taken, keep g++ 12 from warning
-  // that the unmasked ones read an undefined register.
+  // that the unmasked ones read an undefined register (here and in Avx2).
   static D floor(D a) {
     return _mm512_mask_roundscale_pd(a, 0xFF, a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+  }
+  static void gatherParts(const Complex* data, const std::int16_t* at, D& re, D& im) {
+    const __m256i doubles = _mm256_slli_epi32(
+        _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))), 1);
+    re = _mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xFF, doubles, &data->re, 8);
+    im = _mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xFF, doubles, &data->re + 1, 8);
   }
   static void storeInt16(std::uint8_t* p, D a) {
     const __m256i whole = _mm512_mask_cvtpd_epi32(_mm256_setzero_si256(), 0xFF, a);

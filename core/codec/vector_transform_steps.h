@@ -10,12 +10,15 @@ namespace spq::vector_transform {
 namespace {
 
 // re[k], im[k] = the element that bit reversal brings to position k.
+template <class V>
 inline void gather(const Complex* data, int size, const std::int16_t* reversed, double* re,
                    double* im) {
-  for (int k = 0; k < size; ++k) {
-    const Complex c = data[reversed[k]];
-    re[k] = c.re;
-    im[k] = c.im;
+  for (int k = 0; k < size; k += V::kLanes) {
+    D<V> partsRe;
+    D<V> partsIm;
+    V::gatherParts(data, reversed + k, partsRe, partsIm);
+    V::store(re + k, partsRe);
+    V::store(im + k, partsIm);
   }
 }
 
@@ -232,7 +235,7 @@ inline void runStages(PingPong& arrays, int size, const Tables& tables) {
 template <class WideLanes>
 inline void transformSplit(Complex* data, int size, const Tables& tables, bool inverse) {
   PingPong arrays;
-  gather(data, size, tables.reversed, arrays.re[0], arrays.im[0]);
+  gather<WideLanes>(data, size, tables.reversed, arrays.re[0], arrays.im[0]);
   runStages<WideLanes, Checked>(arrays, size, tables);
   scatter(arrays.re[arrays.current], arrays.im[arrays.current], size, inverse ? 1.0 / size : 1.0,
           data);
@@ -244,14 +247,14 @@ template <class WideLanes>
 inline void estimateSplit(const Complex* data, int size, const Tables& tables, bool inverse,
                           double* re, double* im) {
   PingPong arrays;
-  gather(data, size, tables.reversed, arrays.re[0], arrays.im[0]);
+  gather<WideLanes>(data, size, tables.reversed, arrays.re[0], arrays.im[0]);
   runStages<WideLanes, Plain>(arrays, size, tables);
-  const double scale = inverse ? 1.0 / size : 1.0;
+  const D<WideLanes> scale = WideLanes::set1(inverse ? 1.0 / size : 1.0);
   const double* fromRe = arrays.re[arrays.current];
   const double* fromIm = arrays.im[arrays.current];
-  for (int k = 0; k < size; ++k) {
-    re[k] = fromRe[k] * scale;
-    im[k] = fromIm[k] * scale;
+  for (int k = 0; k < size; k += WideLanes::kLanes) {
+    WideLanes::store(re + k, WideLanes::mul(WideLanes::load(fromRe + k), scale));
+    WideLanes::store(im + k, WideLanes::mul(WideLanes::load(fromIm + k), scale));
   }
 }
 
