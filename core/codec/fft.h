@@ -75,7 +75,7 @@ class FFT {
   // left as they are. Returns how far each part may lie from the part that
   // transform(direction) stores: a bound that makes the estimate enough to
   // settle every stored value that cannot change within it
-  // (estimate_kernels.h). Nothing where no vector path runs, for other
+  // (estimate_kernels_impl.h). Nothing where no vector path runs, for other
   // directions, or for elements too large, too small or not numbers for
   // the bound to hold.
   std::optional<double> estimate(std::int16_t direction, double* re, double* im) const noexcept;
