@@ -44,25 +44,6 @@ using DV = typename V::D;
 template <class V>
 using MV = typename V::M;
 
-// The largest magnitude of count doubles from parts (a multiple of the lanes),
-// or infinity where one is not a number.
-template <class V>
-inline double largestPart(const double* parts, int count) {
-  DV<V> largest = V::set1(0.0);
-  MV<V> beyond = V::none();
-  for (int k = 0; k < count; k += V::kLanes) {
-    const DV<V> magnitude = V::abs(V::load(parts + k));
-    largest = V::max(largest, magnitude);
-    beyond = V::either(beyond, V::exceeds(magnitude, V::set1(kLargestEstimatePart)));
-  }
-  if (V::bits(beyond) != 0) return __builtin_inf();
-  double lanes[V::kLanes];
-  V::store(lanes, largest);
-  double result = 0;
-  for (const double lane : lanes) result = lane > result ? lane : result;
-  return result;
-}
-
 // The stored parts of count coefficients (a multiple of the lanes) whose
 // estimates are re[i], im[i]: 0 below the threshold, else each part's
 // quantised value, as 16-bit little-endian integers into realBytes and

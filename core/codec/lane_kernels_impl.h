@@ -21,9 +21,7 @@ struct KernelsOn {
 
   static double estimate(const Complex* data, int size, const Tables& tables, bool inverse,
                          double* re, double* im) noexcept {
-    const double largest = largestPart<V>(&data->re, 2 * size);
-    if (largest <= kLargestEstimatePart) estimateSplit<V>(data, size, tables, inverse, re, im);
-    return largest;
+    return estimateSplit<V>(data, size, tables, inverse, re, im);
   }
 
   static std::optional<int> quantizeEstimates(const double* re, const double* im, int count,

@@ -33,9 +33,9 @@ struct LaneKernels {
   void (*transform)(Complex* data, int size, const Tables& tables, bool inverse) noexcept;
   // The same transform of data in plain double arithmetic, its results'
   // parts into re and im (size values each), data left as it is. Returns
-  // the largest magnitude of a part of data, or infinity where one is not
-  // a number or too large for the estimate's bound (then re and im are
-  // left as they are).
+  // the largest magnitude of a part of data, or NaN where one is not a
+  // number; where it is too large for the estimate's bound, re and im are
+  // left as they are.
   double (*estimate)(const Complex* data, int size, const Tables& tables, bool inverse, double* re,
                      double* im) noexcept;
   // The stored values read off an estimate, as quantizeEstimates and

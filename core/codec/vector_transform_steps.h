@@ -10,16 +10,29 @@ namespace spq::vector_transform {
 namespace {
 
 // re[k], im[k] = the element that bit reversal brings to position k.
+// Returns the largest magnitude of a part, or NaN where one is not a
+// number (for the estimate, which holds only for some magnitudes).
 template <class V>
-inline void gather(const Complex* data, int size, const std::int16_t* reversed, double* re,
-                   double* im) {
+inline double gather(const Complex* data, int size, const std::int16_t* reversed, double* re,
+                     double* im) {
+  D<V> largest = V::set1(0.0);
+  M<V> unordered = V::none();
   for (int k = 0; k < size; k += V::kLanes) {
     D<V> partsRe;
     D<V> partsIm;
     V::gatherParts(data, reversed + k, partsRe, partsIm);
     V::store(re + k, partsRe);
     V::store(im + k, partsIm);
+    const D<V> magnitude = V::max(V::abs(partsRe), V::abs(partsIm));
+    largest = V::max(largest, magnitude);
+    unordered = V::either(unordered, V::notEqual(magnitude, magnitude));
   }
+  if (V::bits(unordered) != 0) return __builtin_nan("");
+  double lanes[V::kLanes];
+  V::store(lanes, largest);
+  double result = 0;
+  for (const double lane : lanes) result = lane > result ? lane : result;
+  return result;
 }
 
 // data[k] = (re[k], im[k]) times scale, a power of two (1 or 1 / size). The
@@ -242,12 +255,15 @@ inline void transformSplit(Complex* data, int size, const Tables& tables, bool i
 }
 
 // The same transform of data in plain double arithmetic, its parts into re
-// and im; data is left as it is.
+// and im; data is left as it is. Returns the largest magnitude of a part of
+// data, or NaN where one is not a number; beyond the magnitudes that the
+// estimate's bound holds for, nothing is transformed.
 template <class WideLanes>
-inline void estimateSplit(const Complex* data, int size, const Tables& tables, bool inverse,
-                          double* re, double* im) {
+inline double estimateSplit(const Complex* data, int size, const Tables& tables, bool inverse,
+                            double* re, double* im) {
   PingPong arrays;
-  gather<WideLanes>(data, size, tables.reversed, arrays.re[0], arrays.im[0]);
+  const double largest = gather<WideLanes>(data, size, tables.reversed, arrays.re[0], arrays.im[0]);
+  if (!(largest <= kLargestEstimatePart)) return largest;
   runStages<WideLanes, Plain>(arrays, size, tables);
   const D<WideLanes> scale = WideLanes::set1(inverse ? 1.0 / size : 1.0);
   const double* fromRe = arrays.re[arrays.current];
@@ -256,6 +272,7 @@ inline void estimateSplit(const Complex* data, int size, const Tables& tables, b
     WideLanes::store(re + k, WideLanes::mul(WideLanes::load(fromRe + k), scale));
     WideLanes::store(im + k, WideLanes::mul(WideLanes::load(fromIm + k), scale));
   }
+  return largest;
 }
 
 }  // namespace
