@@ -16,12 +16,10 @@
 #include <limits>
 #include <optional>
 #include <random>
-#include <span>
 #include <string>
 #include <vector>
 
-#include "block_decoder.h"
-#include "block_encoder.h"
+#include "block_runs.h"
 #include "coefficient_kernels.h"
 #include "estimate_bound.h"
 #include "fft.h"
@@ -421,30 +419,14 @@ TEST(Estimate, BlocksOnARoundingBoundaryAreLeftToTheStoredTransform) {
     EXPECT_FALSE(roundEstimates(samples.re.data(), kPoints, *samples.bound, kPoints, bytes.data()))
         << kernelPathName(path);
   }
-  const auto encode = [&](KernelPath path) {
-    const ForcedPath forced(path);
-    BlockEncoder encoder(0, kStep);
-    std::vector<std::uint8_t> bytes(packed::kBlockBytes);
-    const int limited = encoder.encodeBlock(
-        impulse, std::span<std::uint8_t, packed::kBlockBytes>(bytes.data(), bytes.size()));
-    return std::pair{bytes, limited};
-  };
-  const auto decode = [&](KernelPath path) {
-    const ForcedPath forced(path);
-    BlockDecoder decoder(kFactor);
-    std::vector<std::uint8_t> bytes(kDecodedBlockBytes);
-    const int saturated = decoder.decodeBlock(
-        std::span<const std::int16_t, packed::kBlockValues>(stored.data(), stored.size()),
-        std::span<std::uint8_t, kDecodedBlockBytes>(bytes.data(), bytes.size()), kPoints);
-    return std::pair{bytes, saturated};
-  };
-  const auto expectedCoefficients = encode(KernelPath::Scalar);
-  EXPECT_EQ(readLE16(&expectedCoefficients.first[0]), 5);
-  const auto expectedSamples = decode(KernelPath::Scalar);
-  EXPECT_EQ(readLE16(&expectedSamples.first[0]), 1);
+  const BlockResult expectedCoefficients = encoded(impulse, kPoints, 0, kStep, KernelPath::Scalar);
+  EXPECT_EQ(readLE16(&expectedCoefficients.bytes[0]), 5);
+  const BlockResult expectedSamples = decoded(stored, kPoints, kFactor, KernelPath::Scalar);
+  EXPECT_EQ(readLE16(&expectedSamples.bytes[0]), 1);
   for (const KernelPath path : vectorPaths()) {
-    EXPECT_EQ(encode(path), expectedCoefficients) << kernelPathName(path);
-    EXPECT_EQ(decode(path), expectedSamples) << kernelPathName(path);
+    EXPECT_EQ(encoded(impulse, kPoints, 0, kStep, path), expectedCoefficients)
+        << kernelPathName(path);
+    EXPECT_EQ(decoded(stored, kPoints, kFactor, path), expectedSamples) << kernelPathName(path);
   }
 }
 
@@ -455,15 +437,6 @@ TEST(Estimate, BlocksOnARoundingBoundaryAreLeftToTheStoredTransform) {
 TEST(Estimate, CoefficientsOnAStepAtZeroAndHalfTheSize) {
   SKIP_WITHOUT_VECTOR_PATHS();
   std::mt19937_64 random(14);
-  const auto encode = [](const std::vector<std::int16_t>& samples, double redparam,
-                         KernelPath path) {
-    const ForcedPath forced(path);
-    BlockEncoder encoder(redparam, 0x1p-6);
-    std::vector<std::uint8_t> bytes(packed::kBlockBytes);
-    const int limited = encoder.encodeBlock(
-        samples, std::span<std::uint8_t, packed::kBlockBytes>(bytes.data(), bytes.size()));
-    return std::pair{bytes, limited};
-  };
   for (int b = 0; b < kBlocks / 20 + 20; ++b) {
     std::vector<std::int16_t> samples(kPoints);
     const int loudness = b % 2 == 0 ? 32768 : 512;
@@ -480,9 +453,9 @@ TEST(Estimate, CoefficientsOnAStepAtZeroAndHalfTheSize) {
                                                   (samples[parity] - off < -32768 ? 512 : 0));
     }
     const double redparam = b % 3 == 0 ? 0 : 0.1;
-    const auto expected = encode(samples, redparam, KernelPath::Scalar);
+    const BlockResult expected = encoded(samples, kPoints, redparam, 0x1p-6, KernelPath::Scalar);
     for (const KernelPath path : vectorPaths()) {
-      ASSERT_EQ(encode(samples, redparam, path), expected)
+      ASSERT_EQ(encoded(samples, kPoints, redparam, 0x1p-6, path), expected)
           << kernelPathName(path) << " block " << b;
     }
   }

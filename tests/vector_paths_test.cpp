@@ -17,12 +17,10 @@
 #include <functional>
 #include <limits>
 #include <random>
-#include <span>
 #include <string>
 #include <vector>
 
-#include "block_decoder.h"
-#include "block_encoder.h"
+#include "block_runs.h"
 #include "coefficient_kernels.h"
 #include "fft.h"
 #include "forced_path.h"
@@ -403,36 +401,6 @@ TEST(VectorPathsCoefficients, DequantisationAndRounding) {
       ASSERT_EQ(*count, saturated) << kernelPathName(path) << " block " << b;
     }
   }
-}
-
-// Whole blocks through the block operations: the bytes and the count of
-// limited parts or saturated Samples, on one path.
-struct BlockResult {
-  std::vector<std::uint8_t> bytes;
-  int count = 0;
-  bool operator==(const BlockResult&) const = default;
-};
-
-BlockResult encoded(const std::vector<std::int16_t>& samples, int count, double redparam,
-                    double factor, KernelPath path) {
-  const ForcedPath forced(path);
-  BlockEncoder encoder(redparam, factor);
-  BlockResult result{std::vector<std::uint8_t>(packed::kBlockBytes)};
-  result.count = encoder.encodeBlock(
-      std::span(samples).first(static_cast<std::size_t>(count)),
-      std::span<std::uint8_t, packed::kBlockBytes>(result.bytes.data(), packed::kBlockBytes));
-  return result;
-}
-
-BlockResult decoded(const std::vector<std::int16_t>& stored, int count, double factor,
-                    KernelPath path) {
-  const ForcedPath forced(path);
-  BlockDecoder decoder(factor);
-  BlockResult result{std::vector<std::uint8_t>(kDecodedBlockBytes)};
-  result.count = decoder.decodeBlock(
-      std::span<const std::int16_t, packed::kBlockValues>(stored.data(), packed::kBlockValues),
-      std::span<std::uint8_t, kDecodedBlockBytes>(result.bytes.data(), kDecodedBlockBytes), count);
-  return result;
 }
 
 TEST(VectorPathsBlocks, EncodeAndDecodeGiveTheScalarBytes) {

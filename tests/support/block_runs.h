@@ -1,0 +1,48 @@
+// Whole blocks through the block operations on one kernel path, for the
+// tests that compare the paths.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "block_decoder.h"
+#include "block_encoder.h"
+#include "forced_path.h"
+#include "packed_format.h"
+
+namespace spq {
+
+// The bytes of one block and the count of limited parts or saturated Samples.
+struct BlockResult {
+  std::vector<std::uint8_t> bytes;
+  int count = 0;
+  bool operator==(const BlockResult&) const = default;
+};
+
+// The first count samples packed by encodeBlock on path.
+inline BlockResult encoded(const std::vector<std::int16_t>& samples, int count, double redparam,
+                           double factor, KernelPath path) {
+  const ForcedPath forced(path);
+  BlockEncoder encoder(redparam, factor);
+  BlockResult result{std::vector<std::uint8_t>(packed::kBlockBytes)};
+  result.count = encoder.encodeBlock(
+      std::span(samples).first(static_cast<std::size_t>(count)),
+      std::span<std::uint8_t, packed::kBlockBytes>(result.bytes.data(), packed::kBlockBytes));
+  return result;
+}
+
+// A block of packed::kBlockValues stored values restored by decodeBlock on
+// path, count of its Samples counted.
+inline BlockResult decoded(const std::vector<std::int16_t>& stored, int count, double factor,
+                           KernelPath path) {
+  const ForcedPath forced(path);
+  BlockDecoder decoder(factor);
+  BlockResult result{std::vector<std::uint8_t>(kDecodedBlockBytes)};
+  result.count = decoder.decodeBlock(
+      std::span<const std::int16_t, packed::kBlockValues>(stored.data(), packed::kBlockValues),
+      std::span<std::uint8_t, kDecodedBlockBytes>(result.bytes.data(), kDecodedBlockBytes), count);
+  return result;
+}
+
+}  // namespace spq
