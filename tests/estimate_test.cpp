@@ -146,11 +146,15 @@ TEST(Estimate, RefusesBlocksOutsideTheBoundsRange) {
   SKIP_WITHOUT_VECTOR_PATHS();
   // One part not a number or too large, in an ordinary block.
   for (const double part : {kNaN, kInf, -kInf, kLargestEstimatePart * 2}) {
-    Block block(kPoints, Complex{0.25, -0.5});
-    block[37].im = part;
-    for (const KernelPath path : vectorPaths()) {
-      EXPECT_FALSE(estimateOf(block, +1, path).bound) << part << " " << kernelPathName(path);
-      EXPECT_FALSE(estimateOf(block, -1, path).bound) << part << " " << kernelPathName(path);
+    for (const bool imaginary : {false, true}) {
+      Block block(kPoints, Complex{0.25, -0.5});
+      (imaginary ? block[37].im : block[37].re) = part;
+      for (const KernelPath path : vectorPaths()) {
+        EXPECT_FALSE(estimateOf(block, +1, path).bound)
+            << part << (imaginary ? " imaginary " : " real ") << kernelPathName(path);
+        EXPECT_FALSE(estimateOf(block, -1, path).bound)
+            << part << (imaginary ? " imaginary " : " real ") << kernelPathName(path);
+      }
     }
   }
   // A block whose largest part is too small (a tiny part beside larger

@@ -23,9 +23,11 @@ inline double gather(const Complex* data, int size, const std::int16_t* reversed
     V::gatherParts(data, reversed + k, partsRe, partsIm);
     V::store(re + k, partsRe);
     V::store(im + k, partsIm);
-    const D<V> magnitude = V::max(V::abs(partsRe), V::abs(partsIm));
-    largest = V::max(largest, magnitude);
-    unordered = V::either(unordered, V::notEqual(magnitude, magnitude));
+    // Each part tested on its own: the lanes' max keeps its second operand
+    // where one is a NaN, so the largest alone could hide one.
+    largest = V::max(largest, V::max(V::abs(partsRe), V::abs(partsIm)));
+    unordered = V::either(unordered,
+                          V::either(V::notEqual(partsRe, partsRe), V::notEqual(partsIm, partsIm)));
   }
   if (V::bits(unordered) != 0) return __builtin_nan("");
   double lanes[V::kLanes];
