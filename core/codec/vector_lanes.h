@@ -73,6 +73,8 @@ struct Avx2 {
   static M none() { return _mm256_setzero_pd(); }
   static M both(M a, M b) { return _mm256_and_pd(a, b); }
   static M either(M a, M b) { return _mm256_or_pd(a, b); }
+  // The lanes of a that are not in b.
+  static M butNot(M a, M b) { return _mm256_andnot_pd(b, a); }
   // Bit l set for lane l whose mask is true.
   static unsigned bits(M m) { return static_cast<unsigned>(_mm256_movemask_pd(m)); }
   static constexpr unsigned kAll = 0xF;
@@ -136,6 +138,7 @@ struct Avx512 {
   static M none() { return 0; }
   static M both(M a, M b) { return static_cast<M>(a & b); }
   static M either(M a, M b) { return static_cast<M>(a | b); }
+  static M butNot(M a, M b) { return static_cast<M>(a & ~b); }
   static unsigned bits(M m) { return m; }
   static constexpr unsigned kAll = 0xFF;
   static D select(D a, D b, M where) { return _mm512_mask_blend_pd(where, a, b); }

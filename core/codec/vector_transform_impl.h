@@ -206,16 +206,19 @@ template <class V>
   M<V> imagOk = ok;
   D<V> tr = checkedDot<V>(wr, br, V::neg(wi), bi, realOk);
   D<V> ti = checkedDot<V>(wi, br, wr, bi, imagOk);
+  // The second look replaces only the lanes that the first left undecided:
+  // where both partial products are zeros, checkedDot has the sign of their
+  // sum and cancellingDot's chain of sums would not keep it.
   if (V::bits(realOk) != V::kAll) [[unlikely]] {
     M<V> second;
     const D<V> again = cancellingDot<V>(wr, br, V::neg(wi), bi, second);
-    tr = V::select(tr, again, second);
+    tr = V::select(tr, again, V::butNot(second, realOk));
     realOk = V::both(ok, V::either(realOk, second));
   }
   if (V::bits(imagOk) != V::kAll) [[unlikely]] {
     M<V> second;
     const D<V> again = cancellingDot<V>(wi, br, wr, bi, second);
-    ti = V::select(ti, again, second);
+    ti = V::select(ti, again, V::butNot(second, imagOk));
     imagOk = V::both(ok, V::either(imagOk, second));
   }
   ok = V::both(realOk, imagOk);
