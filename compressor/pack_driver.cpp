@@ -1,5 +1,7 @@
 #include "pack_driver.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -9,12 +11,15 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "block_encoder.h"
+#include "command_line.h"
 #include "console.h"
 #include "decimal_number.h"
 #include "info_options.h"
+#include "le_bytes.h"
 #include "messages.h"
 #include "name_field.h"
 #include "output_file.h"
@@ -72,55 +77,109 @@ void checkNumber(std::vector<ArgumentWarning>& warnings, std::string_view argume
   warnings.push_back({quoted(argument), std::move(problem)});
 }
 
-// redparam and factor from the arguments after the input name. Nothing here
-// can fail; the warnings only describe what the values are.
-Numbers convertNumbers(int argc, char** argv) {
+// redparam and factor from the positional arguments after the input name.
+// Nothing here can fail; the warnings only describe what the values are.
+Numbers convertNumbers(const std::vector<std::string>& positional) {
   Numbers numbers;
-  if (argc >= 3) {
-    const DecimalNumber redparam = decimalNumber(argv[2]);
+  if (positional.size() >= 2) {
+    const DecimalNumber redparam = decimalNumber(positional[1]);
     numbers.redparam = redparam.value;
-    checkNumber(numbers.warnings, argv[2], redparam, pack_messages::kRedparamRole,
+    checkNumber(numbers.warnings, positional[1], redparam, pack_messages::kRedparamRole,
                 numbers.redparam);
   }
-  if (argc >= 4) {
-    const DecimalNumber factor = decimalNumber(argv[3]);
+  if (positional.size() >= 3) {
+    const DecimalNumber factor = decimalNumber(positional[2]);
     numbers.factor = factor.value;
     // Only this comparison: a NaN factor stays as it is.
     if (numbers.factor <= 0) numbers.factor = kDefaultFactor;
-    checkNumber(numbers.warnings, argv[3], factor, pack_messages::kFactorRole, numbers.factor);
+    checkNumber(numbers.warnings, positional[2], factor, pack_messages::kFactorRole,
+                numbers.factor);
   }
-  for (int i = 4; i < argc; ++i) {
-    numbers.warnings.push_back({quoted(argv[i]), std::string(pack_messages::kIgnored)});
+  for (std::size_t i = 3; i < positional.size(); ++i) {
+    numbers.warnings.push_back({quoted(positional[i]), std::string(pack_messages::kIgnored)});
   }
   return numbers;
 }
 
+// What one run packs, from where to where, decided from the command line
+// before any file is touched.
+struct PackPlan {
+  std::string input;       // as typed; "-" for standard input
+  std::string shownInput;  // the input's name in messages
+  bool toStdout = false;
+  std::string outputName;  // the output's name in messages
+  NameField nameField;
+};
+
+// The plan for line, or the message that refuses it.
+std::variant<PackPlan, std::string_view> planPack(const CommandLine& line) {
+  const std::string& input = line.positional.front();
+  const bool fromStdin = input == kStandardInputArgument;
+  const std::string_view stored = line.storedName ? std::string_view(*line.storedName)
+                                  : fromStdin     ? pack_messages::kStdinStoredName
+                                                  : std::string_view(input);
+  PackPlan plan{
+      input, fromStdin ? std::string(kStandardInputName) : input, false, {}, NameField(stored)};
+  if (line.toStdout || (fromStdin && !line.outputName)) {
+    plan.toStdout = true;
+    plan.outputName = kStandardOutputName;
+  } else if (line.outputName) {
+    plan.outputName = *line.outputName;
+  } else if (const std::optional<std::string> packedName = packedNameFor(input)) {
+    plan.outputName = *packedName;
+  } else {
+    return pack_messages::kNotWavFile;
+  }
+  return plan;
+}
+
+// The warning for an input that holds less audio than its data chunk
+// declares: declared and held bytes, those packed, and what the stored
+// header says of them: the bytes packed, unless it went out stating
+// headerBytes and could not be restated.
+std::string shortInputProblem(const WavLayout& layout, std::int64_t held, std::int64_t packed,
+                              std::int64_t headerBytes) {
+  std::string problem = std::string(pack_messages::kShortDeclares) +
+                        std::to_string(layout.declaredSize) +
+                        std::string(pack_messages::kShortHolds) + std::to_string(held) +
+                        std::string(pack_messages::kShortPacked) + std::to_string(packed);
+  if (headerBytes != packed) {
+    problem += std::string(pack_messages::kShortPackedStdout) + std::to_string(headerBytes);
+  } else {
+    problem += pack_messages::kShortPackedEnd;
+  }
+  return problem;
+}
+
 // Steps from opening the input to closing the output; what they throw is
 // reported by the caller.
-int pack(int argc, char** argv, const NameField& nameField, const std::string& packedName) {
-  const std::string input = argv[1];
+int pack(const CommandLine& line, const PackPlan& plan) {
+  const std::string& input = plan.input;
   WAVFile reader(input, packed::kBlockSize);
 
   // Saving the output replaces the file of its name; when that is the input,
   // that would lose the very data to be packed.
-  if (isSameFile(input, packedName)) {
-    console::error(messages::kWouldOverwriteInput, packedName);
+  if (plan.toStdout ? isStandardOutput(input) : isSameFile(input, plan.outputName)) {
+    console::error(messages::kWouldOverwriteInput, plan.outputName);
     return kExitFailure;
   }
   // Examined before the output exists, so a refused input leaves nothing.
   const WavLayout layout = readWavLayout(reader);
   if (layout.kind == WavLayout::Kind::NotWav) {
-    console::error(pack_messages::kNotRiffWave, input);
+    console::error(pack_messages::kNotRiffWave, plan.shownInput);
     return kExitFailure;
   }
   if (layout.kind == WavLayout::Kind::NotPcm16) {
-    console::error(pack_messages::kNotPcm16, input);
+    console::error(pack_messages::kNotPcm16, plan.shownInput);
     return kExitFailure;
   }
-  OutputFile output(packedName);
+  OutputFile output = plan.toStdout ? OutputFile(kStandardOutput) : OutputFile(plan.outputName);
+  console::setProgress(line.quiet      ? console::Progress::Off
+                       : plan.toStdout ? console::Progress::StandardError
+                                       : console::Progress::StandardOutput);
 
   // Converted only once the output exists; no conversion can fail.
-  const Numbers numbers = convertNumbers(argc, argv);
+  const Numbers numbers = convertNumbers(line.positional);
   const double redparam = numbers.redparam;
   const double factor = numbers.factor;
 
@@ -132,11 +191,9 @@ int pack(int argc, char** argv, const NameField& nameField, const std::string& p
   const auto header = canonical && layout.complete()
                           ? layout.header
                           : withDataSize(layout.header, static_cast<std::uint32_t>(2 * total));
-  const auto headerBytes = serialize(PackedHeader{nameField.bytes(), factor, header});
-  output.stream().write(reinterpret_cast<const char*>(headerBytes.data()), headerBytes.size());
-  output.check();
+  output.write(serialize(PackedHeader{plan.nameField.bytes(), factor, header}));
 
-  if (!canonical) console::warning(input, pack_messages::kNotCanonical);
+  if (!canonical) console::warning(plan.shownInput, pack_messages::kNotCanonical);
   for (const ArgumentWarning& w : numbers.warnings) console::warning(w.argument, w.problem);
 
   // The reader's data start moves to the data chunk's first byte, wherever
@@ -161,17 +218,18 @@ int pack(int argc, char** argv, const NameField& nameField, const std::string& p
         encoder.encodeBlock(std::span(reader.buffer(), static_cast<std::size_t>(delivered)), block);
     // Shown once the block is encoded, before its bytes go out.
     console::progressMark();
-    output.stream().write(reinterpret_cast<const char*>(block.data()), block.size());
-    output.check();
+    output.write(block);
     packedSamples += delivered;
     if (delivered < count) break;
   }
   console::endProgressLine();
   // A stream that ended before its data chunk did: the header written first
-  // still states the size it declared, so it is restated for what was packed.
-  if (packedSamples < total) {
+  // still states the size it declared, so it is restated for what was packed
+  // (standard output cannot be rewritten: the warning says so instead).
+  const bool restate = packedSamples < total;
+  if (restate && output.rewritable()) {
     const PackedHeader restated{
-        nameField.bytes(), factor,
+        plan.nameField.bytes(), factor,
         withDataSize(layout.header, static_cast<std::uint32_t>(2 * packedSamples))};
     output.overwrite(0, serialize(restated));
   }
@@ -179,40 +237,54 @@ int pack(int argc, char** argv, const NameField& nameField, const std::string& p
 
   if (packedSamples < layout.declaredSamples()) {
     const std::int64_t held = reader.truncated() ? 2 * packedSamples : layout.heldSize;
-    console::warning(
-        input, std::string(pack_messages::kShortDeclares) + std::to_string(layout.declaredSize) +
-                   std::string(pack_messages::kShortHolds) + std::to_string(held) +
-                   std::string(pack_messages::kShortPacked) + std::to_string(2 * packedSamples) +
-                   std::string(pack_messages::kShortPackedEnd));
+    // The data size in the header written, when it could not be restated.
+    const std::int64_t headerBytes =
+        restate && !output.rewritable()
+            ? static_cast<std::uint32_t>(readLE32(header.data() + kWavDataSizeOffset))
+            : 2 * packedSamples;
+    console::warning(plan.shownInput,
+                     shortInputProblem(layout, held, 2 * packedSamples, headerBytes));
   }
   if (limited > 0) {
-    console::warning(input, ": " + std::to_string(limited) + std::string(pack_messages::kLimited));
+    console::warning(plan.shownInput,
+                     ": " + std::to_string(limited) + std::string(pack_messages::kLimited));
   }
   return kExitSuccess;
 }
 
 // The whole command line; every allocation of a run happens in here.
 int packCommandLine(int argc, char** argv) {
-  if (argc < 2) {
+  const auto parsed = parseCommandLine(Program::Pack, argc, argv);
+  if (const auto* fault = std::get_if<CommandLineFault>(&parsed)) {
+    console::error(fault->message);
+    console::error(pack_messages::kUsage);
+    return kExitFailure;
+  }
+  const CommandLine& line = std::get<CommandLine>(parsed);
+  if (answerInfoOption(line, pack_messages::kProgramName, pack_messages::kHelp)) {
+    return kExitSuccess;
+  }
+  if (line.positional.empty()) {
     console::error(pack_messages::kUsage);
     return kExitFailure;
   }
 
-  if (answerInfoOption(argc, argv, pack_messages::kProgramName, pack_messages::kHelp)) {
-    return kExitSuccess;
-  }
-
-  const std::string_view first = argv[1];
-
-  // Decided from the name alone, before any file is touched.
-  const std::optional<std::string> packedName = packedNameFor(first);
-  const NameField nameField(first);
-  if (!packedName) {
-    console::error(pack_messages::kNotWavFile);
+  // Decided from the names alone, before any file is touched.
+  const auto planned = planPack(line);
+  if (const auto* refusal = std::get_if<std::string_view>(&planned)) {
+    console::error(*refusal);
     return kExitFailure;
   }
-
-  return pack(argc, argv, nameField, *packedName);
+  const PackPlan& plan = std::get<PackPlan>(planned);
+  if (plan.input == kStandardInputArgument && ::isatty(STDIN_FILENO) == 1) {
+    console::error(messages::kStdinIsTerminal);
+    return kExitFailure;
+  }
+  if (plan.toStdout && !line.force && ::isatty(STDOUT_FILENO) == 1) {
+    console::error(messages::kStdoutIsTerminal);
+    return kExitFailure;
+  }
+  return pack(line, plan);
 }
 
 }  // namespace

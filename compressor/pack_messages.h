@@ -21,6 +21,13 @@ inline constexpr std::string_view kShortDeclares = " declares ";
 inline constexpr std::string_view kShortHolds = " bytes of audio but holds ";
 inline constexpr std::string_view kShortPacked = "; ";
 inline constexpr std::string_view kShortPackedEnd = " were packed and the stored header says so";
+// Ends the same warning instead when the packed file went to standard
+// output, whose header could not be restated: "...; P were packed, but the
+// header written to standard output declares S".
+inline constexpr std::string_view kShortPackedStdout =
+    " were packed, but the header written to standard output declares ";
+// The name stored for audio read from standard input, unless --name gives one.
+inline constexpr std::string_view kStdinStoredName = "stdin.wav";
 
 // An argument that gives redparam or factor follows "warning: ", the argument
 // and one of these two, then the number's role, its value and kIsUsed.
@@ -50,21 +57,33 @@ inline constexpr std::string_view kHelp =
     "\n"
     "Arguments:\n"
     "  infile.wav  a 16-bit PCM WAV file, any channel count and sample rate;\n"
-    "              its file name (after the last '/') must contain a '.'\n"
+    "              its file name (after the last '/') must contain a '.',\n"
+    "              unless -c or -o names the output; \"-\" reads standard input\n"
     "  redparam    reduction parameter, a decimal number (default 1.0); larger\n"
     "              values zero more coefficients, 0 or less zeroes none\n"
     "  factor      quantisation step, a decimal number (default 1.0); a value of\n"
     "              0 or less, or no number, is replaced by 1.0\n"
-    "  --help      (as the only argument) show this text\n"
-    "  --version   (as the only argument) show the version\n"
+    "\n"
+    "Options (anywhere on the line; \"--\" ends them, so \"-- -h.wav\" packs a\n"
+    "file named -h.wav; every other argument is taken as it is, \"-1\" too):\n"
+    "  -c, --stdout       write the packed file to standard output (not to a\n"
+    "                     terminal, unless -f is given)\n"
+    "  -o, --output NAME  write the packed file to NAME, directories included\n"
+    "  -f, --force        write binary data to a terminal all the same\n"
+    "  -q, --quiet        no progress marks; warnings and errors still shown\n"
+    "      --name NAME    the name stored for spqunpack to restore under\n"
+    "                     (default: the input name; stdin.wav for \"-\")\n"
+    "  -h, --help         show this text\n"
+    "      --version      show the version\n"
     "\n"
     "A number argument that is not wholly a decimal number (1,5 or b.wav, say)\n"
     "or lies beyond a double's range (1e400) is warned of with the value used;\n"
     "arguments after the third are ignored, each with a warning.\n"
     "\n"
-    "Output: next to the input, its file name up to the first '.' followed by\n"
-    "\".SPQ\" (song.wav -> song.SPQ, a.b.wav -> a.SPQ, ../d/x.wav -> ../d/x.SPQ,\n"
-    "dir.d/x.wav -> dir.d/x.SPQ). An existing file of that name is replaced,\n"
+    "Output: the -o name, or standard output with -c or for the input \"-\";\n"
+    "otherwise next to the input, its file name up to the first '.' followed\n"
+    "by \".SPQ\" (song.wav -> song.SPQ, a.b.wav -> a.SPQ, ../d/x.wav ->\n"
+    "../d/x.SPQ, dir.d/x.wav -> dir.d/x.SPQ). An existing file of that name is replaced,\n"
     "unless it is the input itself. A name of up to 80 bytes is stored in it as\n"
     "typed, a longer one as its file name alone. The file is written under a\n"
     "hidden name beside it and renamed only when complete: after a failure or\n"
@@ -89,12 +108,21 @@ inline constexpr std::string_view kHelp =
     "written to a pipe) is packed as far as it goes, with a warning, and the\n"
     "stored header states what was packed.\n"
     "\n"
-    "Progress: one '*' per block on standard output.\n"
+    "Progress: one '*' per block on standard output (on standard error when the\n"
+    "packed file goes to standard output; none with -q).\n"
+    "\n"
+    "Pipelines: spqpack -c song.wav | zstd -19 -o song.SPQ.zst\n"
+    "           ffmpeg -i song.flac -f wav - | spqpack --name song.wav - > song.SPQ\n"
+    "On standard output nothing is written twice: when a stream ends before its\n"
+    "declared size, the header keeps that size and a warning says so. A write\n"
+    "that fails there (a closed pipe) ends the run with status 1.\n"
     "\n"
     "Exit status: 0 when the file was packed (warnings included), 1 on a usage\n"
     "error, a name without '.', a file that is no 16-bit PCM WAV file, a file\n"
     "that cannot be opened, read or written, an output that would overwrite the\n"
-    "input, or lack of memory. Ended by SIGINT, SIGTERM or SIGHUP, it removes its\n"
+    "input, a terminal as standard input or (without -f) standard output for\n"
+    "the packed file, a faulty option, or lack of memory. Ended by SIGINT, SIGTERM or SIGHUP, it "
+    "removes its\n"
     "unfinished file and ends by that signal.";
 
 }  // namespace spq::pack_messages

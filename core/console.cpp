@@ -14,12 +14,18 @@ namespace spq::console {
 namespace {
 
 bool stdoutIsTerminal = false;
+bool stderrIsTerminal = false;
+Progress progress = Progress::StandardOutput;
 
 // Standard output's buffer. Left to itself, the C library allocates one at
 // the first progress mark, and when that allocation fails it quietly writes
 // unbuffered instead; with this one no allocation of a run goes unreported.
 char stdoutBuffer[BUFSIZ];
 bool stdoutBufferSet = false;
+// Standard error's, used only while the progress goes there: the marks are
+// gathered in it, and every message still flushes it.
+char stderrBuffer[BUFSIZ];
+bool stderrBufferSet = false;
 
 void ensureOpen(int fd) {
   if (fcntl(fd, F_GETFD) != -1) return;
@@ -36,6 +42,8 @@ void prepare() {
   for (int fd = 0; fd <= 2; ++fd) ensureOpen(fd);
   std::signal(SIGPIPE, SIG_IGN);
   stdoutIsTerminal = isatty(STDOUT_FILENO) == 1;
+  stderrIsTerminal = isatty(STDERR_FILENO) == 1;
+  progress = Progress::StandardOutput;
   if (!stdoutBufferSet) {
     std::fflush(stdout);
     std::setvbuf(stdout, stdoutBuffer, stdoutIsTerminal ? _IOLBF : _IOFBF, sizeof stdoutBuffer);
@@ -45,12 +53,45 @@ void prepare() {
   std::cerr.setf(std::ios::unitbuf);
 }
 
-void progressMark() {
-  std::cout.put('*');
-  if (stdoutIsTerminal) std::cout.flush();
+void setProgress(Progress where) {
+  progress = where;
+  if (where == Progress::StandardError && !stderrBufferSet && !stderrIsTerminal) {
+    std::fflush(stderr);
+    std::setvbuf(stderr, stderrBuffer, _IOFBF, sizeof stderrBuffer);
+    stderrBufferSet = true;
+  }
 }
 
-void endProgressLine() { std::cout << std::endl; }
+void progressMark() {
+  switch (progress) {
+    case Progress::StandardOutput:
+      std::cout.put('*');
+      if (stdoutIsTerminal) std::cout.flush();
+      break;
+    case Progress::StandardError:
+      // Straight into the C stream: std::cerr would flush every mark.
+      std::fputc('*', stderr);
+      if (stderrIsTerminal) std::fflush(stderr);
+      break;
+    case Progress::Off:
+      break;
+  }
+}
+
+void endProgressLine() { progressLine({}); }
+
+void progressLine(std::string_view text) {
+  switch (progress) {
+    case Progress::StandardOutput:
+      std::cout << text << std::endl;
+      break;
+    case Progress::StandardError:
+      std::cerr << text << std::endl;
+      break;
+    case Progress::Off:
+      break;
+  }
+}
 
 void printLine(std::string_view text) { std::cout << text << std::endl; }
 

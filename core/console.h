@@ -1,10 +1,11 @@
 // The programs' console: progress marks on standard output, messages on
 // standard error.
 //
-// Standard error is unbuffered and flushes standard output before each of
-// its writes, so a message always follows the marks already shown. Standard
-// output is flushed after every mark when it is a terminal, so each mark
-// shows at once, and otherwise only when the progress line ends. A console
+// Standard error flushes standard output before each of its writes and is
+// flushed after each message, so a message always follows the marks already
+// shown. The progress is flushed after every mark when it goes to a
+// terminal, so each mark shows at once, and otherwise only when the
+// progress line ends. A console
 // write that fails (a closed pipe, say) is ignored and never ends the run.
 #pragma once
 
@@ -19,11 +20,23 @@ namespace spq::console {
 // buffer (once per process), so that no progress mark allocates.
 void prepare();
 
+// Where the progress (the marks and spqunpack's "size = " line) goes:
+// standard output, unless that carries the output file itself, or nowhere.
+enum class Progress { StandardOutput, StandardError, Off };
+
+// Sends the progress to where from now on; standard output until called.
+// On standard error the marks are gathered until the line ends, unless it
+// is a terminal, where each shows at once.
+void setProgress(Progress where);
+
 // Writes one progress mark, "*".
 void progressMark();
 
 // Ends the progress line: a newline, then a flush.
 void endProgressLine();
+
+// Writes text as a line of progress ("size = N") and ends the line.
+void progressLine(std::string_view text);
 
 // Writes text to standard output and ends the line.
 void printLine(std::string_view text);

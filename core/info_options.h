@@ -1,18 +1,21 @@
-// The two options that each program answers when one of them is its only
-// argument. Neither can be a real input name: "--help" has no '.', and a
-// file of that name can still be given as "./--help".
+// The options that make a program tell about itself and do nothing else:
+// -h or --help, and --version, wherever they stand on the command line.
 #pragma once
 
 #include <string_view>
 
+#include "command_line.h"
+
 namespace spq {
 
-inline constexpr std::string_view kHelpOption = "--help";
-inline constexpr std::string_view kVersionOption = "--version";
+// When line asks for the help or the version, writes helpText, or
+// programName and the version, to standard output and returns true: the
+// program then ends with status 0. Otherwise does nothing.
+bool answerInfoOption(const CommandLine& line, std::string_view programName,
+                      std::string_view helpText);
 
-// When the command line is exactly "program --help" or "program --version",
-// writes helpText, or programName and the version, to standard output and
-// returns true: the program then ends with status 0. Otherwise does nothing.
+// The same for a program without options (the meter): only when one of
+// the three is its only argument.
 bool answerInfoOption(int argc, char** argv, std::string_view programName,
                       std::string_view helpText);
 

@@ -6,14 +6,29 @@
 
 #include <cerrno>
 
+#include "command_line.h"
 #include "file_error.h"
 
 namespace spq {
 
-InputFile::InputFile(const std::string& name) : name_(name), fd_(-1) {
+namespace {
+
+int openForReading(const std::string& name) {
+  if (name == kStandardInputArgument) return ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  int fd = -1;
   do {
-    fd_ = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd_ < 0 && errno == EINTR);
+    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+std::string shownName(const std::string& name) {
+  return name == kStandardInputArgument ? std::string(kStandardInputName) : name;
+}
+
+}  // namespace
+
+InputFile::InputFile(const std::string& name) : name_(shownName(name)), fd_(openForReading(name)) {
   if (fd_ < 0) throw FileError(FileError::Kind::Open, name_);
   // A directory opens for reading without error; it is no more a readable
   // file than a missing one.

@@ -11,8 +11,10 @@ namespace spq {
 
 class InputFile {
  public:
-  // Opens name for reading, never creating it. Throws FileError (Open)
-  // carrying name when it cannot be opened or is a directory.
+  // Opens name for reading, never creating it; "-" stands for standard input
+  // (a descriptor of its own, so standard input itself stays open), shown in
+  // messages as "standard input". Throws FileError (Open) carrying name when
+  // it cannot be opened or is a directory.
   explicit InputFile(const std::string& name);
   ~InputFile();
 

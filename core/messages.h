@@ -11,6 +11,9 @@ inline constexpr std::string_view kFileWriteError = "File write error: ";
 inline constexpr std::string_view kOutOfMemory = "out of memory";
 inline constexpr std::string_view kWouldOverwriteInput = "output would overwrite the input: ";
 inline constexpr std::string_view kWarning = "warning: ";
+inline constexpr std::string_view kStdinIsTerminal = "standard input is a terminal";
+inline constexpr std::string_view kStdoutIsTerminal =
+    "standard output is a terminal; -f writes the file there all the same";
 inline constexpr std::string_view kTruncated = " is truncated; missing data read as zeros";
 
 }  // namespace spq::messages

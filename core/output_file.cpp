@@ -1,5 +1,6 @@
 #include "output_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "command_line.h"
 #include "file_error.h"
 
 namespace spq {
@@ -28,18 +30,38 @@ int checkOutputName(const std::string& name) {
   return S_ISREG(existing.st_mode) ? static_cast<int>(existing.st_mode & kPermissionBits) : -1;
 }
 
+// A descriptor of its own on standard output, so that closing it leaves
+// standard output open.
+int standardOutputDescriptor() {
+  const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) throw FileError(FileError::Kind::Open, std::string(kStandardOutputName));
+  return fd;
+}
+
 }  // namespace
 
 OutputFile::OutputFile(const std::string& name)
     : name_(name),
-      temporary_(name_, kNewFileMode, checkOutputName(name_)),
-      file_(temporary_.takeDescriptor()),
+      temporary_(std::in_place, name_, kNewFileMode, checkOutputName(name_)),
+      file_(temporary_->takeDescriptor()),
+      buffer_(file_, kStreamBufferSize),
+      stream_(&buffer_) {}
+
+OutputFile::OutputFile(StandardOutput)
+    : name_(kStandardOutputName),
+      file_(standardOutputDescriptor()),
       buffer_(file_, kStreamBufferSize),
       stream_(&buffer_) {}
 
 OutputFile::~OutputFile() {
   // What is still collected is dropped, not written to a file about to go.
   if (!committed_) file_.close();
+}
+
+void OutputFile::write(std::span<const std::uint8_t> bytes) {
+  stream_.write(reinterpret_cast<const char*>(bytes.data()),
+                static_cast<std::streamsize>(bytes.size()));
+  check();
 }
 
 void OutputFile::check() const {
@@ -68,6 +90,10 @@ void OutputFile::overwrite(std::int64_t offset, std::span<const std::uint8_t> by
 void OutputFile::commit() {
   stream_.flush();
   check();
+  if (!temporary_) {
+    committed_ = true;
+    return;
+  }
   // On disk before it takes the name, so that even a crash of the system
   // leaves the old file or the whole new one. A file system that cannot sync
   // (EINVAL) has nothing more to write.
@@ -75,13 +101,22 @@ void OutputFile::commit() {
   check();
   if (!file_.close()) stream_.setstate(std::ios::badbit);
   check();
-  if (!temporary_.renameToFinalName()) throw FileError(FileError::Kind::Write, name_);
+  if (!temporary_->renameToFinalName()) throw FileError(FileError::Kind::Write, name_);
   committed_ = true;
 }
 
 bool isSameFile(const std::string& a, const std::string& b) {
   std::error_code error;
   return std::filesystem::equivalent(a, b, error) && !error;
+}
+
+bool isStandardOutput(const std::string& name) {
+  struct stat output {};
+  struct stat file {};
+  const int found =
+      name == kStandardInputArgument ? ::fstat(STDIN_FILENO, &file) : ::stat(name.c_str(), &file);
+  if (::fstat(STDOUT_FILENO, &output) != 0 || found != 0) return false;
+  return output.st_dev == file.st_dev && output.st_ino == file.st_ino;
 }
 
 }  // namespace spq

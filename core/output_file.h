@@ -10,9 +10,14 @@
 // SIGHUP, after which the program ends by that signal as it would have
 // without a handler. (After SIGKILL a temporary may remain; the name still
 // holds the old file or the complete new one.)
+//
+// Standard output can be the output too: then the bytes go straight there,
+// with no temporary and no rename, and what was written before a failure
+// stays downstream; the writes are checked as a file's are.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -23,6 +28,10 @@
 
 namespace spq {
 
+// Picks the output file constructor that writes to standard output.
+struct StandardOutput {};
+inline constexpr StandardOutput kStandardOutput{};
+
 class OutputFile {
  public:
   // Checks name and creates the temporary. Throws FileError (Open) carrying
@@ -32,6 +41,9 @@ class OutputFile {
   // The new file takes the permission bits of a regular file that the name
   // holds now, or else 0666 less the umask.
   explicit OutputFile(const std::string& name);
+  // Writes to standard output, shown in messages as "standard output".
+  // Throws FileError (Open) when it is closed.
+  explicit OutputFile(StandardOutput);
   // Removes the temporary when commit() has not succeeded.
   ~OutputFile();
 
@@ -41,25 +53,34 @@ class OutputFile {
   const std::string& name() const noexcept { return name_; }
   std::ostream& stream() noexcept { return stream_; }
 
+  // Appends bytes. Throws FileError (Write) carrying name() when that or any
+  // earlier write fails.
+  void write(std::span<const std::uint8_t> bytes);
+
   // Throws FileError (Write) carrying name() when any write so far has failed.
   void check() const;
 
+  // False for standard output, whose bytes are gone once written.
+  bool rewritable() const noexcept { return temporary_.has_value(); }
+
   // Replaces bytes already written, from the absolute byte offset on (a
-  // header whose sizes are known only at the end, say). Throws FileError
-  // (Write) carrying name() when that or any earlier write fails.
+  // header whose sizes are known only at the end, say); only when
+  // rewritable(). Throws FileError (Write) carrying name() when that or any
+  // earlier write fails.
   void overwrite(std::int64_t offset, std::span<const std::uint8_t> bytes);
 
   // Writes out what is still collected, syncs and closes the temporary and
   // renames it to name(). Throws FileError (Write) carrying name() when any
-  // of that fails; the name then keeps what it held.
+  // of that fails; the name then keeps what it held. On standard output it
+  // writes out what is collected.
   void commit();
 
  private:
   static constexpr std::size_t kStreamBufferSize = 64 * 1024;
 
   std::string name_;
-  TemporaryFile temporary_;  // removed on destruction unless renamed to name_
-  DescriptorBuffer file_;    // writes to temporary_
+  std::optional<TemporaryFile> temporary_;  // removed on destruction unless renamed to name_
+  DescriptorBuffer file_;                   // writes to temporary_
   bool committed_ = false;
   WriteBuffer buffer_;   // destroyed before file_, passing on what it holds
   std::ostream stream_;  // writes into buffer_
@@ -68,5 +89,9 @@ class OutputFile {
 // True when both names exist and are one and the same file (same device and
 // inode, symbolic links followed), for example a name and a hard link to it.
 bool isSameFile(const std::string& a, const std::string& b);
+
+// True when standard output is the file of that name (spqpack -c x.wav >>x.wav),
+// or for "-" the file that standard input reads.
+bool isStandardOutput(const std::string& name);
 
 }  // namespace spq

@@ -19,10 +19,9 @@ namespace spq {
 
 class PackedFile {
  public:
-  // Opens name for reading (never creating it) and reads its header. A file
-  // that cannot be read at positions (a pipe) holds no header here, so it is
-  // no packed file. Throws FileError (Open) carrying name when the file
-  // cannot be opened or is a directory; std::bad_alloc when memory runs out.
+  // Opens name for reading (never creating it; "-" is standard input) and
+  // reads its header. A pipe or FIFO is read front to back, once. Throws FileError (Open) carrying
+  // name when the file cannot be opened or is a directory; std::bad_alloc when memory runs out.
   explicit PackedFile(const std::string& name);
 
   // The header, with whether the file holds all of it and starts with the magic.
@@ -31,13 +30,16 @@ class PackedFile {
   // Length of the file in bytes, as found when it was opened; -1 for a pipe.
   std::int64_t fileSize() const noexcept { return file_.fileSize(); }
 
-  // The blocks and samples that the file holds of those its header declares.
-  packed::Extent extent() const noexcept {
-    return packed::extent(header_.header.dataSize(), fileSize());
-  }
+  // The blocks and samples that the file holds of those its header declares,
+  // by its size when it was opened; a stream is taken to hold them all. The
+  // blocks really read may be fewer (a file cut short while it is read, a
+  // stream that ends early) or, for a file that grows, more.
+  packed::Extent extent() const noexcept;
 
-  // Reads the 1024 stored values of block k (0 for the first) into values;
-  // those the file does not hold read as zeros. Returns how many it held.
+  // Reads the 1024 stored values of block k (0 for the first; in increasing
+  // order for a stream) into values; those the file does not hold read as
+  // zeros, and so does every block after the first one cut short. Returns
+  // how many it held.
   int readBlock(std::int64_t k, std::span<std::int16_t, packed::kBlockValues> values);
 
   // True once a read (of the header or of a block) has met the end of the file.

@@ -19,6 +19,8 @@ namespace spq {
 class WAVFile;
 
 inline constexpr int kWavHeaderSize = 44;
+// Where the canonical header holds the data chunk's size.
+inline constexpr int kWavDataSizeOffset = 40;
 // The part of a format chunk that the canonical header holds: format tag,
 // channels, sample rate, byte rate, block alignment, bits per sample.
 inline constexpr int kFormatBodySize = 16;

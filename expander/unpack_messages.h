@@ -15,6 +15,13 @@ inline constexpr std::string_view kShortEnds = " ends early; ";
 inline constexpr std::string_view kShortOf = " of its ";
 inline constexpr std::string_view kShortEnd =
     " samples restored, values missing from a block as zeros, and the WAV header says so";
+// Ends the same warning instead when the restored file went to standard
+// output with a header that could not be restated: "...; the WAV header
+// written to standard output states N samples".
+inline constexpr std::string_view kShortEndStdout =
+    " samples restored in whole blocks, the last padded with zeros; the WAV header written to "
+    "standard output states ";
+inline constexpr std::string_view kShortEndStdoutSamples = " samples";
 // Follows "warning: ", the packed file's name, ": " and the count.
 inline constexpr std::string_view kSaturated =
     " samples were saturated to the 16-bit range -32768..32767";
@@ -31,13 +38,18 @@ inline constexpr std::string_view kHelp =
     "\n"
     "Argument:\n"
     "  infile.spq  the packed file to read, as typed; it is never changed.\n"
+    "              \"-\" reads standard input; a pipe or FIFO is read once,\n"
+    "              front to back.\n"
     "\n"
     "Output:\n"
     "  The WAV file is created in the current directory under the name stored\n"
     "  in the packed file, cut to its last component (the text after its last\n"
     "  '/' or '\\'), so a packed file cannot choose where it is written. An\n"
     "  existing file of that name is replaced, unless it is the packed file\n"
-    "  itself. The file is written under a hidden name beside it and renamed\n"
+    "  itself; when standard input and standard error are terminals, only\n"
+    "  after a yes to \"NAME exists; replace it? [y/N]\" (-f replaces without\n"
+    "  asking; any other answer gives \"not replaced: NAME\", status 1). The\n"
+    "  file is written under a hidden name beside it and renamed\n"
     "  only when complete: after a failure or Ctrl-C the name holds what it\n"
     "  held before. A link there is replaced, never followed.\n"
     "\n"
@@ -45,22 +57,38 @@ inline constexpr std::string_view kHelp =
     "  restored as far as it holds blocks (the values a block cut short lacks\n"
     "  as zeros), never beyond them, with a warning; the restored header then\n"
     "  states the samples written, so the WAV file stays valid. \"size = \"\n"
-    "  shows the samples written. Samples that come out beyond the 16-bit\n"
+    "  shows the samples the file holds as it is opened (for a stream, those\n"
+    "  its header declares); when fewer are restored, the warning after the\n"
+    "  progress line gives their number. Samples that come out beyond the 16-bit\n"
     "  range (full-scale audio packed with a small step) are saturated to\n"
     "  -32768..32767, and a warning gives their number.\n"
     "\n"
     "Exit status:\n"
     "  0  the WAV file was recreated (also from a truncated packed file)\n"
     "  1  no argument; not a packed file; a file that cannot be opened,\n"
-    "     read, created or written; the output would overwrite the input; out\n"
-    "     of memory\n"
+    "     read, created or written; the output would overwrite the input; an\n"
+    "     existing file not replaced; a terminal as standard input or (without\n"
+    "     -f) standard output for the WAV file; a faulty option; out of memory\n"
     "  Ended by SIGINT, SIGTERM or SIGHUP, it removes its unfinished file and\n"
     "  ends by that signal.\n"
     "\n"
-    "Options (each only as the sole argument):\n"
-    "  --help     show this text\n"
-    "  --version  show the program's version\n"
+    "Options (anywhere on the line; \"--\" ends them, so \"-- -h\" unpacks a\n"
+    "file named -h):\n"
+    "  -c, --stdout       write the WAV file to standard output (not to a\n"
+    "                     terminal, unless -f is given)\n"
+    "  -o, --output NAME  write the WAV file to NAME, as typed, directories\n"
+    "                     included, instead of under the stored name\n"
+    "  -f, --force        replace an existing file without asking; write\n"
+    "                     binary data to a terminal all the same\n"
+    "  -q, --quiet        no progress marks and no \"size = \" line; warnings\n"
+    "                     and errors still shown\n"
+    "  -h, --help         show this text\n"
+    "      --version      show the program's version\n"
     "\n"
-    "To unpack a file named \"--help\" or \"--version\", give it as \"./--help\".";
+    "Progress goes to standard error when the WAV file goes to standard output.\n"
+    "There nothing is written twice: a stream that ends before the samples its\n"
+    "header declares is restored in whole blocks (the last padded with up to\n"
+    "511 zero samples) under the header it declared, and a warning says so.\n"
+    "Pipelines: zstd -dc song.SPQ.zst | spqunpack -o song.restored.wav -";
 
 }  // namespace spq::unpack_messages

@@ -184,3 +184,58 @@ TEST(FaultInjection, EveryAllocationFailureIsReportedAsOutOfMemory) {
 
 }  // namespace
 }  // namespace spq
+
+namespace spq {
+namespace {
+
+// Another process cuts the input short while it is read: both programs
+// restore what it still holds, as for a file that was short from the start,
+// except that spqunpack's "size = " shows the count known before it began.
+TEST(FaultInjection, AnInputCutWhileItIsReadGivesWhatItStillHolds) {
+  for (const Program& program : {packer(), unpacker()}) {
+    SCOPED_TRACE(program.what);
+    const std::int64_t cutTo = program.midBlock;
+    const Work work(program, true);
+    const Bytes cut(program.inputBytes.begin(), program.inputBytes.begin() + cutTo);
+    test::writeFile(work.file("short"), cut);
+    std::vector<std::string> arguments = {"-o", "expected", "short"};
+    // The packed file stores the input's name.
+    if (program.path == test::kSpqpack)
+      arguments.insert(arguments.end(), {"--name", program.input});
+    const test::ProgramResult shortFromTheStart =
+        test::runProgram(program.path, arguments, {work.path()});
+    ASSERT_EQ(shortFromTheStart.status, 0);
+
+    const test::ProgramResult result = test::runProgram(
+        program.path, {program.input},
+        test::withFaults({work.path()},
+                         {"SPQ_FAULT_READ_FILE=" + program.input, "SPQ_FAULT_TRUNCATE_AT_READ=2",
+                          "SPQ_FAULT_TRUNCATE_TO=" + std::to_string(cutTo)}));
+    EXPECT_EQ(result.status, 0);
+    auto replaced = [&](std::string text, const std::string& from, const std::string& to) {
+      for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+        text.replace(at, from.size(), to);
+        at += to.size();
+      }
+      return text;
+    };
+    EXPECT_EQ(result.err, replaced(shortFromTheStart.err, "short", program.input));
+    const auto marks = [](const std::string& out) { return out.substr(out.find('*')); };
+    EXPECT_EQ(marks(result.out), marks(shortFromTheStart.out));
+    EXPECT_TRUE(test::readFile(work.file(program.output)) == test::readFile(work.file("expected")));
+    EXPECT_EQ(work.entries().size(), 4u) << "a temporary file is left";
+  }
+  const test::ProgramResult unpacked = [] {
+    const Program program = unpacker();
+    const Work work(program, false);
+    return test::runProgram(
+        program.path, {program.input},
+        test::withFaults({work.path()},
+                         {"SPQ_FAULT_READ_FILE=" + program.input, "SPQ_FAULT_TRUNCATE_AT_READ=2",
+                          "SPQ_FAULT_TRUNCATE_TO=" + std::to_string(program.midBlock)}));
+  }();
+  EXPECT_TRUE(unpacked.out.starts_with("size = 51200\n")) << unpacked.out;
+}
+
+}  // namespace
+}  // namespace spq

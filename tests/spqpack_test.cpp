@@ -183,8 +183,7 @@ TEST(Spqpack, RefusesWithoutTouchingAnyFile) {
        {"x.wav"},
        "not a WAV file: x.wav\n",
        {"x.wav"}},
-      {"--help with another argument", [](Sandbox&) {}, {"--help", "x"}, kNotWav, {}},
-      {"--version with another argument", [](Sandbox&) {}, {"--version", "2"}, kNotWav, {}},
+      {"--help after --, as a name", [](Sandbox&) {}, {"--", "--help"}, kNotWav, {}},
       {"missing input", [](Sandbox&) {}, {"missing.wav"}, "File open error: missing.wav\n", {}},
       {"missing input, arguments that would be warned of",
        [](Sandbox&) {},
@@ -720,21 +719,30 @@ TEST(Spqpack, ReplacesWhatTheOutputNameHoldsWithoutWritingThroughIt) {
 
 TEST(Spqpack, HelpAndVersion) {
   Sandbox box;
-  const test::ProgramResult help = box.pack({"--help"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.err, "");
-  EXPECT_EQ(help.out.substr(0, kUsageLine.size()), kUsageLine);
-  EXPECT_GT(help.out.size(), kUsageLine.size());
-  for (const char* topic :
-       {"redparam", "factor", "1.0", ".SPQ", "../d/x.SPQ", "warning", "512/32767", "Exit status"}) {
-    EXPECT_NE(help.out.find(topic), std::string::npos) << "help says nothing of " << topic;
+  box.write("x.wav", signalWav(600));
+  // Wherever they stand, and whatever else the line holds.
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {"--help"}, {"-h"}, {"x.wav", "-h", "2"}, {"--help", "x"}}) {
+    SCOPED_TRACE(arguments.front());
+    const test::ProgramResult help = box.pack(arguments);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.substr(0, kUsageLine.size()), kUsageLine);
+    for (const char* topic :
+         {"redparam", "factor", "1.0", ".SPQ", "../d/x.SPQ", "warning", "512/32767", "Exit status",
+          "--stdout", "--output", "--force", "--quiet", "--name", "stdin.wav"}) {
+      EXPECT_NE(help.out.find(topic), std::string::npos) << "help says nothing of " << topic;
+    }
   }
 
-  const test::ProgramResult version = box.pack({"--version"});
-  EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.err, "");
-  EXPECT_EQ(version.out, "spqpack " + std::string(kVersion) + "\n");
-  EXPECT_TRUE(box.names().empty());
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--version"}, {"x.wav", "--version"}}) {
+    const test::ProgramResult version = box.pack(arguments);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.err, "");
+    EXPECT_EQ(version.out, "spqpack " + std::string(kVersion) + "\n");
+  }
+  EXPECT_EQ(box.names(), std::set<std::string>{"x.wav"});
 }
 
 TEST(Spqpack, WritesTheLayoutByteForByte) {

@@ -9,6 +9,9 @@
 //   SPQ_FAULT_READ_FAIL_AT=n     descriptor opened on exactly this name fail
 //                                with EIO from file offset n on; a read across
 //                                n delivers the bytes before it
+//   SPQ_FAULT_TRUNCATE_AT_READ=k before the k-th read of that descriptor,
+//   SPQ_FAULT_TRUNCATE_TO=n      the file is cut to n bytes (as another
+//                                process would cut it while it is read)
 //   SPQ_FAULT_WRITE_FAIL=k       the k-th write to a file opened for writing
 //                                fails with ENOSPC
 //   SPQ_FAULT_RENAME_FAIL=1      rename fails with EIO
@@ -60,6 +63,8 @@ struct Config {
   long mallocFail = 0;
   const char* readFile = nullptr;
   long long readFailAt = -1;
+  long truncateAtRead = 0;
+  long long truncateTo = 0;
   long writeFail = 0;
   bool renameFail = false;
   bool closeFail = false;
@@ -71,6 +76,7 @@ struct Config {
 Config config;
 bool counting = false;
 long mallocs = 0;
+long faultyReads = 0;
 long writes = 0;
 Tracked tracked[kTrackedDescriptors];
 
@@ -100,6 +106,8 @@ void readConfig() {
   config.mallocFail = numberFrom("SPQ_FAULT_MALLOC_FAIL");
   config.readFile = std::getenv("SPQ_FAULT_READ_FILE");
   if (const char* at = std::getenv("SPQ_FAULT_READ_FAIL_AT")) config.readFailAt = std::atoll(at);
+  config.truncateAtRead = numberFrom("SPQ_FAULT_TRUNCATE_AT_READ");
+  if (const char* to = std::getenv("SPQ_FAULT_TRUNCATE_TO")) config.truncateTo = std::atoll(to);
   config.writeFail = numberFrom("SPQ_FAULT_WRITE_FAIL");
   config.renameFail = numberFrom("SPQ_FAULT_RENAME_FAIL") != 0;
   config.closeFail = numberFrom("SPQ_FAULT_CLOSE_FAIL") != 0;
@@ -177,6 +185,13 @@ bool isFaultyRead(int fd) {
 }
 bool isWritten(int fd) { return fd >= 0 && fd < kTrackedDescriptors && tracked[fd] == kWritten; }
 
+// Counts a read of the faulty file and cuts the file short at the one asked for.
+void noteFaultyRead() {
+  if (++faultyReads == config.truncateAtRead && config.readFile != nullptr) {
+    if (truncate(config.readFile, static_cast<off_t>(config.truncateTo)) != 0) std::abort();
+  }
+}
+
 // How many of count bytes at offset a faulty file may deliver; -1: none, EIO.
 long long allowedRead(long long offset, std::size_t count) {
   if (config.readFailAt < 0) return static_cast<long long>(count);
@@ -187,6 +202,7 @@ long long allowedRead(long long offset, std::size_t count) {
 
 ssize_t faultyPread(PreadFunction real, int fd, void* buffer, std::size_t count, off_t offset) {
   if (!isFaultyRead(fd)) return real(fd, buffer, count, offset);
+  noteFaultyRead();
   const long long allowed = allowedRead(offset, count);
   if (allowed < 0) {
     errno = EIO;
@@ -256,6 +272,7 @@ int __open64_2(const char* path, int flags) {
 
 ssize_t read(int fd, void* buffer, std::size_t count) {
   if (!isFaultyRead(fd)) return realRead(fd, buffer, count);
+  noteFaultyRead();
   const long long allowed = allowedRead(lseek(fd, 0, SEEK_CUR), count);
   if (allowed < 0) {
     errno = EIO;

@@ -98,8 +98,10 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    const int devNull = open("/dev/null", O_RDONLY);
-    dup2(devNull, STDIN_FILENO);
+    const int input =
+        open(options.stdinFile.empty() ? "/dev/null" : options.stdinFile.c_str(), O_RDONLY);
+    if (input < 0) _exit(127);
+    dup2(input, STDIN_FILENO);
     if (options.stdoutMode == Stdout::Closed) {
       close(STDOUT_FILENO);
     } else {

@@ -1,5 +1,5 @@
 // Runs a built program as a user would: in a given working directory, with
-// standard input on /dev/null, capturing standard output and standard error.
+// standard input on /dev/null (or a given file), capturing standard output and standard error.
 #pragma once
 
 #include <sys/types.h>
@@ -28,6 +28,8 @@ inline constexpr int kStopNoticeFd = 3;
 struct RunOptions {
   std::string workingDirectory = ".";
   Stdout stdoutMode = Stdout::Capture;
+  // The file (or FIFO) opened as standard input; /dev/null when empty.
+  std::string stdinFile{};
   // Added to the environment that the program inherits ("NAME=value").
   std::vector<std::string> environment{};
   // The largest file the program may write (RLIMIT_FSIZE), with SIGXFSZ

@@ -1,0 +1,114 @@
+#include "command_line.h"
+
+#include <array>
+
+namespace spq {
+namespace {
+
+enum class OptionId { Help, Version, Stdout, Output, Force, Quiet, Name };
+
+struct Option {
+  std::string_view spelling;
+  OptionId id;
+  // The programs that take it; an option of the other one is a fault, not
+  // a positional argument, so that a slip is never taken for a file name.
+  bool pack;
+  bool unpack;
+  // What its value is called in "-o needs a name"; empty for a flag.
+  std::string_view value;
+};
+
+constexpr std::array kOptions = {
+    Option{"-h", OptionId::Help, true, true, ""},
+    Option{"--help", OptionId::Help, true, true, ""},
+    Option{"--version", OptionId::Version, true, true, ""},
+    Option{"-c", OptionId::Stdout, true, true, ""},
+    Option{"--stdout", OptionId::Stdout, true, true, ""},
+    Option{"-o", OptionId::Output, true, true, "a name"},
+    Option{"--output", OptionId::Output, true, true, "a name"},
+    Option{"-f", OptionId::Force, true, true, ""},
+    Option{"--force", OptionId::Force, true, true, ""},
+    Option{"-q", OptionId::Quiet, true, true, ""},
+    Option{"--quiet", OptionId::Quiet, true, true, ""},
+    Option{"--name", OptionId::Name, true, false, "a name"},
+};
+
+constexpr std::string_view kEndOfOptions = "--";
+
+const Option* findOption(std::string_view spelling) {
+  for (const Option& option : kOptions) {
+    if (option.spelling == spelling) return &option;
+  }
+  return nullptr;
+}
+
+std::string_view programName(Program program) {
+  return program == Program::Pack ? "spqpack" : "spqunpack";
+}
+
+Program otherProgram(Program program) {
+  return program == Program::Pack ? Program::Unpack : Program::Pack;
+}
+
+bool takes(const Option& option, Program program) {
+  return program == Program::Pack ? option.pack : option.unpack;
+}
+
+void apply(CommandLine& line, OptionId id, std::string value) {
+  switch (id) {
+    case OptionId::Help:
+      line.help = true;
+      break;
+    case OptionId::Version:
+      line.version = true;
+      break;
+    case OptionId::Stdout:
+      line.toStdout = true;
+      break;
+    case OptionId::Output:
+      line.outputName = std::move(value);
+      break;
+    case OptionId::Force:
+      line.force = true;
+      break;
+    case OptionId::Quiet:
+      line.quiet = true;
+      break;
+    case OptionId::Name:
+      line.storedName = std::move(value);
+      break;
+  }
+}
+
+}  // namespace
+
+std::variant<CommandLine, CommandLineFault> parseCommandLine(Program program, int argc,
+                                                             char** argv) {
+  CommandLine line;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    const Option* option = optionsEnded ? nullptr : findOption(argument);
+    if (!optionsEnded && argument == kEndOfOptions) {
+      optionsEnded = true;
+    } else if (option == nullptr) {
+      line.positional.emplace_back(argument);
+    } else if (!takes(*option, program)) {
+      return CommandLineFault{std::string(argument) + " is an option of " +
+                              std::string(programName(otherProgram(program))) + ", not of " +
+                              std::string(programName(program))};
+    } else if (option->value.empty()) {
+      apply(line, option->id, {});
+    } else if (i + 1 == argc) {
+      return CommandLineFault{std::string(argument) + " needs " + std::string(option->value)};
+    } else {
+      apply(line, option->id, argv[++i]);
+    }
+  }
+  if (line.toStdout && line.outputName) {
+    return CommandLineFault{"-c and -o cannot be used together"};
+  }
+  return line;
+}
+
+}  // namespace spq

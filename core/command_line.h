@@ -1,0 +1,49 @@
+// The options that the programs take, and the arguments that are left.
+//
+// Options are recognised only in their exact spellings, wherever they stand;
+// every other argument is positional, as typed: a negative number ("-1"),
+// a name that begins with '-' ("-x.wav") and "-" itself (standard input).
+// "--" ends the options: every argument after it is positional.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace spq {
+
+// The programs that share these options; some options belong to one alone.
+enum class Program { Pack, Unpack };
+
+struct CommandLine {
+  bool help = false;                      // -h, --help
+  bool version = false;                   // --version
+  bool toStdout = false;                  // -c, --stdout
+  bool force = false;                     // -f, --force
+  bool quiet = false;                     // -q, --quiet
+  std::optional<std::string> outputName;  // -o NAME, --output NAME
+  std::optional<std::string> storedName;  // --name NAME (spqpack)
+  std::vector<std::string> positional;
+};
+
+// What is wrong with a command line, as one line for standard error
+// ("-o needs a name").
+struct CommandLineFault {
+  std::string message;
+};
+
+// Sorts argv[1] onwards into options and positional arguments for program.
+// A fault: an option that needs a value and has none, -c together with -o,
+// or an option of the other program.
+std::variant<CommandLine, CommandLineFault> parseCommandLine(Program program, int argc,
+                                                             char** argv);
+
+// The argument that stands for standard input, and the names under which
+// the standard streams are shown in messages.
+inline constexpr std::string_view kStandardInputArgument = "-";
+inline constexpr std::string_view kStandardInputName = "standard input";
+inline constexpr std::string_view kStandardOutputName = "standard output";
+
+}  // namespace spq

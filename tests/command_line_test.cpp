@@ -1,0 +1,77 @@
+#include "command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace spq {
+namespace {
+
+std::variant<CommandLine, CommandLineFault> parse(Program program,
+                                                  std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "program");
+  std::vector<char*> argv;
+  for (std::string& a : arguments) argv.push_back(a.data());
+  return parseCommandLine(program, static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(CommandLine, SortsOptionsFromPositionalArguments) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> positional;
+  };
+  const std::vector<Case> cases = {
+      {{"x.wav", "-1", "0.5"}, {"x.wav", "-1", "0.5"}},
+      {{"-x.wav"}, {"-x.wav"}},
+      {{"-"}, {"-"}},
+      {{"-q", "x.wav", "-c", "2"}, {"x.wav", "2"}},
+      {{"--", "-q", "--help"}, {"-q", "--help"}},
+      {{"-o", "-q", "x.wav"}, {"x.wav"}},  // a value is taken as typed
+      {{"--quiet=1", "-qc", "---"}, {"--quiet=1", "-qc", "---"}},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = parse(Program::Pack, c.arguments);
+    ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed)) << c.arguments.front();
+    EXPECT_EQ(std::get<CommandLine>(parsed).positional, c.positional) << c.arguments.front();
+  }
+}
+
+TEST(CommandLine, SetsEachOption) {
+  const auto parsed = parse(Program::Pack, {"-q", "--force", "--name", "n.wav", "--output", "o",
+                                            "x.wav", "-h", "--version"});
+  const CommandLine& line = std::get<CommandLine>(parsed);
+  EXPECT_TRUE(line.quiet);
+  EXPECT_TRUE(line.force);
+  EXPECT_TRUE(line.help);
+  EXPECT_TRUE(line.version);
+  EXPECT_FALSE(line.toStdout);
+  EXPECT_EQ(line.storedName, "n.wav");
+  EXPECT_EQ(line.outputName, "o");
+  EXPECT_TRUE(std::get<CommandLine>(parse(Program::Unpack, {"--stdout"})).toStdout);
+}
+
+TEST(CommandLine, NamesEachFault) {
+  struct Case {
+    Program program;
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {Program::Pack, {"x.wav", "-o"}, "-o needs a name"},
+      {Program::Unpack, {"--output"}, "--output needs a name"},
+      {Program::Pack, {"--name"}, "--name needs a name"},
+      {Program::Pack, {"-c", "-o", "y", "x.wav"}, "-c and -o cannot be used together"},
+      {Program::Unpack,
+       {"--name", "y", "x.SPQ"},
+       "--name is an option of spqpack, not of spqunpack"},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = parse(c.program, c.arguments);
+    ASSERT_TRUE(std::holds_alternative<CommandLineFault>(parsed)) << c.message;
+    EXPECT_EQ(std::get<CommandLineFault>(parsed).message, c.message);
+  }
+}
+
+}  // namespace
+}  // namespace spq

@@ -1,0 +1,351 @@
+// The programs in pipelines and with their options: standard input and
+// output, pipes and FIFOs, real zstd and xz processes, and the options'
+// faults. Every route must give the bytes of the plain file route.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "file_bytes.h"
+#include "run_program.h"
+#include "temp_dir.h"
+#include "wav_image.h"
+
+namespace spq {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+
+// Tones over a little noise: blocks with many stored values of every size.
+std::vector<std::int16_t> signal(int count) {
+  std::vector<std::int16_t> samples;
+  std::uint32_t seed = 12345;
+  for (int i = 0; i < count; ++i) {
+    seed = seed * 1664525 + 1013904223;
+    const double noise = static_cast<double>(seed >> 20) - 2048.0;
+    samples.push_back(static_cast<std::int16_t>(8000 * std::sin(i * 0.05) + noise));
+  }
+  return samples;
+}
+
+// A WAV header as a stream writer leaves it: both sizes at 0xFFFFFFFF.
+Bytes streamedWav(const std::vector<std::int16_t>& samples) {
+  Bytes wav = test::wavImage(samples);
+  for (const int offset : {4, 40}) {
+    for (int i = 0; i < 4; ++i) wav[static_cast<std::size_t>(offset + i)] = 0xFF;
+  }
+  return wav;
+}
+
+std::string quotedForShell(const std::string& text) { return "'" + text + "'"; }
+
+class Pipes : public ::testing::Test {
+ protected:
+  std::string file(const std::string& name) const { return dir_.file(name); }
+  void write(const std::string& name, const Bytes& bytes) const {
+    test::writeFile(file(name), bytes);
+  }
+  Bytes read(const std::string& name) const { return test::readFile(file(name)); }
+  bool exists(const std::string& name) const { return fs::exists(fs::symlink_status(file(name))); }
+
+  test::ProgramResult pack(const std::vector<std::string>& arguments,
+                           test::RunOptions options = {}) const {
+    options.workingDirectory = dir_.path().string();
+    return test::runProgram(test::kSpqpack, arguments, options);
+  }
+  test::ProgramResult unpack(const std::vector<std::string>& arguments,
+                             test::RunOptions options = {}) const {
+    options.workingDirectory = dir_.path().string();
+    return test::runProgram(test::kSpqunpack, arguments, options);
+  }
+  // Runs command with bash in the directory; the programs are $PACK and $UNPACK.
+  test::ProgramResult shell(const std::string& command) const {
+    const std::string prefix = "PACK=" + quotedForShell(test::kSpqpack) +
+                               " UNPACK=" + quotedForShell(test::kSpqunpack) + "; ";
+    return test::runProgram("/bin/bash", {"-c", prefix + command},
+                            {.workingDirectory = dir_.path().string()});
+  }
+
+ private:
+  test::TempDir dir_;
+};
+
+TEST_F(Pipes, StandardInputAndOutputGiveTheFileRoutesBytes) {
+  write("song.wav", test::wavImage(signal(5 * 512 + 100)));
+  ASSERT_EQ(pack({"song.wav", "0.5", "0.25"}).status, 0);
+  const Bytes packed = read("song.SPQ");
+  ASSERT_EQ(unpack({"-o", "file.wav", "song.SPQ"}).status, 0);
+  const Bytes restored = read("file.wav");
+
+  struct Case {
+    const char* what;
+    std::string command;
+    std::string result;  // the file that must hold the bytes
+    const Bytes* expected;
+  };
+  const std::vector<Case> cases = {
+      {"-c", "$PACK -c song.wav 0.5 0.25 > c.SPQ", "c.SPQ", &packed},
+      {"-o", "$PACK -o o.SPQ song.wav 0.5 0.25", "o.SPQ", &packed},
+      {"- from a pipe to standard output",
+       "cat song.wav | $PACK --name song.wav - 0.5 0.25 > p.SPQ", "p.SPQ", &packed},
+      {"- from a redirected file", "$PACK --name song.wav - 0.5 0.25 < song.wav > r.SPQ", "r.SPQ",
+       &packed},
+      {"- from a pipe to -o", "cat song.wav | $PACK --name song.wav -o po.SPQ - 0.5 0.25", "po.SPQ",
+       &packed},
+      {"spqunpack -c", "$UNPACK -c song.SPQ > c.wav", "c.wav", &restored},
+      {"spqunpack - from a pipe, under the stored name, elsewhere",
+       "mkdir d && cd d && cat ../song.SPQ | $UNPACK -", "d/song.wav", &restored},
+      {"spqunpack /dev/stdin", "cat song.SPQ | $UNPACK -o s.wav /dev/stdin", "s.wav", &restored},
+      {"pack to unpack", "$PACK -c song.wav 0.5 0.25 | $UNPACK -c - > both.wav", "both.wav",
+       &restored},
+      {"through zstd",
+       "$PACK -c song.wav 0.5 0.25 | zstd -q -19 -o song.SPQ.zst && "
+       "zstd -q -dc song.SPQ.zst | $UNPACK -o zstd.wav -",
+       "zstd.wav", &restored},
+      {"through xz",
+       "$PACK -c song.wav 0.5 0.25 | xz -9 > song.SPQ.xz && "
+       "xz -dc song.SPQ.xz | $UNPACK -q -c - > xz.wav",
+       "xz.wav", &restored},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test::ProgramResult result = shell(c.command);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(read(c.result) == *c.expected);
+  }
+}
+
+TEST_F(Pipes, ProgressGoesToStandardErrorWhenTheFileGoesToStandardOutput) {
+  write("x.wav", test::wavImage(signal(2 * 512)));
+  ASSERT_EQ(pack({"x.wav"}).status, 0);
+
+  const test::ProgramResult packed = pack({"-c", "x.wav"});
+  EXPECT_EQ(packed.status, 0);
+  EXPECT_EQ(packed.err, "**\n");
+  EXPECT_TRUE(Bytes(packed.out.begin(), packed.out.end()) == read("x.SPQ"));
+
+  const test::ProgramResult restored = unpack({"x.SPQ", "-c"});
+  EXPECT_EQ(restored.status, 0);
+  EXPECT_EQ(restored.err, "size = 1024\n**\n");
+  EXPECT_EQ(restored.out.size(), 44u + 2 * 1024);
+
+  for (const auto& quiet :
+       {pack({"-q", "x.wav"}), unpack({"--quiet", "-f", "x.SPQ"}), unpack({"-q", "-c", "x.SPQ"})}) {
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
+  }
+  EXPECT_EQ(pack({"-q", "x.wav"}).out, "");
+}
+
+// A packed file read front to back once: complete, cut at a block boundary
+// and inside a block, through a pipe and through a FIFO.
+TEST_F(Pipes, PackedFileFromAPipeOrAFifoRestoresWhatItHolds) {
+  write("x.wav", test::wavImage(signal(3 * 512)));
+  ASSERT_EQ(pack({"x.wav"}).status, 0);
+  const Bytes packed = read("x.SPQ");
+  ASSERT_EQ(unpack({"-o", "whole.wav", "x.SPQ"}).status, 0);
+
+  struct Case {
+    const char* what;
+    std::size_t keep;
+    std::string err;  // after the progress line
+    std::size_t samples;
+  };
+  const std::vector<Case> cases = {
+      {"complete", packed.size(), "", 3 * 512},
+      {"cut after two blocks", 136 + 2 * 2048,
+       "warning: standard input ends early; 1024 of its 1536 samples restored, values missing "
+       "from a block as zeros, and the WAV header says so\n",
+       2 * 512},
+      {"cut inside the third block", 136 + 2 * 2048 + 100,
+       "warning: standard input ends early; 1536 of its 1536 samples restored, values missing "
+       "from a block as zeros, and the WAV header says so\n",
+       3 * 512},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("cut.SPQ", Bytes(packed.begin(), packed.begin() + static_cast<long>(c.keep)));
+    ASSERT_EQ(unpack({"-o", "file.wav", "cut.SPQ"}).status, 0);
+    const Bytes expected = read("file.wav");
+    EXPECT_EQ(expected.size(), 44 + 2 * c.samples);
+
+    const test::ProgramResult piped = shell("cat cut.SPQ | $UNPACK -o piped.wav -");
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.out, "size = 1536\n" + std::string(c.samples / 512, '*') + "\n");
+    EXPECT_EQ(piped.err, c.err);
+    EXPECT_TRUE(read("piped.wav") == expected);
+
+    fs::remove(file("fifo"));
+    ASSERT_EQ(mkfifo(file("fifo").c_str(), 0600), 0);
+    const test::ProgramResult fifo = shell("cat cut.SPQ > fifo & $UNPACK -q -o fifo.wav fifo");
+    EXPECT_EQ(fifo.status, 0) << fifo.err;
+    EXPECT_TRUE(read("fifo.wav") == expected);
+  }
+}
+
+// A streamed WAV (sizes left at 0xFFFFFFFF) in, and the packed stream out:
+// nothing is rewritten on standard output, so the header keeps the declared
+// size and the warnings say what was written.
+TEST_F(Pipes, AStreamOnStandardOutputKeepsTheDeclaredSize) {
+  write("stream.wav", streamedWav(signal(512 + 10)));
+  const test::ProgramResult packed = shell("cat stream.wav | $PACK --name s.wav - > s.SPQ");
+  EXPECT_EQ(packed.status, 0);
+  EXPECT_EQ(packed.err,
+            "**\nwarning: standard input declares 4294967295 bytes of audio but holds 1044; 1044 "
+            "were packed, but the header written to standard output declares 4294967295\n");
+  const Bytes stream = read("s.SPQ");
+  ASSERT_EQ(stream.size(), 136u + 2 * 2048);
+
+  // To a file the sizes are restated; to standard output the last block
+  // comes whole, its padding as zero samples.
+  const test::ProgramResult toFile = unpack({"s.SPQ"});
+  EXPECT_EQ(toFile.status, 0);
+  EXPECT_EQ(read("s.wav").size(), 44u + 2 * 1024);
+  const test::ProgramResult toStdout = shell("cat s.SPQ | $UNPACK -c - > out.wav");
+  EXPECT_EQ(toStdout.status, 0);
+  EXPECT_EQ(toStdout.err,
+            "size = 2147483647\n**\nwarning: standard input ends early; 1024 of its 2147483647 "
+            "samples restored in whole blocks, the last padded with zeros; the WAV header written "
+            "to standard output states 2147483647 samples\n");
+  const Bytes out = read("out.wav");
+  ASSERT_EQ(out.size(), 44u + 2 * 1024);
+  const Bytes restored = read("s.wav");
+  EXPECT_TRUE(Bytes(out.begin() + 44, out.end()) == Bytes(restored.begin() + 44, restored.end()));
+  EXPECT_EQ(out[40], 0xFF);  // as the stream declared
+}
+
+TEST_F(Pipes, AClosedPipeDownstreamEndsTheRunWithAFailure) {
+  write("x.wav", test::wavImage(signal(200 * 512)));
+  ASSERT_EQ(pack({"x.wav"}).status, 0);
+  for (const std::string& command :
+       {std::string("$PACK -q -c x.wav"), std::string("$UNPACK -q -c x.SPQ")}) {
+    SCOPED_TRACE(command);
+    const test::ProgramResult result =
+        shell(command + " | head -c 100 > /dev/null; exit ${PIPESTATUS[0]}");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.err.starts_with("File write error: standard output")) << result.err;
+  }
+}
+
+TEST_F(Pipes, RefusalsLeaveNothingBehind) {
+  write("x.wav", test::wavImage(signal(600)));
+  ASSERT_EQ(pack({"x.wav"}).status, 0);
+  const Bytes packed = read("x.SPQ");
+  const std::string packUsage = "spqpack infile.wav [redparam factor]\n";
+  const std::string unpackUsage = "spqunpack infile.spq\n";
+
+  struct Case {
+    const char* what;
+    bool packs;
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"-o without a name", true, {"x.wav", "-o"}, "-o needs a name\n" + packUsage},
+      {"--output without a name",
+       false,
+       {"x.SPQ", "--output"},
+       "--output needs a name\n" + unpackUsage},
+      {"--name without a name", true, {"x.wav", "--name"}, "--name needs a name\n" + packUsage},
+      {"-c with -o",
+       true,
+       {"-c", "-o", "y.SPQ", "x.wav"},
+       "-c and -o cannot be used together\n" + packUsage},
+      {"-c with -o, spqunpack",
+       false,
+       {"-o", "y.wav", "x.SPQ", "--stdout"},
+       "-c and -o cannot be used together\n" + unpackUsage},
+      {"spqpack's option given to spqunpack",
+       false,
+       {"--name", "y.wav", "x.SPQ"},
+       "--name is an option of spqpack, not of spqunpack\n" + unpackUsage},
+      {"options alone", true, {"-q", "-f"}, packUsage},
+      {"-- alone", false, {"--"}, unpackUsage},
+      {"no '.' and no -c or -o", true, {"--name", "y.wav", "noext"}, "not .wav file\n"},
+      {"standard output is the input",
+       true,
+       {"-o", "x.wav", "x.wav"},
+       "output would overwrite the input: x.wav\n"},
+      {"spqunpack -o onto the packed file",
+       false,
+       {"-o", "x.SPQ", "x.SPQ"},
+       "output would overwrite the input: x.SPQ\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test::ProgramResult result = c.packs ? pack(c.arguments) : unpack(c.arguments);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_TRUE(read("x.SPQ") == packed);
+    EXPECT_EQ(std::distance(fs::directory_iterator(file(".")), fs::directory_iterator()), 2);
+  }
+
+  // Appending to the input through standard output.
+  for (const std::string& command :
+       {std::string("$PACK -c x.wav >> x.wav"), std::string("$UNPACK -c x.SPQ >> x.SPQ"),
+        std::string("$UNPACK -c - < x.SPQ >> x.SPQ")}) {
+    SCOPED_TRACE(command);
+    const test::ProgramResult result = shell(command);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "output would overwrite the input: standard output\n");
+    EXPECT_TRUE(read("x.SPQ") == packed);
+  }
+}
+
+// Options are recognised only as spelt; everything else stays positional.
+TEST_F(Pipes, ArgumentsThatLookLikeOptionsStayPositional) {
+  write("x.wav", test::wavImage(signal(600)));
+  write("-x.wav", test::wavImage(signal(600)));
+
+  const test::ProgramResult negative = pack({"x.wav", "-1", "0.5"});
+  EXPECT_EQ(negative.status, 0);
+  EXPECT_EQ(negative.err, "");
+  const test::ProgramResult dashName = pack({"-x.wav", "-q"});
+  EXPECT_EQ(dashName.status, 0);
+  EXPECT_TRUE(exists("-x.SPQ"));
+  const test::ProgramResult extra = pack({"-q", "x.wav", "1", "-o", "y.SPQ", "2", "extra"});
+  EXPECT_EQ(extra.status, 0);
+  EXPECT_EQ(extra.err,
+            "warning: \"extra\" is ignored; spqpack takes one file and at most two numbers\n");
+  EXPECT_TRUE(exists("y.SPQ"));
+  // --name changes what is stored, never where the output goes.
+  ASSERT_EQ(pack({"--name", "dir/other.wav", "x.wav"}).status, 0);
+  const Bytes stored = read("x.SPQ");
+  EXPECT_EQ(std::string(stored.begin() + 4, stored.begin() + 17), "dir/other.wav");
+  ASSERT_EQ(unpack({"-q", "x.SPQ"}).status, 0);
+  EXPECT_TRUE(exists("other.wav"));
+  // -o is taken as typed, a directory included.
+  fs::create_directory(file("sub"));
+  ASSERT_EQ(unpack({"-o", "sub/r.wav", "x.SPQ"}).status, 0);
+  EXPECT_TRUE(exists("sub/r.wav"));
+}
+
+TEST_F(Pipes, TerminalsAreRefusedAsStandardInputAndBinaryOutput) {
+  // Run under script(1), which gives the program a terminal for all three.
+  write("x.wav", test::wavImage(signal(600)));
+  ASSERT_EQ(pack({"x.wav"}).status, 0);
+  const std::string script = "script -qec ";
+  struct Case {
+    std::string command;
+    std::string message;
+  };
+  for (const Case& c : {Case{"$PACK -", "standard input is a terminal"},
+                        Case{"$UNPACK -", "standard input is a terminal"},
+                        Case{"$PACK -c x.wav", "standard output is a terminal"},
+                        Case{"$UNPACK -c x.SPQ", "standard output is a terminal"}}) {
+    SCOPED_TRACE(c.command);
+    const test::ProgramResult result =
+        shell(script + "\"" + c.command + "; echo status \\$?\" /dev/null < /dev/null");
+    EXPECT_NE(result.out.find(c.message), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("status 1"), std::string::npos) << result.out;
+  }
+}
+
+}  // namespace
+}  // namespace spq

@@ -1,0 +1,93 @@
+// spqunpack asks before it replaces an existing file, but only of a person
+// at a terminal; scripts and -f replace as they always did.
+#include "replace_question.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "file_bytes.h"
+#include "run_on_terminal.h"
+#include "run_program.h"
+#include "temp_dir.h"
+#include "wav_image.h"
+
+namespace spq {
+namespace {
+
+using test::Bytes;
+
+TEST(ReplaceQuestion, TakesYAndYesInAnyCase) {
+  for (const char* yes : {"y", "Y", "yes", "YES", "Yes", " y "}) EXPECT_TRUE(isYes(yes)) << yes;
+  for (const char* no : {"", "n", "no", "ye", "yess", "ja", "y y"}) EXPECT_FALSE(isYes(no)) << no;
+}
+
+class Replacing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const Bytes wav = test::wavImage(std::vector<std::int16_t>(700, 1000));
+    test::writeFile(dir_.file("song.wav"), wav);
+    ASSERT_EQ(test::runProgram(test::kSpqpack, {"song.wav"}, {.workingDirectory = path()}).status,
+              0);
+    original_ = Bytes(wav.begin(), wav.end());
+    original_.push_back(0x55);  // the original differs from any restore
+    test::writeFile(dir_.file("song.wav"), original_);
+  }
+  std::string path() const { return dir_.path().string(); }
+  Bytes song() const { return test::readFile(dir_.file("song.wav")); }
+
+  test::TempDir dir_;
+  Bytes original_;
+};
+
+TEST_F(Replacing, AsksAtATerminalAndReplacesOnlyOnAYes) {
+  const std::string prompt = "song.wav exists; replace it? [y/N] ";
+  struct Case {
+    const char* what;
+    std::string answer;
+    bool replaced;
+  };
+  for (const Case& c : {Case{"y", "y\n", true}, Case{"yes", "YES\n", true}, Case{"n", "n\n", false},
+                        Case{"empty", "\n", false}, Case{"end of input", "\x04", false}}) {
+    SCOPED_TRACE(c.what);
+    test::writeFile(dir_.file("song.wav"), original_);
+    const test::TerminalResult result =
+        test::runOnTerminal(test::kSpqunpack, {"song.SPQ"}, path(), prompt, c.answer);
+    EXPECT_NE(result.screen.find(prompt), std::string::npos) << result.screen;
+    if (c.replaced) {
+      EXPECT_EQ(result.status, 0) << result.screen;
+      EXPECT_NE(result.screen.find("size = 700"), std::string::npos) << result.screen;
+      EXPECT_FALSE(song() == original_);
+    } else {
+      EXPECT_EQ(result.status, 1) << result.screen;
+      EXPECT_NE(result.screen.find("not replaced: song.wav"), std::string::npos) << result.screen;
+      EXPECT_TRUE(song() == original_);
+    }
+  }
+}
+
+TEST_F(Replacing, ForceOrNoTerminalReplacesWithoutAsking) {
+  const test::TerminalResult forced =
+      test::runOnTerminal(test::kSpqunpack, {"-f", "song.SPQ"}, path());
+  EXPECT_EQ(forced.status, 0);
+  EXPECT_EQ(forced.screen.find("replace it?"), std::string::npos);
+  EXPECT_FALSE(song() == original_);
+
+  test::writeFile(dir_.file("song.wav"), original_);
+  const test::ProgramResult script =
+      test::runProgram(test::kSpqunpack, {"song.SPQ"}, {.workingDirectory = path()});
+  EXPECT_EQ(script.status, 0);
+  EXPECT_EQ(script.err, "");
+  EXPECT_FALSE(song() == original_);
+
+  // A name that nothing holds yet is not asked about.
+  const test::TerminalResult fresh =
+      test::runOnTerminal(test::kSpqunpack, {"-o", "new.wav", "song.SPQ"}, path());
+  EXPECT_EQ(fresh.status, 0);
+  EXPECT_EQ(fresh.screen.find("replace it?"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace spq
