@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "batch_workers.h"
 #include "block_encoder.h"
 #include "command_line.h"
 #include "console.h"
@@ -28,6 +30,7 @@
 #include "packed_header.h"
 #include "packed_name.h"
 #include "run_guard.h"
+#include "thread_count.h"
 #include "wav_file.h"
 #include "wav_layout.h"
 
@@ -65,15 +68,12 @@ void checkNumber(std::vector<ArgumentWarning>& warnings, std::string_view argume
                  const DecimalNumber& number, std::string_view role, double used) {
   std::string problem;
   if (!number.whole) {
-    problem = pack_messages::kNotWhollyANumber;
+    problem = pack_messages::notWhollyANumber(role, shown(used));
   } else if (number.outOfRange) {
-    problem = pack_messages::kBeyondDoubleRange;
+    problem = pack_messages::beyondDoubleRange(role, shown(used));
   } else {
     return;
   }
-  problem += role;
-  problem += shown(used);
-  problem += pack_messages::kIsUsed;
   warnings.push_back({quoted(argument), std::move(problem)});
 }
 
@@ -133,121 +133,197 @@ std::variant<PackPlan, std::string_view> planPack(const CommandLine& line) {
   return plan;
 }
 
-// The warning for an input that holds less audio than its data chunk
-// declares: declared and held bytes, those packed, and what the stored
-// header says of them: the bytes packed, unless it went out stating
-// headerBytes and could not be restated.
-std::string shortInputProblem(const WavLayout& layout, std::int64_t held, std::int64_t packed,
-                              std::int64_t headerBytes) {
-  std::string problem = std::string(pack_messages::kShortDeclares) +
-                        std::to_string(layout.declaredSize) +
-                        std::string(pack_messages::kShortHolds) + std::to_string(held) +
-                        std::string(pack_messages::kShortPacked) + std::to_string(packed);
-  if (headerBytes != packed) {
-    problem += std::string(pack_messages::kShortPackedStdout) + std::to_string(headerBytes);
-  } else {
-    problem += pack_messages::kShortPackedEnd;
+// What examining the input found: its layout, or the refusal to pack it
+// (a message and the name it is about).
+struct Refusal {
+  std::string_view message;
+  std::string name;
+};
+
+// The layout of the input that reader opened, or why it is not packed.
+// Examined before the output exists, so a refused input leaves nothing.
+std::variant<WavLayout, Refusal> examineInput(const PackPlan& plan, WAVFile& reader) {
+  // Saving the output replaces the file of its name; when that is the input,
+  // that would lose the very data to be packed.
+  if (plan.toStdout ? isStandardOutput(plan.input) : isSameFile(plan.input, plan.outputName)) {
+    return Refusal{messages::kWouldOverwriteInput, plan.outputName};
   }
-  return problem;
+  const WavLayout layout = readWavLayout(reader);
+  if (layout.kind == WavLayout::Kind::NotWav) {
+    return Refusal{pack_messages::kNotRiffWave, plan.shownInput};
+  }
+  if (layout.kind == WavLayout::Kind::NotPcm16) {
+    return Refusal{pack_messages::kNotPcm16, plan.shownInput};
+  }
+  return layout;
+}
+
+// The packed file's output, with the progress sent where it does not mix
+// with it.
+OutputFile openOutput(const CommandLine& line, const PackPlan& plan) {
+  console::setProgress(line.quiet      ? console::Progress::Off
+                       : plan.toStdout ? console::Progress::StandardError
+                                       : console::Progress::StandardOutput);
+  return plan.toStdout ? OutputFile(kStandardOutput) : OutputFile(plan.outputName);
+}
+
+// The WAV header stored for packedSamples: a canonical, complete file
+// keeps its header byte for byte; any other header states what was packed.
+std::array<std::uint8_t, packed::kWavHeaderSize> storedWavHeader(const WavLayout& layout,
+                                                                 std::int64_t packedSamples) {
+  const bool whole = layout.kind == WavLayout::Kind::Canonical && layout.complete() &&
+                     packedSamples == layout.heldSamples();
+  return whole ? layout.header
+               : withDataSize(layout.header, static_cast<std::uint32_t>(2 * packedSamples));
+}
+
+// What packing the blocks gave.
+struct PackedBlocks {
+  std::int64_t samples = 0;  // samples packed
+  std::int64_t limited = 0;  // coefficient parts limited to +-32767, over all blocks
+};
+
+// One batch of blocks in flight: the samples read and the blocks encoded.
+struct PackBatch {
+  int blocks = 0;
+  std::array<int, kBlocksPerBatch> delivered;  // samples read into each block
+  std::array<std::array<std::int16_t, packed::kBlockSize>, kBlocksPerBatch> samples;
+  std::array<std::array<std::uint8_t, packed::kBlockBytes>, kBlocksPerBatch> encoded;
+  std::int64_t limited = 0;
+};
+
+// The batches in flight and one encoder per thread that encodes them.
+struct EncodingRing {
+  std::unique_ptr<PackBatch[]> batches;
+  std::vector<std::unique_ptr<BlockEncoder>> encoders;
+};
+
+void encodeBatch(void* context, int worker, int slot) noexcept {
+  EncodingRing& ring = *static_cast<EncodingRing*>(context);
+  PackBatch& batch = ring.batches[static_cast<std::size_t>(slot)];
+  BlockEncoder& encoder = *ring.encoders[static_cast<std::size_t>(worker)];
+  batch.limited = 0;
+  for (int b = 0; b < batch.blocks; ++b) {
+    const auto i = static_cast<std::size_t>(b);
+    batch.limited += encoder.encodeBlock(
+        std::span(batch.samples[i].data(), static_cast<std::size_t>(batch.delivered[i])),
+        batch.encoded[i]);
+  }
+}
+
+// Reads the input's samples from the data chunk's first byte on, in blocks
+// of 512, encodes them on threads worker threads (none: on this one) and
+// writes them in order, each after its progress mark. Only a stream, whose
+// length was not known, can end before its data chunk does; its last block
+// holds what the stream still gave.
+PackedBlocks packBlocks(WAVFile& reader, const WavLayout& layout, double redparam, double factor,
+                        int threads, OutputFile& output) {
+  // The reader's data start moves to the data chunk's first byte, wherever
+  // the chunks put it (never before byte 44: the format chunk comes first).
+  if (layout.dataOffset != reader.dataStart()) reader.startDataAt(layout.dataOffset);
+  const std::int64_t total = layout.heldSamples();
+  const int workers = workersFor(threads, packed::blockCount(total));
+
+  // Everything the workers use is made before they start.
+  EncodingRing ring;
+  ring.batches = std::make_unique_for_overwrite<PackBatch[]>(
+      static_cast<std::size_t>(BatchWorkers::slotsFor(workers)));
+  for (int i = 0; i < std::max(workers, 1); ++i) {
+    ring.encoders.push_back(std::make_unique<BlockEncoder>(redparam, factor));
+  }
+  BatchWorkers coders(workers, encodeBatch, &ring);
+
+  std::int64_t position = 0;  // of the next sample read
+  PackedBlocks result;
+  const auto read = [&](int slot) {
+    PackBatch& batch = ring.batches[static_cast<std::size_t>(slot)];
+    batch.blocks = 0;
+    bool ended = false;
+    // A stream's batch ends where its bytes do for now: a block waiting for
+    // the next is coded and written first.
+    while (batch.blocks < kBlocksPerBatch && position < total && !ended &&
+           (batch.blocks == 0 || !reader.wouldWait())) {
+      const auto count =
+          static_cast<int>(std::min<std::int64_t>(packed::kBlockSize, total - position));
+      const int delivered = reader.readSamples(position, count);
+      if (delivered == 0) {
+        ended = true;
+        break;
+      }
+      const auto i = static_cast<std::size_t>(batch.blocks++);
+      std::copy_n(reader.buffer(), delivered, batch.samples[i].begin());
+      batch.delivered[i] = delivered;
+      position += delivered;
+      ended = delivered < count;
+    }
+    return BatchRead{batch.blocks > 0, ended || batch.blocks == 0 || position >= total};
+  };
+  const auto write = [&](int slot) {
+    const PackBatch& batch = ring.batches[static_cast<std::size_t>(slot)];
+    for (int b = 0; b < batch.blocks; ++b) {
+      // Shown once the block is encoded, before its bytes go out.
+      console::progressMark();
+      output.write(batch.encoded[static_cast<std::size_t>(b)]);
+      result.samples += batch.delivered[static_cast<std::size_t>(b)];
+    }
+    result.limited += batch.limited;
+  };
+  codeInOrder(coders, read, write, [&] { return reader.wouldWait(); });
+  return result;
 }
 
 // Steps from opening the input to closing the output; what they throw is
 // reported by the caller.
 int pack(const CommandLine& line, const PackPlan& plan) {
-  const std::string& input = plan.input;
-  WAVFile reader(input, packed::kBlockSize);
-
-  // Saving the output replaces the file of its name; when that is the input,
-  // that would lose the very data to be packed.
-  if (plan.toStdout ? isStandardOutput(input) : isSameFile(input, plan.outputName)) {
-    console::error(messages::kWouldOverwriteInput, plan.outputName);
+  WAVFile reader(plan.input, packed::kBlockSize);
+  const auto examined = examineInput(plan, reader);
+  if (const auto* refusal = std::get_if<Refusal>(&examined)) {
+    console::error(refusal->message, refusal->name);
     return kExitFailure;
   }
-  // Examined before the output exists, so a refused input leaves nothing.
-  const WavLayout layout = readWavLayout(reader);
-  if (layout.kind == WavLayout::Kind::NotWav) {
-    console::error(pack_messages::kNotRiffWave, plan.shownInput);
-    return kExitFailure;
-  }
-  if (layout.kind == WavLayout::Kind::NotPcm16) {
-    console::error(pack_messages::kNotPcm16, plan.shownInput);
-    return kExitFailure;
-  }
-  OutputFile output = plan.toStdout ? OutputFile(kStandardOutput) : OutputFile(plan.outputName);
-  console::setProgress(line.quiet      ? console::Progress::Off
-                       : plan.toStdout ? console::Progress::StandardError
-                                       : console::Progress::StandardOutput);
+  const WavLayout& layout = std::get<WavLayout>(examined);
+  OutputFile output = openOutput(line, plan);
 
   // Converted only once the output exists; no conversion can fail.
   const Numbers numbers = convertNumbers(line.positional);
-  const double redparam = numbers.redparam;
-  const double factor = numbers.factor;
 
-  // The samples packed are those the file holds, up to the declared size. A
-  // canonical, complete file keeps its header byte for byte; any other
-  // header states what was packed.
-  const std::int64_t total = layout.heldSamples();
-  const bool canonical = layout.kind == WavLayout::Kind::Canonical;
-  const auto header = canonical && layout.complete()
-                          ? layout.header
-                          : withDataSize(layout.header, static_cast<std::uint32_t>(2 * total));
-  output.write(serialize(PackedHeader{plan.nameField.bytes(), factor, header}));
-
-  if (!canonical) console::warning(plan.shownInput, pack_messages::kNotCanonical);
+  // The header states the samples the file holds, up to the declared size.
+  const auto header = storedWavHeader(layout, layout.heldSamples());
+  output.write(serialize(PackedHeader{plan.nameField.bytes(), numbers.factor, header}));
+  if (layout.kind != WavLayout::Kind::Canonical) {
+    console::warning(plan.shownInput, pack_messages::kNotCanonical);
+  }
   for (const ArgumentWarning& w : numbers.warnings) console::warning(w.argument, w.problem);
 
-  // The reader's data start moves to the data chunk's first byte, wherever
-  // the chunks put it (never before byte 44: the format chunk comes first).
-  // A canonical file's data already starts there.
-  if (layout.dataOffset != reader.dataStart()) {
-    reader.startDataAt(layout.dataOffset);
-  }
-  BlockEncoder encoder(redparam, factor);
-  std::array<std::uint8_t, packed::kBlockBytes> block{};
-  std::int64_t packedSamples = 0;
-  // Coefficient parts limited to +-32767, over all blocks.
-  std::int64_t limited = 0;
-  for (std::int64_t position = 0; position < total; position += packed::kBlockSize) {
-    const auto count =
-        static_cast<std::int16_t>(std::min<std::int64_t>(packed::kBlockSize, total - position));
-    // Only a stream, whose length was not known, can end before its data
-    // chunk does; its last block holds what the stream still gave.
-    const int delivered = reader.readSamples(position, count);
-    if (delivered == 0) break;
-    limited +=
-        encoder.encodeBlock(std::span(reader.buffer(), static_cast<std::size_t>(delivered)), block);
-    // Shown once the block is encoded, before its bytes go out.
-    console::progressMark();
-    output.write(block);
-    packedSamples += delivered;
-    if (delivered < count) break;
-  }
+  const PackedBlocks blocks = packBlocks(reader, layout, numbers.redparam, numbers.factor,
+                                         requestedThreads(line.threads), output);
   console::endProgressLine();
+
   // A stream that ended before its data chunk did: the header written first
   // still states the size it declared, so it is restated for what was packed
   // (standard output cannot be rewritten: the warning says so instead).
-  const bool restate = packedSamples < total;
+  const bool restate = blocks.samples < layout.heldSamples();
   if (restate && output.rewritable()) {
-    const PackedHeader restated{
-        plan.nameField.bytes(), factor,
-        withDataSize(layout.header, static_cast<std::uint32_t>(2 * packedSamples))};
-    output.overwrite(0, serialize(restated));
+    output.overwrite(0, serialize(PackedHeader{plan.nameField.bytes(), numbers.factor,
+                                               storedWavHeader(layout, blocks.samples)}));
   }
   output.commit();
 
-  if (packedSamples < layout.declaredSamples()) {
-    const std::int64_t held = reader.truncated() ? 2 * packedSamples : layout.heldSize;
-    // The data size in the header written, when it could not be restated.
-    const std::int64_t headerBytes =
-        restate && !output.rewritable()
-            ? static_cast<std::uint32_t>(readLE32(header.data() + kWavDataSizeOffset))
-            : 2 * packedSamples;
-    console::warning(plan.shownInput,
-                     shortInputProblem(layout, held, 2 * packedSamples, headerBytes));
+  if (blocks.samples < layout.declaredSamples()) {
+    const std::int64_t declared = layout.declaredSize;
+    const std::int64_t held = reader.truncated() ? 2 * blocks.samples : layout.heldSize;
+    if (restate && !output.rewritable()) {
+      const std::int64_t stated =
+          static_cast<std::uint32_t>(readLE32(header.data() + kWavDataSizeOffset));
+      console::warning(plan.shownInput, pack_messages::shortInputOnStandardOutput(
+                                            declared, held, 2 * blocks.samples, stated));
+    } else {
+      console::warning(plan.shownInput,
+                       pack_messages::shortInput(declared, held, 2 * blocks.samples));
+    }
   }
-  if (limited > 0) {
-    console::warning(plan.shownInput,
-                     ": " + std::to_string(limited) + std::string(pack_messages::kLimited));
+  if (blocks.limited > 0) {
+    console::warning(plan.shownInput, pack_messages::limitedParts(blocks.limited));
   }
   return kExitSuccess;
 }

@@ -2,6 +2,8 @@
 // in messages.h.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace spq::pack_messages {
@@ -15,33 +17,46 @@ inline constexpr std::string_view kNotPcm16 = "not 16-bit PCM: ";
 inline constexpr std::string_view kNotCanonical =
     " is not laid out as a canonical 44-byte WAV header; only its audio is kept, and its header is "
     "stored in canonical form";
-// " declares D bytes of audio but holds H; P were packed and the stored header says so",
-// after "warning: " and the input name.
-inline constexpr std::string_view kShortDeclares = " declares ";
-inline constexpr std::string_view kShortHolds = " bytes of audio but holds ";
-inline constexpr std::string_view kShortPacked = "; ";
-inline constexpr std::string_view kShortPackedEnd = " were packed and the stored header says so";
-// Ends the same warning instead when the packed file went to standard
-// output, whose header could not be restated: "...; P were packed, but the
-// header written to standard output declares S".
-inline constexpr std::string_view kShortPackedStdout =
-    " were packed, but the header written to standard output declares ";
+// Follow "warning: " and the input name, for an input that holds less
+// audio than its data chunk declares: the declared and held bytes, those
+// packed, and what the stored header says of them.
+inline std::string shortInput(std::int64_t declared, std::int64_t held, std::int64_t packed) {
+  return " declares " + std::to_string(declared) + " bytes of audio but holds " +
+         std::to_string(held) + "; " + std::to_string(packed) +
+         " were packed and the stored header says so";
+}
+// The same when the packed file went to standard output, whose header
+// could not be restated and still states stated bytes.
+inline std::string shortInputOnStandardOutput(std::int64_t declared, std::int64_t held,
+                                              std::int64_t packed, std::int64_t stated) {
+  return " declares " + std::to_string(declared) + " bytes of audio but holds " +
+         std::to_string(held) + "; " + std::to_string(packed) +
+         " were packed, but the header written to standard output declares " +
+         std::to_string(stated);
+}
 // The name stored for audio read from standard input, unless --name gives one.
 inline constexpr std::string_view kStdinStoredName = "stdin.wav";
 
-// An argument that gives redparam or factor follows "warning: ", the argument
-// and one of these two, then the number's role, its value and kIsUsed.
-inline constexpr std::string_view kNotWhollyANumber = " is not wholly a decimal number; ";
-inline constexpr std::string_view kBeyondDoubleRange = " is beyond the range of a double; ";
-inline constexpr std::string_view kRedparamRole = "redparam ";
-inline constexpr std::string_view kFactorRole = "factor ";
-inline constexpr std::string_view kIsUsed = " is used";
+// Follow "warning: " and an argument that gives redparam or factor (role
+// "redparam" or "factor"), with the value used instead.
+inline std::string notWhollyANumber(std::string_view role, std::string_view used) {
+  return " is not wholly a decimal number; " + std::string(role) + " " + std::string(used) +
+         " is used";
+}
+inline std::string beyondDoubleRange(std::string_view role, std::string_view used) {
+  return " is beyond the range of a double; " + std::string(role) + " " + std::string(used) +
+         " is used";
+}
+inline constexpr std::string_view kRedparamRole = "redparam";
+inline constexpr std::string_view kFactorRole = "factor";
 // Follows "warning: " and an argument after the third.
 inline constexpr std::string_view kIgnored =
     " is ignored; spqpack takes one file and at most two numbers";
-// Follows "warning: ", the input name, ": " and the count.
-inline constexpr std::string_view kLimited =
-    " coefficient parts were limited to +-32767; a larger factor avoids it";
+// Follows "warning: " and the input name: the coefficient parts limited.
+inline std::string limitedParts(std::int64_t count) {
+  return ": " + std::to_string(count) +
+         " coefficient parts were limited to +-32767; a larger factor avoids it";
+}
 
 inline constexpr std::string_view kProgramName = "spqpack";
 

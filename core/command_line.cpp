@@ -1,11 +1,14 @@
 #include "command_line.h"
 
 #include <array>
+#include <charconv>
+#include <string>
+#include <utility>
 
 namespace spq {
 namespace {
 
-enum class OptionId { Help, Version, Stdout, Output, Force, Quiet, Name };
+enum class OptionId { Help, Version, Stdout, Output, Force, Quiet, Name, Threads };
 
 struct Option {
   std::string_view spelling;
@@ -31,6 +34,8 @@ constexpr std::array kOptions = {
     Option{"-q", OptionId::Quiet, true, true, ""},
     Option{"--quiet", OptionId::Quiet, true, true, ""},
     Option{"--name", OptionId::Name, true, false, "a name"},
+    Option{"-j", OptionId::Threads, true, true, "a number"},
+    Option{"--threads", OptionId::Threads, true, true, "a number"},
 };
 
 constexpr std::string_view kEndOfOptions = "--";
@@ -54,7 +59,21 @@ bool takes(const Option& option, Program program) {
   return program == Program::Pack ? option.pack : option.unpack;
 }
 
-void apply(CommandLine& line, OptionId id, std::string value) {
+// The thread count that text gives: digits alone, 0 to kMaxThreads.
+std::optional<int> threadCount(std::string_view text) {
+  int count = -1;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, count);
+  if (text.empty() || text.front() < '0' || text.front() > '9' || error != std::errc() ||
+      stop != end || count > kMaxThreads) {
+    return std::nullopt;
+  }
+  return count;
+}
+
+// Applies the option to line; a fault when its value is not one it takes.
+std::optional<CommandLineFault> apply(CommandLine& line, std::string_view spelling, OptionId id,
+                                      std::string value) {
   switch (id) {
     case OptionId::Help:
       line.help = true;
@@ -77,7 +96,15 @@ void apply(CommandLine& line, OptionId id, std::string value) {
     case OptionId::Name:
       line.storedName = std::move(value);
       break;
+    case OptionId::Threads:
+      line.threads = threadCount(value);
+      if (!line.threads) {
+        return CommandLineFault{std::string(spelling) + " takes a number of threads from 0 to " +
+                                std::to_string(kMaxThreads) + ", not \"" + value + "\""};
+      }
+      break;
   }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -98,11 +125,11 @@ std::variant<CommandLine, CommandLineFault> parseCommandLine(Program program, in
                               std::string(programName(otherProgram(program))) + ", not of " +
                               std::string(programName(program))};
     } else if (option->value.empty()) {
-      apply(line, option->id, {});
+      apply(line, argument, option->id, {});
     } else if (i + 1 == argc) {
       return CommandLineFault{std::string(argument) + " needs " + std::string(option->value)};
-    } else {
-      apply(line, option->id, argv[++i]);
+    } else if (auto fault = apply(line, argument, option->id, argv[++i])) {
+      return std::move(*fault);
     }
   }
   if (line.toStdout && line.outputName) {

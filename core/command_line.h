@@ -25,6 +25,9 @@ struct CommandLine {
   bool quiet = false;                     // -q, --quiet
   std::optional<std::string> outputName;  // -o NAME, --output NAME
   std::optional<std::string> storedName;  // --name NAME (spqpack)
+  // -j N, --threads N: the threads that code blocks, 1 to kMaxThreads, or
+  // 0 for every core the process may run on; none given: the default.
+  std::optional<int> threads;
   std::vector<std::string> positional;
 };
 
@@ -35,10 +38,14 @@ struct CommandLineFault {
 };
 
 // Sorts argv[1] onwards into options and positional arguments for program.
-// A fault: an option that needs a value and has none, -c together with -o,
-// or an option of the other program.
+// A fault: an option that needs a value and has none, a thread count that
+// is not a whole number from 0 to kMaxThreads, -c together with -o, or an
+// option of the other program.
 std::variant<CommandLine, CommandLineFault> parseCommandLine(Program program, int argc,
                                                              char** argv);
+
+// The most threads that -j takes.
+inline constexpr int kMaxThreads = 64;
 
 // The argument that stands for standard input, and the names under which
 // the standard streams are shown in messages.

@@ -35,6 +35,9 @@ class FileReader {
   // True once any read has delivered fewer bytes than asked for.
   bool truncated() const noexcept { return truncated_; }
 
+  // True when the next read would wait for a stream to deliver more.
+  bool wouldWait() const noexcept { return !truncated_ && file_.wouldWait(); }
+
  private:
   // Delivers count bytes at offset from the read-ahead window, filling it
   // from the file when it does not hold them; returns how many the file had.

@@ -1,6 +1,7 @@
 #include "input_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +67,12 @@ std::size_t InputFile::readAt(std::int64_t offset, std::uint8_t* dest, std::size
   }
   position_ = offset + static_cast<std::int64_t>(delivered);
   return delivered;
+}
+
+bool InputFile::wouldWait() const noexcept {
+  if (seekable_) return false;
+  pollfd ready{fd_, POLLIN, 0};
+  return ::poll(&ready, 1, 0) == 0;
 }
 
 }  // namespace spq

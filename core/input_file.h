@@ -30,6 +30,10 @@ class InputFile {
   // False for a pipe, FIFO or terminal, which can only be read in sequence.
   bool seekable() const noexcept { return seekable_; }
 
+  // True when a read would wait for bytes not yet there: a stream that has
+  // none ready and has not ended.
+  bool wouldWait() const noexcept;
+
   // Reads up to count bytes at the absolute byte offset into dest and returns
   // how many were delivered: fewer than count only when the file ends first
   // (none for a negative offset, and none from a file that is not seekable

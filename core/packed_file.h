@@ -45,6 +45,9 @@ class PackedFile {
   // True once a read (of the header or of a block) has met the end of the file.
   bool truncated() const noexcept { return file_.truncated(); }
 
+  // True when the next read would wait for a stream to deliver more.
+  bool wouldWait() const noexcept { return file_.wouldWait(); }
+
  private:
   FileReader file_;
   ParsedPackedHeader header_;

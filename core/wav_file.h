@@ -58,6 +58,9 @@ class WAVFile {
   // True once any read of this reader has delivered fewer bytes than asked for.
   bool truncated() const noexcept { return file_.truncated(); }
 
+  // True when the next read would wait for a stream to deliver more.
+  bool wouldWait() const noexcept { return file_.wouldWait(); }
+
  private:
   std::unique_ptr<std::int16_t[]> buffer_;
   std::int16_t bufferSize_;

@@ -5,10 +5,15 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
+#include "batch_workers.h"
 #include "block_decoder.h"
 #include "command_line.h"
 #include "console.h"
@@ -23,6 +28,7 @@
 #include "replace_question.h"
 #include "restored_name.h"
 #include "run_guard.h"
+#include "thread_count.h"
 #include "unpack_messages.h"
 #include "wav_layout.h"
 
@@ -56,35 +62,138 @@ std::array<std::uint8_t, packed::kWavHeaderSize> restoredHeader(const PackedHead
              : withDataSize(stored.wavHeader, static_cast<std::uint32_t>(2 * extent.samples));
 }
 
-// Decodes the blocks in order until the data ends or every declared block
-// is restored, whichever comes first, so that a file cut short (before or
-// during the run) or a stream restores what it holds, never beyond it.
-// Returns what was restored. Counts the saturated samples into saturated.
-packed::Extent restoreBlocks(PackedFile& reader, const PackedHeader& stored, OutputFile& output,
-                             std::int64_t& saturated) {
-  packed::Extent restored;
-  restored.declaredSamples = stored.dataSize() / 2;
-  BlockDecoder decoder(stored.factor);
-  std::array<std::int16_t, packed::kBlockValues> coefficients{};
-  std::array<std::uint8_t, kDecodedBlockBytes> samples{};
-  bool cutShort = false;
-  const std::int64_t declaredBlocks = packed::blockCount(restored.declaredSamples);
-  for (std::int64_t k = 0; k < declaredBlocks && !cutShort; ++k) {
-    // A block cut short reads its missing values as zeros.
-    const int held = reader.readBlock(k, coefficients);
-    if (held == 0) break;
-    cutShort = held < packed::kBlockValues;
-    const auto count = static_cast<std::int16_t>(std::min<std::int64_t>(
-        packed::kBlockSize, restored.declaredSamples - k * packed::kBlockSize));
-    saturated += decoder.decodeBlock(coefficients, samples, count);
-    // Shown once the block is decoded, before its Samples go out.
-    console::progressMark();
-    output.write(std::span(samples.data(), static_cast<std::size_t>(2 * count)));
-    restored.blocks = k + 1;
-    restored.samples += count;
+// One batch of blocks in flight: the values read and the Samples decoded.
+struct UnpackBatch {
+  int blocks = 0;
+  std::array<int, kBlocksPerBatch> counts;  // Samples each block gives
+  std::array<std::array<std::int16_t, packed::kBlockValues>, kBlocksPerBatch> coefficients;
+  std::array<std::array<std::uint8_t, kDecodedBlockBytes>, kBlocksPerBatch> samples;
+  std::int64_t saturated = 0;
+};
+
+// The batches in flight and one decoder per thread that decodes them.
+struct DecodingRing {
+  std::unique_ptr<UnpackBatch[]> batches;
+  std::vector<std::unique_ptr<BlockDecoder>> decoders;
+};
+
+void decodeBatch(void* context, int worker, int slot) noexcept {
+  DecodingRing& ring = *static_cast<DecodingRing*>(context);
+  UnpackBatch& batch = ring.batches[static_cast<std::size_t>(slot)];
+  BlockDecoder& decoder = *ring.decoders[static_cast<std::size_t>(worker)];
+  batch.saturated = 0;
+  for (int b = 0; b < batch.blocks; ++b) {
+    const auto i = static_cast<std::size_t>(b);
+    batch.saturated +=
+        decoder.decodeBlock(batch.coefficients[i], batch.samples[i], batch.counts[i]);
   }
-  restored.complete = restored.samples == restored.declaredSamples && !cutShort;
+}
+
+// What restoring the blocks gave.
+struct RestoredBlocks {
+  packed::Extent extent;
+  std::int64_t saturated = 0;  // Samples saturated to the 16-bit range
+};
+
+// Reads the blocks in order until the data ends or every declared block is
+// read, whichever comes first, so that a file cut short (before or during
+// the run) or a stream restores what it holds, never beyond it; decodes
+// them on the worker threads that threads and the expected extent allow
+// (none: on this one) and writes them in order, each after its progress
+// mark.
+RestoredBlocks restoreBlocks(PackedFile& reader, const PackedHeader& stored,
+                             const packed::Extent& expected, int threads, OutputFile& output) {
+  const int workers = workersFor(threads, expected.blocks);
+  // Everything the workers use is made before they start.
+  DecodingRing ring;
+  ring.batches = std::make_unique_for_overwrite<UnpackBatch[]>(
+      static_cast<std::size_t>(BatchWorkers::slotsFor(workers)));
+  for (int i = 0; i < std::max(workers, 1); ++i) {
+    ring.decoders.push_back(std::make_unique<BlockDecoder>(stored.factor));
+  }
+  BatchWorkers coders(workers, decodeBatch, &ring);
+
+  RestoredBlocks restored;
+  packed::Extent& extent = restored.extent;
+  extent.declaredSamples = stored.dataSize() / 2;
+  const std::int64_t declaredBlocks = packed::blockCount(extent.declaredSamples);
+  bool cutShort = false;
+  std::int64_t next = 0;  // the next block read
+  const auto read = [&](int slot) {
+    UnpackBatch& batch = ring.batches[static_cast<std::size_t>(slot)];
+    batch.blocks = 0;
+    bool ended = false;
+    // A stream's batch ends where its bytes do for now: a block waiting for
+    // the next is decoded and written first.
+    while (batch.blocks < kBlocksPerBatch && next < declaredBlocks && !ended &&
+           (batch.blocks == 0 || !reader.wouldWait())) {
+      const auto i = static_cast<std::size_t>(batch.blocks);
+      // A block cut short reads its missing values as zeros.
+      const int held = reader.readBlock(next, batch.coefficients[i]);
+      if (held == 0) {
+        ended = true;
+        break;
+      }
+      cutShort = held < packed::kBlockValues;
+      ended = cutShort;
+      batch.counts[i] = static_cast<int>(std::min<std::int64_t>(
+          packed::kBlockSize, extent.declaredSamples - next * packed::kBlockSize));
+      ++batch.blocks;
+      ++next;
+    }
+    return BatchRead{batch.blocks > 0, ended || batch.blocks == 0 || next >= declaredBlocks};
+  };
+  const auto write = [&](int slot) {
+    const UnpackBatch& batch = ring.batches[static_cast<std::size_t>(slot)];
+    for (int b = 0; b < batch.blocks; ++b) {
+      const auto i = static_cast<std::size_t>(b);
+      // Shown once the block is decoded, before its Samples go out.
+      console::progressMark();
+      output.write(
+          std::span(batch.samples[i].data(), static_cast<std::size_t>(2 * batch.counts[i])));
+      ++extent.blocks;
+      extent.samples += batch.counts[i];
+    }
+    restored.saturated += batch.saturated;
+  };
+  codeInOrder(coders, read, write, [&] { return reader.wouldWait(); });
+  extent.complete = extent.samples == extent.declaredSamples && !cutShort;
   return restored;
+}
+
+// Why the restored file is not written: a message, and the name it is
+// about when it names one.
+struct Refusal {
+  std::string_view message;
+  std::optional<std::string> name;
+};
+
+// The destination of the packed file packedName, checked before anything
+// is created, so that the packed file is never replaced.
+std::variant<Destination, Refusal> checkedDestination(const CommandLine& line,
+                                                      const std::string& packedName,
+                                                      const PackedHeader& stored) {
+  const Destination destination = destinationFor(line, stored);
+  if (destination.toStdout && !line.force && ::isatty(STDOUT_FILENO) == 1) {
+    return Refusal{messages::kStdoutIsTerminal, std::nullopt};
+  }
+  if (destination.toStdout ? isStandardOutput(packedName)
+                           : isSameFile(packedName, destination.name)) {
+    return Refusal{messages::kWouldOverwriteInput, destination.name};
+  }
+  if (!destination.toStdout && !line.force && !mayReplace(destination.name)) {
+    return Refusal{kNotReplaced, destination.name};
+  }
+  return destination;
+}
+
+// The restored file's output, with the progress sent where it does not mix
+// with it.
+OutputFile openOutput(const CommandLine& line, const Destination& destination) {
+  console::setProgress(line.quiet             ? console::Progress::Off
+                       : destination.toStdout ? console::Progress::StandardError
+                                              : console::Progress::StandardOutput);
+  return destination.toStdout ? OutputFile(kStandardOutput) : OutputFile(destination.name);
 }
 
 // Recreates the WAV file stored in the packed file packedName; returns the
@@ -100,64 +209,44 @@ int unpack(const CommandLine& line, const std::string& packedName) {
     return kExitFailure;
   }
   const PackedHeader& stored = parsed.header;
-
-  const Destination destination = destinationFor(line, stored);
-  if (destination.toStdout && !line.force && ::isatty(STDOUT_FILENO) == 1) {
-    console::error(messages::kStdoutIsTerminal);
+  const auto checked = checkedDestination(line, packedName, stored);
+  if (const auto* refusal = std::get_if<Refusal>(&checked)) {
+    if (refusal->name) {
+      console::error(refusal->message, *refusal->name);
+    } else {
+      console::error(refusal->message);
+    }
     return kExitFailure;
   }
-  // Checked before anything is created, so the packed file is never replaced.
-  if (destination.toStdout ? isStandardOutput(packedName)
-                           : isSameFile(packedName, destination.name)) {
-    console::error(messages::kWouldOverwriteInput, destination.name);
-    return kExitFailure;
-  }
-  if (!destination.toStdout && !line.force && !mayReplace(destination.name)) {
-    console::error(kNotReplaced, destination.name);
-    return kExitFailure;
-  }
+  OutputFile output = openOutput(line, std::get<Destination>(checked));
 
   // What the file holds now, as far as can be told before reading it: a
   // stream is taken to hold all it declares.
   const packed::Extent expected = reader.extent();
   const auto header = restoredHeader(stored, expected);
-
-  OutputFile output =
-      destination.toStdout ? OutputFile(kStandardOutput) : OutputFile(destination.name);
-  console::setProgress(line.quiet             ? console::Progress::Off
-                       : destination.toStdout ? console::Progress::StandardError
-                                              : console::Progress::StandardOutput);
   output.write(header);
-  console::progressLine(std::string(unpack_messages::kSizePrefix) +
-                        std::to_string(expected.samples));
+  console::progressLine(unpack_messages::size(expected.samples));
 
-  std::int64_t saturated = 0;
-  const packed::Extent restored = restoreBlocks(reader, stored, output, saturated);
+  const RestoredBlocks restored =
+      restoreBlocks(reader, stored, expected, requestedThreads(line.threads), output);
   console::endProgressLine();
   // The header written first states what was expected; a file that changed
   // while it was read, or a stream that ended early, restores another count.
-  const auto finalHeader = restoredHeader(stored, restored);
+  const auto finalHeader = restoredHeader(stored, restored.extent);
   const bool headerTrue = finalHeader == header;
   if (!headerTrue && output.rewritable()) output.overwrite(0, finalHeader);
   output.commit();
 
-  if (!restored.complete) {
-    const std::string counts = std::to_string(restored.samples) +
-                               std::string(unpack_messages::kShortOf) +
-                               std::to_string(restored.declaredSamples);
-    if (headerTrue || output.rewritable()) {
-      console::warning(shownInput, std::string(unpack_messages::kShortEnds) + counts +
-                                       std::string(unpack_messages::kShortEnd));
-    } else {
-      console::warning(shownInput, std::string(unpack_messages::kShortEnds) + counts +
-                                       std::string(unpack_messages::kShortEndStdout) +
-                                       std::to_string(expected.samples) +
-                                       std::string(unpack_messages::kShortEndStdoutSamples));
-    }
-  }
-  if (saturated > 0) {
+  const packed::Extent& extent = restored.extent;
+  if (!extent.complete && (headerTrue || output.rewritable())) {
     console::warning(shownInput,
-                     ": " + std::to_string(saturated) + std::string(unpack_messages::kSaturated));
+                     unpack_messages::endsEarly(extent.samples, extent.declaredSamples));
+  } else if (!extent.complete) {
+    console::warning(shownInput, unpack_messages::endsEarlyOnStandardOutput(
+                                     extent.samples, extent.declaredSamples, expected.samples));
+  }
+  if (restored.saturated > 0) {
+    console::warning(shownInput, unpack_messages::saturatedSamples(restored.saturated));
   }
   return kExitSuccess;
 }

@@ -2,29 +2,35 @@
 // in core/messages.h.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace spq::unpack_messages {
 
 inline constexpr std::string_view kUsage = "spqunpack infile.spq";
 inline constexpr std::string_view kIllegalFile = "illegal .spq file";
-inline constexpr std::string_view kSizePrefix = "size = ";
-// " ends early; S of its D samples restored, ... header says so", after
-// "warning: " and the packed file's name.
-inline constexpr std::string_view kShortEnds = " ends early; ";
-inline constexpr std::string_view kShortOf = " of its ";
-inline constexpr std::string_view kShortEnd =
-    " samples restored, values missing from a block as zeros, and the WAV header says so";
-// Ends the same warning instead when the restored file went to standard
-// output with a header that could not be restated: "...; the WAV header
-// written to standard output states N samples".
-inline constexpr std::string_view kShortEndStdout =
-    " samples restored in whole blocks, the last padded with zeros; the WAV header written to "
-    "standard output states ";
-inline constexpr std::string_view kShortEndStdoutSamples = " samples";
-// Follows "warning: ", the packed file's name, ": " and the count.
-inline constexpr std::string_view kSaturated =
-    " samples were saturated to the 16-bit range -32768..32767";
+// The progress line that shows the samples the packed file holds.
+inline std::string size(std::int64_t samples) { return "size = " + std::to_string(samples); }
+// Follow "warning: " and the packed file's name, for a file that ends before
+// its declared samples: restored of declared restored, and the header says so.
+inline std::string endsEarly(std::int64_t restored, std::int64_t declared) {
+  return " ends early; " + std::to_string(restored) + " of its " + std::to_string(declared) +
+         " samples restored, values missing from a block as zeros, and the WAV header says so";
+}
+// The same when the restored file went to standard output with a header
+// that could not be restated and still states stated samples.
+inline std::string endsEarlyOnStandardOutput(std::int64_t restored, std::int64_t declared,
+                                             std::int64_t stated) {
+  return " ends early; " + std::to_string(restored) + " of its " + std::to_string(declared) +
+         " samples restored in whole blocks, the last padded with zeros; the WAV header written "
+         "to standard output states " +
+         std::to_string(stated) + " samples";
+}
+// Follows "warning: " and the packed file's name: the Samples saturated.
+inline std::string saturatedSamples(std::int64_t count) {
+  return ": " + std::to_string(count) + " samples were saturated to the 16-bit range -32768..32767";
+}
 inline constexpr std::string_view kProgramName = "spqunpack";
 
 // Begins with the usage line exactly as a bare "spqunpack" prints it.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,12 +66,42 @@ TEST(CommandLine, NamesEachFault) {
       {Program::Unpack,
        {"--name", "y", "x.SPQ"},
        "--name is an option of spqpack, not of spqunpack"},
+      {Program::Pack, {"x.wav", "-j"}, "-j needs a number"},
+      {Program::Unpack, {"x.SPQ", "--threads"}, "--threads needs a number"},
   };
   for (const Case& c : cases) {
     const auto parsed = parse(c.program, c.arguments);
     ASSERT_TRUE(std::holds_alternative<CommandLineFault>(parsed)) << c.message;
     EXPECT_EQ(std::get<CommandLineFault>(parsed).message, c.message);
   }
+}
+
+TEST(CommandLine, TakesThreadCountsFromZeroToTheMost) {
+  struct Case {
+    std::string value;
+    std::optional<int> threads;  // none: a fault
+  };
+  const std::vector<Case> cases = {
+      {"0", 0},   {"1", 1}, {"7", 7},   {"64", 64}, {"007", 7},  {"65", {}},          {"-1", {}},
+      {"+2", {}}, {"", {}}, {"2x", {}}, {" 2", {}}, {"1.0", {}}, {"99999999999", {}}, {"four", {}},
+  };
+  for (const Program program : {Program::Pack, Program::Unpack}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE("-j \"" + c.value + "\"");
+      const auto parsed = parse(program, {"-j", c.value, "x"});
+      if (c.threads) {
+        ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed));
+        EXPECT_EQ(std::get<CommandLine>(parsed).threads, c.threads);
+        EXPECT_EQ(std::get<CommandLine>(parsed).positional, std::vector<std::string>{"x"});
+      } else {
+        ASSERT_TRUE(std::holds_alternative<CommandLineFault>(parsed));
+        EXPECT_EQ(std::get<CommandLineFault>(parsed).message,
+                  "-j takes a number of threads from 0 to 64, not \"" + c.value + "\"");
+      }
+    }
+  }
+  EXPECT_EQ(std::get<CommandLine>(parse(Program::Pack, {"--threads", "3"})).threads, 3);
+  EXPECT_FALSE(std::get<CommandLine>(parse(Program::Pack, {"x"})).threads);
 }
 
 }  // namespace

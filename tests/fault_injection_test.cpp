@@ -24,13 +24,19 @@ namespace fs = std::filesystem;
 using test::Bytes;
 
 constexpr int kBlocks = 100;  // more than one read-ahead and one write piece of 64 KiB
+// With three coding threads the reader runs at most 8 batches of 16 blocks
+// ahead of the writer: a fault at block 300 of 400 comes with workers busy
+// ahead of it and with blocks written before it.
+constexpr int kThreadedBlocks = 400;
+constexpr int kThreadedFaultBlock = 300;
 // With ".wav" 40 bytes: longer than a string keeps inside itself.
 const std::string kBase = "a-recording-with-a-long-name-0123456";
 
 struct Program {
-  const char* what = "";
+  std::string what;
   std::string path;
-  std::string input;  // as named on the command line
+  std::vector<std::string> options = {"-j", "1"};  // before the input on the command line
+  std::string input;                               // as named on the command line
   Bytes inputBytes;
   std::string output;
   std::int64_t midHeader = 0;  // offsets inside the input
@@ -70,6 +76,28 @@ Program unpacker(int blocks = kBlocks) {
   return program;
 }
 
+// The same program on a longer input, coding it on three threads.
+Program threaded(Program program) {
+  const bool packs = program.path == test::kSpqpack;
+  program = packs ? packer(kThreadedBlocks) : unpacker(kThreadedBlocks);
+  program.what += " -j 3";
+  program.options = {"-j", "3"};
+  program.midBlock = packs ? 44 + kThreadedFaultBlock * 1024 + 300
+                           : packed::kHeaderSize + kThreadedFaultBlock * packed::kBlockBytes + 100;
+  return program;
+}
+
+// The programs on one thread and on three.
+std::vector<Program> everyProgram() {
+  return {packer(), unpacker(), threaded(packer()), threaded(unpacker())};
+}
+
+std::vector<std::string> commandLine(const Program& program) {
+  std::vector<std::string> arguments = program.options;
+  arguments.push_back(program.input);
+  return arguments;
+}
+
 const Bytes kOlder = {'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'};
 
 // A directory holding the program's input and, if asked, an older output.
@@ -105,8 +133,8 @@ void expectReportedAndNothingLeft(const Program& program, const std::vector<std:
     SCOPED_TRACE(older ? "older output present" : "no output before");
     const Work work(program, older);
     const auto before = work.entries();
-    const test::ProgramResult result =
-        test::runProgram(program.path, {program.input}, test::withFaults({work.path()}, faults));
+    const test::ProgramResult result = test::runProgram(program.path, commandLine(program),
+                                                        test::withFaults({work.path()}, faults));
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, err);
@@ -118,7 +146,7 @@ void expectReportedAndNothingLeft(const Program& program, const std::vector<std:
 }
 
 TEST(FaultInjection, ReadErrorsAreReportedAndLeaveNoOutput) {
-  for (const Program& program : {packer(), unpacker()}) {
+  for (const Program& program : everyProgram()) {
     struct Case {
       const char* what;
       std::int64_t offset;
@@ -140,7 +168,7 @@ TEST(FaultInjection, ReadErrorsAreReportedAndLeaveNoOutput) {
 }
 
 TEST(FaultInjection, FailedWritesCloseAndRenameLeaveTheOutputNameAsItWas) {
-  for (const Program& program : {packer(), unpacker()}) {
+  for (const Program& program : everyProgram()) {
     struct Case {
       const char* what;
       std::string fault;
@@ -160,14 +188,17 @@ TEST(FaultInjection, FailedWritesCloseAndRenameLeaveTheOutputNameAsItWas) {
 }
 
 TEST(FaultInjection, EveryAllocationFailureIsReportedAsOutOfMemory) {
-  // Three blocks, so that any allocation made per block would show in each.
-  for (const Program& program : {packer(3), unpacker(3)}) {
+  // Three blocks, so that any allocation made per block would show in each;
+  // and a long input on three threads, whose workers must allocate nothing
+  // either.
+  for (const Program& program :
+       {packer(3), unpacker(3), threaded(packer()), threaded(unpacker())}) {
     SCOPED_TRACE(program.what);
     const test::TempDir reportDir;
     const std::string report = reportDir.file("counts");
     const Work reference(program, false);
     const test::ProgramResult complete =
-        test::runProgram(program.path, {program.input},
+        test::runProgram(program.path, commandLine(program),
                          test::withFaults({reference.path()}, {"SPQ_FAULT_REPORT=" + report}));
     ASSERT_EQ(complete.status, 0) << complete.err;
     ASSERT_TRUE(test::fileExists(reference.file(program.output)));
@@ -192,13 +223,13 @@ namespace {
 // restore what it still holds, as for a file that was short from the start,
 // except that spqunpack's "size = " shows the count known before it began.
 TEST(FaultInjection, AnInputCutWhileItIsReadGivesWhatItStillHolds) {
-  for (const Program& program : {packer(), unpacker()}) {
+  for (const Program& program : everyProgram()) {
     SCOPED_TRACE(program.what);
     const std::int64_t cutTo = program.midBlock;
     const Work work(program, true);
     const Bytes cut(program.inputBytes.begin(), program.inputBytes.begin() + cutTo);
     test::writeFile(work.file("short"), cut);
-    std::vector<std::string> arguments = {"-o", "expected", "short"};
+    std::vector<std::string> arguments = {"-j", "1", "-o", "expected", "short"};
     // The packed file stores the input's name.
     if (program.path == test::kSpqpack)
       arguments.insert(arguments.end(), {"--name", program.input});
@@ -207,7 +238,7 @@ TEST(FaultInjection, AnInputCutWhileItIsReadGivesWhatItStillHolds) {
     ASSERT_EQ(shortFromTheStart.status, 0);
 
     const test::ProgramResult result = test::runProgram(
-        program.path, {program.input},
+        program.path, commandLine(program),
         test::withFaults({work.path()},
                          {"SPQ_FAULT_READ_FILE=" + program.input, "SPQ_FAULT_TRUNCATE_AT_READ=2",
                           "SPQ_FAULT_TRUNCATE_TO=" + std::to_string(cutTo)}));
