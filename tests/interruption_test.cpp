@@ -32,8 +32,9 @@ using test::Bytes;
 constexpr int kBlocks = 100;  // output of several write pieces of 64 KiB
 
 struct Program {
-  const char* what;
+  std::string what;
   std::string path;
+  std::vector<std::string> arguments;  // the options, then the input
   std::string input;
   Bytes inputBytes;
   std::string output;
@@ -46,12 +47,27 @@ std::vector<Program> programs() {
   }
   std::vector<std::int16_t> stored(kBlocks * packed::kBlockValues, 0);
   for (int k = 0; k < kBlocks; ++k) stored[k * packed::kBlockValues] = static_cast<std::int16_t>(k);
-  return {
-      {"spqpack", test::kSpqpack, "song.wav", test::wavImage(samples), "song.SPQ"},
-      {"spqunpack", test::kSpqunpack, "in.spq",
-       test::packedImage("song.wav", 1.0 / 64, test::wavHeader(kBlocks * 1024), stored),
-       "song.wav"},
-  };
+  const Bytes wav = test::wavImage(samples);
+  const Bytes packedFile =
+      test::packedImage("song.wav", 1.0 / 64, test::wavHeader(kBlocks * 1024), stored);
+  // On one thread, and on four, whose workers have coded every block before
+  // the first is written.
+  std::vector<Program> all;
+  for (const std::string threads : {"1", "4"}) {
+    all.push_back({"spqpack -j " + threads,
+                   test::kSpqpack,
+                   {"-j", threads, "song.wav"},
+                   "song.wav",
+                   wav,
+                   "song.SPQ"});
+    all.push_back({"spqunpack -j " + threads,
+                   test::kSpqunpack,
+                   {"-j", threads, "in.spq"},
+                   "in.spq",
+                   packedFile,
+                   "song.wav"});
+  }
+  return all;
 }
 
 std::set<std::string> names(const fs::path& directory) {
@@ -92,13 +108,13 @@ TEST(Interruption, TheOutputNameHoldsTheOlderFileOrTheCompleteNewOne) {
     // The complete new output, from a run that nothing interrupts.
     const test::TempDir reference;
     test::writeFile(reference.file(program.input), program.inputBytes);
-    ASSERT_EQ(test::runProgram(program.path, {program.input}, {reference.path().string()}).status,
+    ASSERT_EQ(test::runProgram(program.path, program.arguments, {reference.path().string()}).status,
               0);
     const Bytes complete = test::readFile(reference.file(program.output));
 
     for (const Point& point : points) {
       for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
-        SCOPED_TRACE(std::string(program.what) + ", " + strsignal(signal) + ", " + point.what);
+        SCOPED_TRACE(program.what + ", " + strsignal(signal) + ", " + point.what);
         const test::TempDir work;
         test::writeFile(work.file(program.input), program.inputBytes);
         test::writeFile(work.file(program.output), older);
@@ -111,7 +127,8 @@ TEST(Interruption, TheOutputNameHoldsTheOlderFileOrTheCompleteNewOne) {
           kill(pid, signal);
           if (signal != SIGKILL) kill(pid, SIGCONT);
         };
-        const test::ProgramResult result = test::runProgram(program.path, {program.input}, options);
+        const test::ProgramResult result =
+            test::runProgram(program.path, program.arguments, options);
 
         ASSERT_TRUE(stopped) << "the program never reached the point";
         EXPECT_EQ(result.signal, signal) << "did not end by the signal; status " << result.status;
@@ -139,11 +156,11 @@ TEST(Interruption, ASecondSignalRightBehindTheFirstLeavesNoTemporary) {
   for (const Program& program : programs()) {
     const test::TempDir reference;
     test::writeFile(reference.file(program.input), program.inputBytes);
-    ASSERT_EQ(test::runProgram(program.path, {program.input}, {reference.path().string()}).status,
+    ASSERT_EQ(test::runProgram(program.path, program.arguments, {reference.path().string()}).status,
               0);
     const Bytes complete = test::readFile(reference.file(program.output));
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-      SCOPED_TRACE(std::string(program.what) + ", " + strsignal(signal));
+      SCOPED_TRACE(program.what + ", " + strsignal(signal));
       for (int attempt = 0; attempt < kTries; ++attempt) {
         const test::TempDir work;
         test::writeFile(work.file(program.input), program.inputBytes);
@@ -158,7 +175,8 @@ TEST(Interruption, ASecondSignalRightBehindTheFirstLeavesNoTemporary) {
           kill(pid, signal);
           kill(pid, signal);
         };
-        const test::ProgramResult result = test::runProgram(program.path, {program.input}, options);
+        const test::ProgramResult result =
+            test::runProgram(program.path, program.arguments, options);
         // Ended by the signal, or done before it came.
         if (result.signal != 0) {
           EXPECT_EQ(result.signal, signal) << "attempt " << attempt;

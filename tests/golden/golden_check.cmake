@@ -1,12 +1,18 @@
 # cmake -DGENERATOR=... -DSPQPACK=... -DSPQUNPACK=... [-DEMULATOR=a|b|c]
-#       -DWORK_DIR=... -DEXPECTED=golden.sha256 [-DUPDATE=ON] -P golden_check.cmake
+#       -DWORK_DIR=... -DEXPECTED=golden.sha256 [-DUPDATE=ON] [-DTHREADS=N]
+#       -P golden_check.cmake
 #
 # Makes the corpus inputs, packs each WAV input with every parameter set and
 # restores it, restores the packed files with damaged steps, and compares
 # the SHA-256 of every file (the inputs too) with EXPECTED, in the format of
-# sha256sum. With UPDATE it writes EXPECTED instead.
+# sha256sum. With UPDATE it writes EXPECTED instead. With THREADS both
+# programs run with "-j THREADS"; the files must be the same.
 
 string(REPLACE "|" ";" emulator "${EMULATOR}")
+set(thread_option "")
+if(DEFINED THREADS)
+  set(thread_option -j ${THREADS})
+endif()
 
 # Parameter sets: a name for the files, then the command-line arguments.
 set(parameter_sets
@@ -59,11 +65,11 @@ foreach(input IN LISTS wav_inputs)
     set(dir ${WORK_DIR}/${input}_${label})
     file(MAKE_DIRECTORY ${dir})
     file(COPY ${WORK_DIR}/inputs/${input}.wav DESTINATION ${dir})
-    run_program(${dir} ${SPQPACK} ${input}.wav ${set})
+    run_program(${dir} ${SPQPACK} ${thread_option} ${input}.wav ${set})
     hash_file(${dir}/${input}.SPQ ${input}_${label}.SPQ)
     # The restored file takes the input's place, under its stored name.
     file(REMOVE ${dir}/${input}.wav)
-    run_program(${dir} ${SPQUNPACK} ${input}.SPQ)
+    run_program(${dir} ${SPQUNPACK} ${thread_option} ${input}.SPQ)
     hash_file(${dir}/${input}.wav ${input}_${label}.wav)
   endforeach()
 endforeach()
@@ -73,7 +79,7 @@ foreach(input IN LISTS damaged_inputs)
   file(MAKE_DIRECTORY ${dir})
   file(COPY ${WORK_DIR}/inputs/${input}.SPQ DESTINATION ${dir})
   hash_file(${dir}/${input}.SPQ inputs/${input}.SPQ)
-  run_program(${dir} ${SPQUNPACK} ${input}.SPQ)
+  run_program(${dir} ${SPQUNPACK} ${thread_option} ${input}.SPQ)
   hash_file(${dir}/${input}.wav ${input}.wav)
 endforeach()
 
