@@ -5,7 +5,11 @@
 // the rest (the last piece zero-filled) writes WRITE_BYTES bytes made from
 // them. With 44 1024 2048 it reads and writes as much as spqpack, with
 // 136 2048 1024 as much as spqunpack. Through stdio with 64 KiB buffers; the
-// benchmark takes its time as the floor that the programs' I/O can reach.
+// output is synced to disk before it is closed, as the programs do before
+// they rename theirs. The benchmark takes its time as the floor that the
+// programs' I/O can reach.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -61,5 +65,5 @@ int main(int argc, char** argv) {
     }
     std::fwrite(written.data(), 1, written.size(), out.get());
   }
-  return std::fflush(out.get()) == 0 ? 0 : 1;
+  return std::fflush(out.get()) == 0 && ::fsync(fileno(out.get())) == 0 ? 0 : 1;
 }

@@ -218,15 +218,58 @@ if [[ -x /usr/bin/time ]]; then
   echo "(targets: cpu/fftw <= 1.00; stretch: wall/floor <= 2.00)"
 fi
 
+# threads_table DIR INPUT PACKED WAV: both programs on INPUT for each number
+# of threads, each paired with io_floor doing the same file work.
+threads_table() {
+  local dir="$1" input="$2" packed="$3" wav="$4" all
+  all=$(nproc)
+  local floor_pack floor_unpack cpu1_pack="" cpu1_unpack="" n w c
+  printf '%-22s %8s %8s %10s %10s\n' "" "wall" "cpu" "wall/floor" "cpu/-j 1"
+  for n in 1 2 4 8 "$all"; do
+    read -r w c floor_pack _ < <(paired "$dir" "$packed" floor.SPQ -- "$spqpack" -j "$n" "$input" \
+      -- "$io_floor" "$input" floor.SPQ 44 1024 2048)
+    [[ -n "$cpu1_pack" ]] || cpu1_pack="$c"
+    printf '%-22s %8.3f %8.3f %10s %10s\n' "spqpack -j $n" "$w" "$c" "$(ratio "$w" "$floor_pack")" \
+      "$(ratio "$c" "$cpu1_pack")"
+  done
+  for n in 1 2 4 8 "$all"; do
+    read -r w c floor_unpack _ < <(paired "$dir/restore" "$wav" floor.wav -- "$spqunpack" -j "$n" \
+      "../$packed" -- "$io_floor" "../$packed" floor.wav 136 2048 1024)
+    [[ -n "$cpu1_unpack" ]] || cpu1_unpack="$c"
+    printf '%-22s %8.3f %8.3f %10s %10s\n' "spqunpack -j $n" "$w" "$c" \
+      "$(ratio "$w" "$floor_unpack")" "$(ratio "$c" "$cpu1_unpack")"
+  done
+}
+
+if [[ -x /usr/bin/time ]]; then
+  echo
+  echo "== Threads: the programs with -j N paired with io_floor (synced before it"
+  echo "   closes, as the programs are), medians of $((runs < 7 ? 7 : runs)), 10-minute file"
+  threads_table "$work" song.wav song.SPQ song.wav
+  echo "(targets with the default threads: wall/floor <= 1.00, stretch 0.60; cpu/-j 1 <= 1.15)"
+fi
+
 echo
-echo "== Peak resident memory (KiB; target <= 4096, the same for both lengths)"
+echo "== Peak resident memory (KiB; target <= 8192 with the default threads, 4096 with -j 1,"
+echo "   the same for both lengths)"
 pack_peak=$(peak_kib "$work" "$spqpack" song.wav)
 unpack_peak=$(peak_kib "$work/restore" "$spqunpack" ../song.SPQ)
+pack_one_peak=$(peak_kib "$work" "$spqpack" -j 1 song.wav)
+unpack_one_peak=$(peak_kib "$work/restore" "$spqunpack" -j 1 ../song.SPQ)
 echo "Making a 60-minute file ..."
 "$make_sample_wav" "$work/long/long.wav" 3600 2 44100
 long_pack_peak=$(peak_kib "$work/long" "$spqpack" long.wav)
 long_unpack_peak=$(peak_kib "$work/long/restore" "$spqunpack" ../long.SPQ)
+long_pack_one_peak=$(peak_kib "$work/long" "$spqpack" -j 1 long.wav)
+long_unpack_one_peak=$(peak_kib "$work/long/restore" "$spqunpack" -j 1 ../long.SPQ)
+if [[ -x /usr/bin/time ]]; then
+  echo
+  echo "== Threads on the 60-minute file"
+  threads_table "$work/long" long.wav long.SPQ long.wav
+fi
 rm -rf "$work/long"
 printf '%-30s %12s %12s\n' "" "10 minutes" "60 minutes"
 printf '%-30s %12s %12s\n' "spqpack" "$pack_peak" "$long_pack_peak"
 printf '%-30s %12s %12s\n' "spqunpack" "$unpack_peak" "$long_unpack_peak"
+printf '%-30s %12s %12s\n' "spqpack -j 1" "$pack_one_peak" "$long_pack_one_peak"
+printf '%-30s %12s %12s\n' "spqunpack -j 1" "$unpack_one_peak" "$long_unpack_one_peak"

@@ -213,6 +213,27 @@ TEST(FaultInjection, EveryAllocationFailureIsReportedAsOutOfMemory) {
   }
 }
 
+// Threads that cannot be started: the run goes on with those that did, or
+// on its own thread alone, and gives the same bytes and messages.
+TEST(FaultInjection, ThreadsThatCannotStartAreDoneWithout) {
+  for (const Program& program : {threaded(packer()), threaded(unpacker())}) {
+    const Work work(program, false);
+    const test::ProgramResult one =
+        test::runProgram(program.path, {"-j", "1", "-o", "one", program.input}, {work.path()});
+    ASSERT_EQ(one.status, 0);
+    for (const int failing : {1, 2, 3}) {
+      SCOPED_TRACE(program.what + ", from thread " + std::to_string(failing) + " on");
+      const test::ProgramResult result = test::runProgram(
+          program.path, {"-j", "3", "-o", "many", program.input},
+          test::withFaults({work.path()}, {"SPQ_FAULT_THREAD_FAIL=" + std::to_string(failing)}));
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(result.err, one.err);
+      EXPECT_EQ(result.out, one.out);
+      EXPECT_TRUE(test::readFile(work.file("many")) == test::readFile(work.file("one")));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace spq
 

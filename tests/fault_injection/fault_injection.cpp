@@ -14,6 +14,9 @@
 //                                process would cut it while it is read)
 //   SPQ_FAULT_WRITE_FAIL=k       the k-th write to a file opened for writing
 //                                fails with ENOSPC
+//   SPQ_FAULT_THREAD_FAIL=k      the k-th call of pthread_create and every
+//                                later one fail with EAGAIN (a limit of
+//                                threads reached)
 //   SPQ_FAULT_RENAME_FAIL=1      rename fails with EIO
 //   SPQ_FAULT_CLOSE_FAIL=1       closing a file opened for writing closes it
 //                                and reports EIO
@@ -29,6 +32,7 @@
 // lookup allocates while mallocs are counted.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -52,6 +56,8 @@ using PreadFunction = ssize_t (*)(int, void*, std::size_t, off_t);
 using WriteFunction = ssize_t (*)(int, const void*, std::size_t);
 using CloseFunction = int (*)(int);
 using RenameFunction = int (*)(const char*, const char*);
+using ThreadStart = void* (*)(void*);
+using CreateThreadFunction = int (*)(pthread_t*, const pthread_attr_t*, ThreadStart, void*);
 
 constexpr int kStopNoticeFd = 3;
 constexpr int kTrackedDescriptors = 1024;
@@ -66,6 +72,7 @@ struct Config {
   long truncateAtRead = 0;
   long long truncateTo = 0;
   long writeFail = 0;
+  long threadFail = 0;
   bool renameFail = false;
   bool closeFail = false;
   Stop stop = Stop::None;
@@ -78,6 +85,7 @@ bool counting = false;
 long mallocs = 0;
 long faultyReads = 0;
 long writes = 0;
+long threadsCreated = 0;
 Tracked tracked[kTrackedDescriptors];
 
 MainFunction realMain = nullptr;
@@ -91,6 +99,7 @@ PreadFunction realPread64 = nullptr;
 WriteFunction realWrite = nullptr;
 CloseFunction realClose = nullptr;
 RenameFunction realRename = nullptr;
+CreateThreadFunction realCreateThread = nullptr;
 
 template <class F>
 F next(const char* name) {
@@ -109,6 +118,7 @@ void readConfig() {
   config.truncateAtRead = numberFrom("SPQ_FAULT_TRUNCATE_AT_READ");
   if (const char* to = std::getenv("SPQ_FAULT_TRUNCATE_TO")) config.truncateTo = std::atoll(to);
   config.writeFail = numberFrom("SPQ_FAULT_WRITE_FAIL");
+  config.threadFail = numberFrom("SPQ_FAULT_THREAD_FAIL");
   config.renameFail = numberFrom("SPQ_FAULT_RENAME_FAIL") != 0;
   config.closeFail = numberFrom("SPQ_FAULT_CLOSE_FAIL") != 0;
   if (const char* stop = std::getenv("SPQ_FAULT_STOP")) {
@@ -137,6 +147,7 @@ void resolve() {
   realWrite = next<WriteFunction>("write");
   realClose = next<CloseFunction>("close");
   realRename = next<RenameFunction>("rename");
+  realCreateThread = next<CreateThreadFunction>("pthread_create");
 }
 
 void stopHere() {
@@ -320,6 +331,12 @@ int rename(const char* from, const char* to) {
     return -1;
   }
   return realRename(from, to);
+}
+
+int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, ThreadStart start,
+                   void* argument) {
+  if (config.threadFail > 0 && ++threadsCreated >= config.threadFail) return EAGAIN;
+  return realCreateThread(thread, attributes, start, argument);
 }
 
 }  // extern "C"
