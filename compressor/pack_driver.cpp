@@ -228,7 +228,7 @@ PackedBlocks packBlocks(WAVFile& reader, const WavLayout& layout, double redpara
   EncodingRing ring;
   ring.batches = std::make_unique_for_overwrite<PackBatch[]>(
       static_cast<std::size_t>(BatchWorkers::slotsFor(workers)));
-  for (int i = 0; i < std::max(workers, 1); ++i) {
+  for (int i = 0; i < BatchWorkers::codersFor(workers); ++i) {
     ring.encoders.push_back(std::make_unique<BlockEncoder>(redparam, factor));
   }
   BatchWorkers coders(workers, encodeBatch, &ring);

@@ -22,6 +22,7 @@ sigset_t workerSignals() noexcept {
 BatchWorkers::BatchWorkers(int threads, CodeBatch code, void* context)
     : code_(code),
       context_(context),
+      ownCoder_(threads),
       done_(static_cast<std::size_t>(slotsFor(threads)), 1),
       queue_(done_.size(), 0),
       starts_(static_cast<std::size_t>(threads)) {
@@ -53,7 +54,7 @@ void BatchWorkers::stop() noexcept {
 
 void BatchWorkers::submit(int slot) {
   if (threads_.empty()) {
-    code_(context_, 0, slot);
+    code_(context_, ownCoder_, slot);
     return;
   }
   {
@@ -74,6 +75,18 @@ bool BatchWorkers::coded(int slot) {
 void BatchWorkers::waitFor(int slot) {
   if (threads_.empty()) return;
   std::unique_lock lock(mutex_);
+  // The batch waited for is the oldest one not yet written, so when no
+  // worker has taken it, it is the next one to take.
+  if (takenCount_ < submittedCount_ &&
+      queue_[static_cast<std::size_t>(takenCount_ % slots())] == slot &&
+      done_[static_cast<std::size_t>(slot)] == 0) {
+    ++takenCount_;
+    lock.unlock();
+    code_(context_, ownCoder_, slot);
+    lock.lock();
+    done_[static_cast<std::size_t>(slot)] = 1;
+    return;
+  }
   finished_.wait(lock, [&] { return done_[static_cast<std::size_t>(slot)] != 0; });
 }
 

@@ -23,15 +23,14 @@ namespace spq {
 
 class BatchWorkers {
  public:
-  // Codes the batch in slot with the coder of worker (0 to workers() - 1,
-  // or 0 on the calling thread when there are no workers).
-  using CodeBatch = void (*)(void* context, int worker, int slot) noexcept;
+  // Codes the batch in slot with coder number coder: 0 to threads - 1 for
+  // the workers, threads for the calling thread.
+  using CodeBatch = void (*)(void* context, int coder, int slot) noexcept;
 
-  // Makes the ring of slots (one when threads is 0, else twice threads and
-  // two more) and starts up to threads workers; a thread that cannot be
-  // started is done without, and with none every batch is coded by the
-  // calling thread in submit(). Throws std::bad_alloc before any thread is
-  // started.
+  // Makes the ring of slots (slotsFor(threads)) and starts up to threads
+  // workers; a thread that cannot be started is done without, and with none
+  // every batch is coded by the calling thread in submit(). Throws
+  // std::bad_alloc before any thread is started.
   BatchWorkers(int threads, CodeBatch code, void* context);
   // Stops the workers once their batches are coded, and waits for them.
   ~BatchWorkers();
@@ -41,6 +40,9 @@ class BatchWorkers {
 
   // The slots for the given number of worker threads.
   static int slotsFor(int threads) noexcept { return threads == 0 ? 1 : 2 * threads + 2; }
+  // The coders that code is called with: one per worker, and one for the
+  // calling thread.
+  static int codersFor(int threads) noexcept { return threads + 1; }
 
   int slots() const noexcept { return static_cast<int>(done_.size()); }
   int workers() const noexcept { return static_cast<int>(threads_.size()); }
@@ -49,7 +51,8 @@ class BatchWorkers {
   void submit(int slot);
   // True once the batch in slot is coded.
   bool coded(int slot);
-  // Waits until the batch in slot is coded.
+  // Waits until the batch in slot is coded; codes it on this thread when no
+  // worker has begun it, rather than wait for one to.
   void waitFor(int slot);
 
  private:
@@ -63,6 +66,7 @@ class BatchWorkers {
 
   CodeBatch code_;
   void* context_;
+  int ownCoder_;  // the calling thread's coder
   std::mutex mutex_;
   std::condition_variable submitted_;  // a batch waits, or the workers are to stop
   std::condition_variable finished_;   // a batch is coded

@@ -6,9 +6,9 @@
 
 namespace spq {
 
-// Blocks that one thread codes at a time: about 80 us of work, so that
+// Blocks that one thread codes at a time: about 160 us of work, so that
 // handing a batch over costs little beside it.
-inline constexpr int kBlocksPerBatch = 16;
+inline constexpr int kBlocksPerBatch = 32;
 
 // The default: every core the process may run on, at most this many.
 inline constexpr int kDefaultMostThreads = 16;

@@ -108,7 +108,7 @@ RestoredBlocks restoreBlocks(PackedFile& reader, const PackedHeader& stored,
   DecodingRing ring;
   ring.batches = std::make_unique_for_overwrite<UnpackBatch[]>(
       static_cast<std::size_t>(BatchWorkers::slotsFor(workers)));
-  for (int i = 0; i < std::max(workers, 1); ++i) {
+  for (int i = 0; i < BatchWorkers::codersFor(workers); ++i) {
     ring.decoders.push_back(std::make_unique<BlockDecoder>(stored.factor));
   }
   BatchWorkers coders(workers, decodeBatch, &ring);

@@ -24,11 +24,11 @@ namespace fs = std::filesystem;
 using test::Bytes;
 
 constexpr int kBlocks = 100;  // more than one read-ahead and one write piece of 64 KiB
-// With three coding threads the reader runs at most 8 batches of 16 blocks
-// ahead of the writer: a fault at block 300 of 400 comes with workers busy
-// ahead of it and with blocks written before it.
-constexpr int kThreadedBlocks = 400;
-constexpr int kThreadedFaultBlock = 300;
+// With three coding threads the reader runs at most 8 batches of 32 blocks
+// (and one read-ahead window) ahead of the writer: a fault at block 700 of
+// 800 comes with workers busy ahead of it and with blocks written before it.
+constexpr int kThreadedBlocks = 800;
+constexpr int kThreadedFaultBlock = 700;
 // With ".wav" 40 bytes: longer than a string keeps inside itself.
 const std::string kBase = "a-recording-with-a-long-name-0123456";
 
@@ -72,7 +72,7 @@ Program unpacker(int blocks = kBlocks) {
       std::vector<std::int16_t>(static_cast<std::size_t>(blocks) * packed::kBlockValues, 1));
   program.output = kBase + ".wav";
   program.midHeader = 60;
-  program.midBlock = packed::kHeaderSize + 40 * packed::kBlockBytes + 100;
+  program.midBlock = packed::kHeaderSize + 80 * packed::kBlockBytes + 100;
   return program;
 }
 

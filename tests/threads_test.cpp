@@ -19,7 +19,7 @@ namespace {
 
 using test::Bytes;
 
-// Long enough for many batches of 16 blocks on every thread count tried.
+// Long enough for many batches of 32 blocks on every thread count tried.
 constexpr int kBlocks = 700;
 
 std::vector<std::int16_t> noise(std::size_t count) {
