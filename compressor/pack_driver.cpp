@@ -272,6 +272,55 @@ PackedBlocks packBlocks(WAVFile& reader, const WavLayout& layout, double redpara
   return result;
 }
 
+// Writes the packed header, which states the samples the file holds up to
+// the declared size, and warns of the layout and the arguments.
+void startPackedFile(OutputFile& output, const PackPlan& plan, const WavLayout& layout,
+                     const Numbers& numbers) {
+  output.write(serialize(PackedHeader{plan.nameField.bytes(), numbers.factor,
+                                      storedWavHeader(layout, layout.heldSamples())}));
+  if (layout.kind != WavLayout::Kind::Canonical) {
+    console::warning(plan.shownInput, pack_messages::kNotCanonical);
+  }
+  for (const ArgumentWarning& w : numbers.warnings) console::warning(w.argument, w.problem);
+}
+
+// Restates the header when a stream ended before its data chunk did (the
+// header written first still states the size it declared) and saves the
+// output. Returns whether the header went out stating more than was packed:
+// standard output cannot be rewritten, and the warning says so instead.
+bool finishPackedFile(OutputFile& output, const PackPlan& plan, const WavLayout& layout,
+                      double factor, const PackedBlocks& blocks) {
+  const bool restate = blocks.samples < layout.heldSamples();
+  if (restate && output.rewritable()) {
+    output.overwrite(0, serialize(PackedHeader{plan.nameField.bytes(), factor,
+                                               storedWavHeader(layout, blocks.samples)}));
+  }
+  output.commit();
+  return restate && !output.rewritable();
+}
+
+// The warnings about what was packed: less than declared, and limited parts.
+void warnOfPacked(const PackPlan& plan, const WavLayout& layout, const WAVFile& reader,
+                  const PackedBlocks& blocks, bool headerOverstates) {
+  const std::int64_t packedBytes = 2 * blocks.samples;
+  if (blocks.samples < layout.declaredSamples()) {
+    const std::int64_t declared = layout.declaredSize;
+    const std::int64_t held = reader.truncated() ? packedBytes : layout.heldSize;
+    if (headerOverstates) {
+      const auto header = storedWavHeader(layout, layout.heldSamples());
+      const std::int64_t stated =
+          static_cast<std::uint32_t>(readLE32(header.data() + kWavDataSizeOffset));
+      console::warning(plan.shownInput, pack_messages::shortInputOnStandardOutput(
+                                            declared, held, packedBytes, stated));
+    } else {
+      console::warning(plan.shownInput, pack_messages::shortInput(declared, held, packedBytes));
+    }
+  }
+  if (blocks.limited > 0) {
+    console::warning(plan.shownInput, pack_messages::limitedParts(blocks.limited));
+  }
+}
+
 // Steps from opening the input to closing the output; what they throw is
 // reported by the caller.
 int pack(const CommandLine& line, const PackPlan& plan) {
@@ -283,48 +332,15 @@ int pack(const CommandLine& line, const PackPlan& plan) {
   }
   const WavLayout& layout = std::get<WavLayout>(examined);
   OutputFile output = openOutput(line, plan);
-
-  // Converted only once the output exists; no conversion can fail.
+  // Converted only once the output exists; no conversion can fail. The
+  // factor is settled here, before anything is written.
   const Numbers numbers = convertNumbers(line.positional);
-
-  // The header states the samples the file holds, up to the declared size.
-  const auto header = storedWavHeader(layout, layout.heldSamples());
-  output.write(serialize(PackedHeader{plan.nameField.bytes(), numbers.factor, header}));
-  if (layout.kind != WavLayout::Kind::Canonical) {
-    console::warning(plan.shownInput, pack_messages::kNotCanonical);
-  }
-  for (const ArgumentWarning& w : numbers.warnings) console::warning(w.argument, w.problem);
-
+  startPackedFile(output, plan, layout, numbers);
   const PackedBlocks blocks = packBlocks(reader, layout, numbers.redparam, numbers.factor,
                                          requestedThreads(line.threads), output);
   console::endProgressLine();
-
-  // A stream that ended before its data chunk did: the header written first
-  // still states the size it declared, so it is restated for what was packed
-  // (standard output cannot be rewritten: the warning says so instead).
-  const bool restate = blocks.samples < layout.heldSamples();
-  if (restate && output.rewritable()) {
-    output.overwrite(0, serialize(PackedHeader{plan.nameField.bytes(), numbers.factor,
-                                               storedWavHeader(layout, blocks.samples)}));
-  }
-  output.commit();
-
-  if (blocks.samples < layout.declaredSamples()) {
-    const std::int64_t declared = layout.declaredSize;
-    const std::int64_t held = reader.truncated() ? 2 * blocks.samples : layout.heldSize;
-    if (restate && !output.rewritable()) {
-      const std::int64_t stated =
-          static_cast<std::uint32_t>(readLE32(header.data() + kWavDataSizeOffset));
-      console::warning(plan.shownInput, pack_messages::shortInputOnStandardOutput(
-                                            declared, held, 2 * blocks.samples, stated));
-    } else {
-      console::warning(plan.shownInput,
-                       pack_messages::shortInput(declared, held, 2 * blocks.samples));
-    }
-  }
-  if (blocks.limited > 0) {
-    console::warning(plan.shownInput, pack_messages::limitedParts(blocks.limited));
-  }
+  const bool headerOverstates = finishPackedFile(output, plan, layout, numbers.factor, blocks);
+  warnOfPacked(plan, layout, reader, blocks, headerOverstates);
   return kExitSuccess;
 }
 
