@@ -87,7 +87,9 @@ void BatchWorkers::waitFor(int slot) {
     done_[static_cast<std::size_t>(slot)] = 1;
     return;
   }
+  awaited_ = slot;
   finished_.wait(lock, [&] { return done_[static_cast<std::size_t>(slot)] != 0; });
+  awaited_ = -1;
 }
 
 void* BatchWorkers::run(void* start) noexcept {
@@ -107,7 +109,7 @@ void BatchWorkers::work(int index) noexcept {
     code_(context_, index, slot);
     lock.lock();
     done_[static_cast<std::size_t>(slot)] = 1;
-    finished_.notify_one();
+    if (slot == awaited_) finished_.notify_one();
   }
 }
 

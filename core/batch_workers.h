@@ -74,6 +74,7 @@ class BatchWorkers {
   std::vector<int> queue_;             // slots in the order submitted, a ring as long as the slots
   std::int64_t submittedCount_ = 0;
   std::int64_t takenCount_ = 0;
+  int awaited_ = -1;  // the slot that waitFor() sleeps on, so that no other batch wakes it
   bool stopping_ = false;
   std::vector<Start> starts_;
   std::vector<pthread_t> threads_;
