@@ -11,16 +11,19 @@
 namespace spq {
 
 InputFile::InputFile(const std::string& name) : name_(name), fd_(-1) {
+  int openError = 0;
   do {
     fd_ = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd_ < 0 && errno == EINTR);
-  if (fd_ < 0) throw FileError(FileError::Kind::Open, name_);
+    openError = fd_ < 0 ? errno : 0;
+  } while (openError == EINTR);
+  if (fd_ < 0) throw FileError(FileError::Kind::Open, name_, openError);
   // A directory opens for reading without error; it is no more a readable
-  // file than a missing one.
+  // file than a missing one, and is refused as reading it would be.
   struct stat status {};
-  if (::fstat(fd_, &status) != 0 || S_ISDIR(status.st_mode)) {
+  const int error = ::fstat(fd_, &status) != 0 ? errno : S_ISDIR(status.st_mode) ? EISDIR : 0;
+  if (error != 0) {
     ::close(fd_);
-    throw FileError(FileError::Kind::Open, name_);
+    throw FileError(FileError::Kind::Open, name_, error);
   }
   seekable_ = ::lseek(fd_, 0, SEEK_CUR) >= 0;
 }
@@ -29,7 +32,10 @@ InputFile::~InputFile() { ::close(fd_); }
 
 std::int64_t InputFile::size() const {
   struct stat status {};
-  if (::fstat(fd_, &status) != 0) throw FileError(FileError::Kind::Read, name_);
+  if (::fstat(fd_, &status) != 0) {
+    const int error = errno;
+    throw FileError(FileError::Kind::Read, name_, error);
+  }
   return static_cast<std::int64_t>(status.st_size);
 }
 
@@ -45,8 +51,8 @@ std::size_t InputFile::readAt(std::int64_t offset, std::uint8_t* dest, std::size
       delivered += static_cast<std::size_t>(n);
     } else if (n == 0) {
       break;  // the end of the file
-    } else if (errno != EINTR) {
-      throw FileError(FileError::Kind::Read, name_);
+    } else if (const int error = errno; error != EINTR) {
+      throw FileError(FileError::Kind::Read, name_, error);
     }
   }
   position_ = offset + static_cast<std::int64_t>(delivered);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,7 +38,11 @@ int unpack(const std::string& packedName) {
   const PackedHeader& stored = parsed.header;
 
   const std::string restoredName = restoredNameFor(stored.storedName());
-  if (!isPlainFileName(restoredName)) throw FileError(FileError::Kind::Open, restoredName);
+  // Refused as the system refuses such names: "" names nothing, "." and
+  // ".." a directory.
+  if (!isPlainFileName(restoredName)) {
+    throw FileError(FileError::Kind::Open, restoredName, restoredName.empty() ? ENOENT : EISDIR);
+  }
   // Checked before anything is created, so the packed file is never replaced.
   if (isSameFile(packedName, restoredName)) {
     console::error(messages::kWouldOverwriteInput, restoredName);

@@ -192,9 +192,12 @@ TEST_F(SpqmeasureTest, FailuresAreReportedWithStatus1) {
   };
   const std::vector<Case> cases = {
       {{"song.wav", "song.wav", "same.wav"}, "song.wav is not a packed file\n"},
-      {{"song.wav", "missing.SPQ", "same.wav"}, "File open error: missing.SPQ\n"},
-      {{"song.wav", "song.SPQ", "missing.wav"}, "File open error: missing.wav\n"},
-      {{"--cut", "1", "missing.wav", "cut.wav"}, "File open error: missing.wav\n"},
+      {{"song.wav", "missing.SPQ", "same.wav"},
+       "File open error: missing.SPQ: No such file or directory\n"},
+      {{"song.wav", "song.SPQ", "missing.wav"},
+       "File open error: missing.wav: No such file or directory\n"},
+      {{"--cut", "1", "missing.wav", "cut.wav"},
+       "File open error: missing.wav: No such file or directory\n"},
       {{"--cut", "1", "song.wav", "song.wav"}, "output would overwrite the input: song.wav\n"},
       {{"--cut", "1", "song.SPQ", "cut.wav"},
        "song.SPQ gives no channel count or sample rate in its header; it cannot be cut\n"},

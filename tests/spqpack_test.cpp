@@ -185,21 +185,25 @@ TEST(Spqpack, RefusesWithoutTouchingAnyFile) {
        {"x.wav"}},
       {"--help with another argument", [](Sandbox&) {}, {"--help", "x"}, kNotWav, {}},
       {"--version with another argument", [](Sandbox&) {}, {"--version", "2"}, kNotWav, {}},
-      {"missing input", [](Sandbox&) {}, {"missing.wav"}, "File open error: missing.wav\n", {}},
+      {"missing input",
+       [](Sandbox&) {},
+       {"missing.wav"},
+       "File open error: missing.wav: No such file or directory\n",
+       {}},
       {"missing input, arguments that would be warned of",
        [](Sandbox&) {},
        {"missing.wav", "abc", "1e999", "extra"},
-       "File open error: missing.wav\n",
+       "File open error: missing.wav: No such file or directory\n",
        {}},
       {"missing input, name with control bytes",
        [](Sandbox&) {},
        {"\033[2J\agone.wav"},
-       "File open error: \\033[2J\\007gone.wav\n",
+       "File open error: \\033[2J\\007gone.wav: No such file or directory\n",
        {}},
       {"a directory as the input",
        [](Sandbox& t) { fs::create_directory(t.file("dir.wav")); },
        {"dir.wav"},
-       "File open error: dir.wav\n",
+       "File open error: dir.wav: Is a directory\n",
        {"dir.wav"}},
       {"output name taken by a directory",
        [](Sandbox& t) {
@@ -207,7 +211,7 @@ TEST(Spqpack, RefusesWithoutTouchingAnyFile) {
          fs::create_directory(t.file("x.SPQ"));
        },
        {"x.wav"},
-       "File open error: x.SPQ\n",
+       "File open error: x.SPQ: Is a directory\n",
        {"x.wav", "x.SPQ"}},
       {"input named like its output",
        [](Sandbox& t) { t.write("x.SPQ", signalWav(600)); },
@@ -619,7 +623,7 @@ TEST(Spqpack, BrokenStandardOutputDoesNotStopTheWork) {
     const test::ProgramResult missing = box.pack({"missing.wav"}, mode);
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.signal, 0);
-    EXPECT_EQ(missing.err, "File open error: missing.wav\n");
+    EXPECT_EQ(missing.err, "File open error: missing.wav: No such file or directory\n");
   }
 }
 
@@ -635,9 +639,9 @@ TEST(Spqpack, AFullDiskLeavesTheOlderPackedFileIntact) {
   };
   const Case cases[] = {
       {"one block, failing when the file is saved", "x.wav", 500, 1000,
-       "File write error: x.SPQ\n"},
+       "File write error: x.SPQ: File too large\n"},
       {"many blocks, failing during the blocks", "x.wav", 512 * 600, 100'000,
-       "File write error: x.SPQ\n"},
+       "File write error: x.SPQ: File too large\n"},
   };
   const Bytes older = {'o', 'l', 'd'};
   for (const Case& c : cases) {
