@@ -16,12 +16,20 @@ constexpr mode_t kNewFileMode = 0666;  // less the umask
 constexpr mode_t kPermissionBits = 0777;
 
 // Refuses, before anything is created, the names that creating the file
-// under would have refused: a directory, or a file the user may not write.
-// Returns the permission bits of a regular file of that name, else -1. A
-// symbolic link or FIFO is neither followed nor opened, only replaced.
+// under would have refused: a directory, a file the user may not write, a
+// name the system cannot look up (too long, a file where a folder should
+// be, ...). Returns the permission bits of a regular file of that name,
+// else -1. A symbolic link or FIFO is neither followed nor opened, only
+// replaced.
 int checkOutputName(const std::string& name) {
   struct stat existing {};
-  if (::lstat(name.c_str(), &existing) != 0) return -1;
+  if (::lstat(name.c_str(), &existing) != 0) {
+    // A name not there yet is made by the rename; what else keeps it from
+    // being looked up would make the rename fail after all the work.
+    const int error = errno;
+    if (error != ENOENT) throw FileError(FileError::Kind::Open, name, error);
+    return -1;
+  }
   if (S_ISDIR(existing.st_mode)) throw FileError(FileError::Kind::Open, name, EISDIR);
   if (S_ISLNK(existing.st_mode)) return -1;
   if (::access(name.c_str(), W_OK) != 0) {
