@@ -22,6 +22,7 @@
 #include "packed_format.h"
 #include "packed_header.h"
 #include "packed_name.h"
+#include "printable_name.h"
 #include "run_guard.h"
 #include "wav_file.h"
 #include "wav_layout.h"
@@ -137,6 +138,10 @@ int pack(int argc, char** argv, const NameField& nameField, const std::string& p
   output.check();
 
   if (!canonical) console::warning(input, pack_messages::kNotCanonical);
+  if (nameField.shortened()) {
+    console::warning(
+        input, std::string(pack_messages::kNameShortened) + printableName(nameField.storedName()));
+  }
   for (const ArgumentWarning& w : numbers.warnings) console::warning(w.argument, w.problem);
 
   // The reader's data start moves to the data chunk's first byte, wherever

@@ -32,6 +32,10 @@ inline constexpr std::string_view kIsUsed = " is used";
 // Follows "warning: " and an argument after the third.
 inline constexpr std::string_view kIgnored =
     " is ignored; spqpack takes one file and at most two numbers";
+// Follows "warning: " and the input name; the stored name follows it.
+inline constexpr std::string_view kNameShortened =
+    ": its file name is longer than the 80 bytes a packed file stores; spqunpack will restore it "
+    "as ";
 // Follows "warning: ", the input name, ": " and the count.
 inline constexpr std::string_view kLimited =
     " coefficient parts were limited to +-32767; a larger factor avoids it";

@@ -347,12 +347,16 @@ TEST(Spqpack, PacksTheInputUnderTheNameItGives) {
        .wav = signalWav(100),
        .output = std::string(76, 'n') + ".SPQ",
        .blocks = 1},
-      {.what = "a longer name is cut to 80 characters in the field",
+      {.what = "a longer name is shortened to 80 bytes in the field, keeping .wav",
        .input = eightyTwo,
        .wav = signalWav(100),
        .output = std::string(78, 'n') + ".SPQ",
-       .stored = eightyTwo.substr(0, 80),
-       .blocks = 1},
+       .stored = std::string(76, 'n') + ".wav",
+       .blocks = 1,
+       .err = "warning: " + eightyTwo +
+              ": its file name is longer than the 80 bytes a packed file stores; spqunpack will "
+              "restore it as " +
+              std::string(76, 'n') + ".wav\n"},
       {.what = "control bytes in names are kept in the files",
        .input = "\033]0;t\a.wav",
        .wav = signalWav(100),
@@ -376,12 +380,22 @@ TEST(Spqpack, PacksTheInputUnderTheNameItGives) {
 
 TEST(Spqpack, WritesThePackedFileNextToTheInputUnderItsOwnFileName) {
   const std::string longDir = std::string(150, 'd') + ".x/" + std::string(40, 'e') + "/";
-  const std::string longFile = std::string(90, 'f') + ".wav";
   const std::string n76(76, 'n');
+  // 3-byte characters: 30 of them, of which 25 fit beside ".wav".
+  std::string song;
+  for (int i = 0; i < 30; ++i) song += "\xE6\xAD\x8C";  // 歌
+  const std::string songKept = song.substr(0, 75) + ".wav";
+  const auto shortened = [](const std::string& input, const std::string& restored) {
+    return "warning: " + input +
+           ": its file name is longer than the 80 bytes a packed file stores; spqunpack will "
+           "restore it as " +
+           restored + "\n";
+  };
   struct Case {
     std::string from, input, output;
     std::optional<std::string> stored;  // when not the input as typed
     std::string restored;
+    std::string err{};
   };
   const Case cases[] = {
       {".", "./a.wav", "./a.SPQ", {}, "a.wav"},
@@ -391,8 +405,11 @@ TEST(Spqpack, WritesThePackedFileNextToTheInputUnderItsOwnFileName) {
       {".", "s/./t/../u.wav", "s/./t/../u.SPQ", {}, "u.wav"},
       {".", n76 + ".wav", n76 + ".SPQ", {}, n76 + ".wav"},
       {".", longDir + "song.wav", longDir + "song.SPQ", "song.wav", "song.wav"},
-      {".", "d/" + longFile, "d/" + std::string(90, 'f') + ".SPQ", longFile.substr(0, 80),
-       longFile.substr(0, 80)},
+      // A file name longer than the field: the stem shortened, ".wav" kept.
+      {".", "d/" + std::string(90, 'f') + ".wav", "d/" + std::string(90, 'f') + ".SPQ",
+       std::string(76, 'f') + ".wav", std::string(76, 'f') + ".wav",
+       shortened("d/" + std::string(90, 'f') + ".wav", std::string(76, 'f') + ".wav")},
+      {".", song + ".wav", song + ".SPQ", songKept, songKept, shortened(song + ".wav", songKept)},
   };
   for (const Case& c : cases) {
     checkPack({.what = c.input.c_str(),
@@ -401,6 +418,7 @@ TEST(Spqpack, WritesThePackedFileNextToTheInputUnderItsOwnFileName) {
                .output = c.output,
                .stored = c.stored,
                .blocks = 2,
+               .err = c.err,
                .from = c.from,
                .restored = c.restored});
   }
