@@ -70,7 +70,9 @@ inline constexpr std::string_view kHelp =
     "\".SPQ\" (song.wav -> song.SPQ, a.b.wav -> a.SPQ, ../d/x.wav -> ../d/x.SPQ,\n"
     "dir.d/x.wav -> dir.d/x.SPQ). An existing file of that name is replaced,\n"
     "unless it is the input itself. A name of up to 80 bytes is stored in it as\n"
-    "typed, a longer one as its file name alone. The file is written under a\n"
+    "typed, a longer one as its file name alone; a file name longer than 80\n"
+    "bytes keeps its extension and whole UTF-8 characters of its stem, with a\n"
+    "warning naming what spqunpack will restore. The file is written under a\n"
     "hidden name beside it and renamed only when complete: after a failure or\n"
     "Ctrl-C the name holds what it held before. A link there is replaced, never\n"
     "followed.\n"
@@ -95,10 +97,15 @@ inline constexpr std::string_view kHelp =
     "\n"
     "Progress: one '*' per block on standard output.\n"
     "\n"
+    "File errors: \"File open error: NAME: REASON\" (and read, write), REASON\n"
+    "being the system's: No such file or directory, Is a directory, Permission\n"
+    "denied, No space left on device, File too large (ulimit -f), ...\n"
+    "\n"
     "Exit status: 0 when the file was packed (warnings included), 1 on a usage\n"
     "error, a name without '.', a file that is no 16-bit PCM WAV file, a file\n"
     "that cannot be opened, read or written, an output that would overwrite the\n"
-    "input, or lack of memory. Ended by SIGINT, SIGTERM or SIGHUP, it removes its\n"
-    "unfinished file and ends by that signal.";
+    "input, or lack of memory. Ended by a signal that would end it (SIGINT,\n"
+    "SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, the real-time signals, ...), it removes\n"
+    "its unfinished file and ends by that signal.";
 
 }  // namespace spq::pack_messages
