@@ -27,6 +27,7 @@
 #include "packed_format.h"
 #include "packed_header.h"
 #include "packed_name.h"
+#include "printable_name.h"
 #include "run_guard.h"
 #include "wav_file.h"
 #include "wav_layout.h"
@@ -194,6 +195,10 @@ int pack(const CommandLine& line, const PackPlan& plan) {
   output.write(serialize(PackedHeader{plan.nameField.bytes(), factor, header}));
 
   if (!canonical) console::warning(plan.shownInput, pack_messages::kNotCanonical);
+  if (plan.nameField.shortened()) {
+    console::warning(plan.shownInput, std::string(pack_messages::kNameShortened) +
+                                          printableName(plan.nameField.storedName()));
+  }
   for (const ArgumentWarning& w : numbers.warnings) console::warning(w.argument, w.problem);
 
   // The reader's data start moves to the data chunk's first byte, wherever

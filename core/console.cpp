@@ -50,6 +50,9 @@ void ensureOpen(int fd) {
 void prepare() {
   for (int fd = 0; fd <= 2; ++fd) ensureOpen(fd);
   std::signal(SIGPIPE, SIG_IGN);
+  // Beyond the file-size limit (ulimit -f) a write then fails with EFBIG and
+  // is reported, instead of the signal ending the program silently.
+  std::signal(SIGXFSZ, SIG_IGN);
   stdoutIsTerminal = isatty(STDOUT_FILENO) == 1;
   stderrIsTerminal = isatty(STDERR_FILENO) == 1;
   progress = Progress::StandardOutput;
@@ -115,6 +118,11 @@ void error(std::string_view message) {
 void error(std::string_view prefix, std::string_view name) {
   endMarksOnStderr();
   std::cerr << prefix << printableName(name) << std::endl;
+}
+
+void error(std::string_view prefix, std::string_view name, std::string_view reason) {
+  if (reason.empty()) return error(prefix, name);
+  std::cerr << prefix << printableName(name) << messages::kReasonSeparator << reason << std::endl;
 }
 
 void warning(std::string_view name, std::string_view problem) {

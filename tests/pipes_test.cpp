@@ -250,7 +250,7 @@ TEST_F(Pipes, AClosedPipeDownstreamEndsTheRunWithAFailure) {
     const test::ProgramResult result =
         shell(command + " | head -c 100 > /dev/null; exit ${PIPESTATUS[0]}");
     EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(result.err.starts_with("File write error: standard output")) << result.err;
+    EXPECT_EQ(result.err, "File write error: standard output: Broken pipe\n");
   }
 }
 

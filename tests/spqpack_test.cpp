@@ -184,21 +184,25 @@ TEST(Spqpack, RefusesWithoutTouchingAnyFile) {
        "not a WAV file: x.wav\n",
        {"x.wav"}},
       {"--help after --, as a name", [](Sandbox&) {}, {"--", "--help"}, kNotWav, {}},
-      {"missing input", [](Sandbox&) {}, {"missing.wav"}, "File open error: missing.wav\n", {}},
+      {"missing input",
+       [](Sandbox&) {},
+       {"missing.wav"},
+       "File open error: missing.wav: No such file or directory\n",
+       {}},
       {"missing input, arguments that would be warned of",
        [](Sandbox&) {},
        {"missing.wav", "abc", "1e999", "extra"},
-       "File open error: missing.wav\n",
+       "File open error: missing.wav: No such file or directory\n",
        {}},
       {"missing input, name with control bytes",
        [](Sandbox&) {},
        {"\033[2J\agone.wav"},
-       "File open error: \\033[2J\\007gone.wav\n",
+       "File open error: \\033[2J\\007gone.wav: No such file or directory\n",
        {}},
       {"a directory as the input",
        [](Sandbox& t) { fs::create_directory(t.file("dir.wav")); },
        {"dir.wav"},
-       "File open error: dir.wav\n",
+       "File open error: dir.wav: Is a directory\n",
        {"dir.wav"}},
       {"output name taken by a directory",
        [](Sandbox& t) {
@@ -206,7 +210,7 @@ TEST(Spqpack, RefusesWithoutTouchingAnyFile) {
          fs::create_directory(t.file("x.SPQ"));
        },
        {"x.wav"},
-       "File open error: x.SPQ\n",
+       "File open error: x.SPQ: Is a directory\n",
        {"x.wav", "x.SPQ"}},
       {"input named like its output",
        [](Sandbox& t) { t.write("x.SPQ", signalWav(600)); },
@@ -342,12 +346,16 @@ TEST(Spqpack, PacksTheInputUnderTheNameItGives) {
        .wav = signalWav(100),
        .output = std::string(76, 'n') + ".SPQ",
        .blocks = 1},
-      {.what = "a longer name is cut to 80 characters in the field",
+      {.what = "a longer name is shortened to 80 bytes in the field, keeping .wav",
        .input = eightyTwo,
        .wav = signalWav(100),
        .output = std::string(78, 'n') + ".SPQ",
-       .stored = eightyTwo.substr(0, 80),
-       .blocks = 1},
+       .stored = std::string(76, 'n') + ".wav",
+       .blocks = 1,
+       .err = "warning: " + eightyTwo +
+              ": its file name is longer than the 80 bytes a packed file stores; spqunpack will "
+              "restore it as " +
+              std::string(76, 'n') + ".wav\n"},
       {.what = "control bytes in names are kept in the files",
        .input = "\033]0;t\a.wav",
        .wav = signalWav(100),
@@ -371,12 +379,22 @@ TEST(Spqpack, PacksTheInputUnderTheNameItGives) {
 
 TEST(Spqpack, WritesThePackedFileNextToTheInputUnderItsOwnFileName) {
   const std::string longDir = std::string(150, 'd') + ".x/" + std::string(40, 'e') + "/";
-  const std::string longFile = std::string(90, 'f') + ".wav";
   const std::string n76(76, 'n');
+  // 3-byte characters: 30 of them, of which 25 fit beside ".wav".
+  std::string song;
+  for (int i = 0; i < 30; ++i) song += "\xE6\xAD\x8C";  // 歌
+  const std::string songKept = song.substr(0, 75) + ".wav";
+  const auto shortened = [](const std::string& input, const std::string& restored) {
+    return "warning: " + input +
+           ": its file name is longer than the 80 bytes a packed file stores; spqunpack will "
+           "restore it as " +
+           restored + "\n";
+  };
   struct Case {
     std::string from, input, output;
     std::optional<std::string> stored;  // when not the input as typed
     std::string restored;
+    std::string err{};
   };
   const Case cases[] = {
       {".", "./a.wav", "./a.SPQ", {}, "a.wav"},
@@ -386,8 +404,11 @@ TEST(Spqpack, WritesThePackedFileNextToTheInputUnderItsOwnFileName) {
       {".", "s/./t/../u.wav", "s/./t/../u.SPQ", {}, "u.wav"},
       {".", n76 + ".wav", n76 + ".SPQ", {}, n76 + ".wav"},
       {".", longDir + "song.wav", longDir + "song.SPQ", "song.wav", "song.wav"},
-      {".", "d/" + longFile, "d/" + std::string(90, 'f') + ".SPQ", longFile.substr(0, 80),
-       longFile.substr(0, 80)},
+      // A file name longer than the field: the stem shortened, ".wav" kept.
+      {".", "d/" + std::string(90, 'f') + ".wav", "d/" + std::string(90, 'f') + ".SPQ",
+       std::string(76, 'f') + ".wav", std::string(76, 'f') + ".wav",
+       shortened("d/" + std::string(90, 'f') + ".wav", std::string(76, 'f') + ".wav")},
+      {".", song + ".wav", song + ".SPQ", songKept, songKept, shortened(song + ".wav", songKept)},
   };
   for (const Case& c : cases) {
     checkPack({.what = c.input.c_str(),
@@ -396,6 +417,7 @@ TEST(Spqpack, WritesThePackedFileNextToTheInputUnderItsOwnFileName) {
                .output = c.output,
                .stored = c.stored,
                .blocks = 2,
+               .err = c.err,
                .from = c.from,
                .restored = c.restored});
   }
@@ -618,7 +640,7 @@ TEST(Spqpack, BrokenStandardOutputDoesNotStopTheWork) {
     const test::ProgramResult missing = box.pack({"missing.wav"}, mode);
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.signal, 0);
-    EXPECT_EQ(missing.err, "File open error: missing.wav\n");
+    EXPECT_EQ(missing.err, "File open error: missing.wav: No such file or directory\n");
   }
 }
 
@@ -634,9 +656,9 @@ TEST(Spqpack, AFullDiskLeavesTheOlderPackedFileIntact) {
   };
   const Case cases[] = {
       {"one block, failing when the file is saved", "x.wav", 500, 1000,
-       "File write error: x.SPQ\n"},
+       "File write error: x.SPQ: File too large\n"},
       {"many blocks, failing during the blocks", "x.wav", 512 * 600, 100'000,
-       "File write error: x.SPQ\n"},
+       "File write error: x.SPQ: File too large\n"},
   };
   const Bytes older = {'o', 'l', 'd'};
   for (const Case& c : cases) {
