@@ -1,0 +1,193 @@
+#include "block_model.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+
+#include "coded_error.h"
+#include "le_bytes.h"
+
+namespace spq::coded {
+namespace {
+
+constexpr int kN = packed::kBlockSize;
+constexpr int kHalf = BlockModel::kHalf;
+constexpr int kLower = BlockModel::kLowerCount;
+
+// The frequency band of coefficient j: 0 for j = 0, else bit_width(j).
+int band(int j) noexcept { return static_cast<int>(std::bit_width(static_cast<unsigned>(j))); }
+
+// The context bucket of a size measure e: four buckets for e = 0 by the
+// run of zero coefficients just before (under 4, 8, 16, or more), then one
+// each for 1..3, then two per octave.
+int bucket(std::uint32_t e, int zeroRun) noexcept {
+  if (e == 0) return zeroRun < 4 ? 0 : zeroRun < 8 ? 1 : zeroRun < 16 ? 2 : 3;
+  if (e < 4) return 3 + static_cast<int>(e);
+  const int b = static_cast<int>(std::bit_width(e));
+  return std::min(2 * b + static_cast<int>((e >> (b - 2)) & 1u) + 1, BlockModel::kBuckets - 1);
+}
+
+std::uint32_t magnitude(int v) noexcept { return static_cast<std::uint32_t>(std::abs(v)); }
+
+// v in -32768..32767: the zero flag; then a direct sign bit (1 for
+// negative); then the class c = bit_width(|v|), 1..16, as c - 1 ones ended
+// by a zero (no zero after class 16), each step its own adaptive bit; then
+// the c - 1 bits of |v| below its leading one, the first adaptive by class,
+// the rest direct.
+void encodeValue(RangeEncoder& coder, AdaptiveBit& zero, BlockModel::ValueContexts& contexts,
+                 int v) {
+  coder.encode(zero, v != 0);
+  if (v == 0) return;
+  coder.encodeDirect(v < 0, 1);
+  const std::uint32_t m = magnitude(v);
+  const int c = static_cast<int>(std::bit_width(m));
+  for (int s = 1; s < c; ++s) coder.encode(contexts.classStep[s - 1], 1);
+  if (c < BlockModel::kClasses) coder.encode(contexts.classStep[c - 1], 0);
+  if (c >= 2) coder.encode(contexts.mantissaTop[c], (m >> (c - 2)) & 1u);
+  if (c >= 3) coder.encodeDirect(m, c - 2);
+}
+
+int decodeValue(RangeDecoder& coder, AdaptiveBit& zero, BlockModel::ValueContexts& contexts) {
+  if (coder.decode(zero) == 0) return 0;
+  const bool negative = coder.decodeDirect(1) != 0;
+  int c = 1;
+  while (c < BlockModel::kClasses && coder.decode(contexts.classStep[c - 1]) == 1) ++c;
+  std::uint32_t m = 1;
+  if (c >= 2) m = 2 | static_cast<std::uint32_t>(coder.decode(contexts.mantissaTop[c]));
+  if (c >= 3) m = (m << (c - 2)) | coder.decodeDirect(c - 2);
+  // Only 32768 (from -32768) has class 16 with nothing below its leading
+  // one; as a positive value it is no 16-bit value and so damage.
+  if (m > 32768u || (m == 32768u && !negative)) throw CodedError(CodedError::Kind::Malformed);
+  return negative ? -static_cast<int>(m) : static_cast<int>(m);
+}
+
+// How far the upper coefficient's part lies from the mirror of the lower
+// one, modulo 2^16 (so that every pair of values has one).
+int mirrorDifference(std::int16_t upper, std::int16_t mirrored) noexcept {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(
+      static_cast<std::uint16_t>(upper) - static_cast<std::uint16_t>(mirrored)));
+}
+
+std::int16_t negated(std::int16_t v) noexcept {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(-static_cast<std::uint16_t>(v)));
+}
+
+std::int16_t plus(std::int16_t v, int difference) noexcept {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(
+      static_cast<std::uint16_t>(v) + static_cast<std::uint16_t>(difference)));
+}
+
+// The size measure of coefficient j's real part: twice the previous
+// coefficient plus the one before it in this block, twice the same
+// coefficient plus its two neighbours in the previous block. current and
+// previous are indexed as in BlockModel.
+std::uint32_t sizeAround(const std::array<std::uint32_t, kLower + 2>& current,
+                         const std::array<std::uint32_t, kLower + 2>& previous, int j) noexcept {
+  return 2 * current[j + 1] + current[j] + 2 * previous[j + 1] + previous[j] + previous[j + 2];
+}
+
+}  // namespace
+
+void BlockModel::encode(RangeEncoder& coder, const std::uint8_t* block) {
+  std::array<std::int16_t, kN> re{};
+  std::array<std::int16_t, kN> im{};
+  readLE16s(block, kN, re.data());
+  readLE16s(block + 2 * kN, kN, im.data());
+
+  int last = 0;
+  for (int j = kHalf; j >= 0; --j) {
+    if (re[j] != 0 || im[j] != 0) {
+      last = j + 1;
+      break;
+    }
+  }
+  for (int i = kLastBits - 1, node = 1; i >= 0; --i) {
+    const int bit = (last >> i) & 1;
+    coder.encode(lastTree_[node], bit);
+    node = 2 * node + bit;
+  }
+
+  // current_[j + 2] belongs to coefficient j; previous_[j + 1] likewise.
+  int zeroRun = 0;
+  for (int j = 0; j < last; ++j) {
+    const std::uint32_t e = sizeAround(current_, previous_, j);
+    const int bj = band(j);
+    const int bRe = bucket(e, zeroRun);
+    encodeValue(coder, parts_[0].zero[bj][bRe], parts_[0].value[bRe], re[j]);
+    const int bIm = bucket(e + 2 * magnitude(re[j]), zeroRun);
+    encodeValue(coder, parts_[1].zero[bj][bIm], parts_[1].value[bIm], im[j]);
+    current_[j + 2] = magnitude(re[j]) + magnitude(im[j]);
+    zeroRun = current_[j + 2] == 0 ? zeroRun + 1 : 0;
+  }
+  std::fill(current_.begin() + 2 + last, current_.end(), 0);
+
+  bool mirrored = true;
+  for (int k = 1; k < kHalf && mirrored; ++k) {
+    mirrored = re[kN - k] == re[k] && im[kN - k] == negated(im[k]);
+  }
+  coder.encode(mirrorBroken_, !mirrored);
+  if (!mirrored) {
+    std::array<int, 2> lastWasZero{1, 1};
+    for (int k = 1; k < kHalf; ++k) {
+      const int dRe = mirrorDifference(re[kN - k], re[k]);
+      encodeValue(coder, differenceZero_[0][lastWasZero[0]], difference_[0], dRe);
+      const int dIm = mirrorDifference(im[kN - k], negated(im[k]));
+      encodeValue(coder, differenceZero_[1][lastWasZero[1]], difference_[1], dIm);
+      lastWasZero = {dRe == 0, dIm == 0};
+    }
+  }
+  std::copy(current_.begin() + 2, current_.end(), previous_.begin() + 1);
+}
+
+void BlockModel::decode(RangeDecoder& coder, std::uint8_t* block) {
+  std::array<std::int16_t, kN> re{};
+  std::array<std::int16_t, kN> im{};
+
+  int last = 0;
+  for (int i = 0, node = 1; i < kLastBits; ++i) {
+    const int bit = coder.decode(lastTree_[node]);
+    node = 2 * node + bit;
+    last = 2 * last + bit;
+  }
+  if (last > kLower) throw CodedError(CodedError::Kind::Malformed);
+
+  int zeroRun = 0;
+  for (int j = 0; j < last; ++j) {
+    const std::uint32_t e = sizeAround(current_, previous_, j);
+    const int bj = band(j);
+    const int bRe = bucket(e, zeroRun);
+    re[j] = static_cast<std::int16_t>(
+        decodeValue(coder, parts_[0].zero[bj][bRe], parts_[0].value[bRe]));
+    const int bIm = bucket(e + 2 * magnitude(re[j]), zeroRun);
+    im[j] = static_cast<std::int16_t>(
+        decodeValue(coder, parts_[1].zero[bj][bIm], parts_[1].value[bIm]));
+    current_[j + 2] = magnitude(re[j]) + magnitude(im[j]);
+    zeroRun = current_[j + 2] == 0 ? zeroRun + 1 : 0;
+  }
+  // The last coefficient coded is nonzero in one of its parts.
+  if (last > 0 && current_[last + 1] == 0) throw CodedError(CodedError::Kind::Malformed);
+  std::fill(current_.begin() + 2 + last, current_.end(), 0);
+
+  for (int k = 1; k < kHalf; ++k) {
+    re[kN - k] = re[k];
+    im[kN - k] = negated(im[k]);
+  }
+  if (coder.decode(mirrorBroken_) != 0) {
+    std::array<int, 2> lastWasZero{1, 1};
+    for (int k = 1; k < kHalf; ++k) {
+      const int dRe = decodeValue(coder, differenceZero_[0][lastWasZero[0]], difference_[0]);
+      re[kN - k] = plus(re[kN - k], dRe);
+      const int dIm = decodeValue(coder, differenceZero_[1][lastWasZero[1]], difference_[1]);
+      im[kN - k] = plus(im[kN - k], dIm);
+      lastWasZero = {dRe == 0, dIm == 0};
+    }
+  }
+  std::copy(current_.begin() + 2, current_.end(), previous_.begin() + 1);
+
+  for (int j = 0; j < kN; ++j) {
+    writeLE16(block + 2 * j, re[j]);
+    writeLE16(block + 2 * kN + 2 * j, im[j]);
+  }
+}
+
+}  // namespace spq::coded
