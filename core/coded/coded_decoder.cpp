@@ -39,14 +39,20 @@ void CodedDecoder::produce() {
     readStart();
     return;
   }
-  if (coder_->decodeDirect(1) != 0) {
-    model_.decode(*coder_, out_.data());
-    hold(out_.size());
-    return;
-  }
+  model_.decode(*coder_, out_.data());
+  hold(packed::kBlockBytes);
+  endIfLast();
+}
+
+// Looks ahead at whether another block follows; after the last one decodes
+// the tail and checks the trailer, so that the last bytes are handed out
+// only once found sound.
+void CodedDecoder::endIfLast() {
+  if (coder_->decodeDirect(1) != 0) return;
   const std::size_t tail = coder_->decodeDirect(kTailLengthBits);
-  for (std::size_t i = 0; i < tail; ++i)
-    out_[i] = static_cast<std::uint8_t>(coder_->decodeDirect(8));
+  for (std::size_t i = 0; i < tail; ++i) {
+    out_[outHeld_ + i] = static_cast<std::uint8_t>(coder_->decodeDirect(8));
+  }
   hold(tail);
   readTrailer();
 }
@@ -64,12 +70,14 @@ void CodedDecoder::readStart() {
   const std::size_t headerLength = in_.get();
   if (headerLength > packed::kHeaderSize) throw CodedError(CodedError::Kind::Malformed);
   for (std::size_t i = 0; i < headerLength; ++i) out_[i] = in_.get();
+  outHeld_ = 0;
   hold(headerLength);
   if (headerLength < packed::kHeaderSize) {
     readTrailer();
   } else {
     coder_.emplace(in_);
     stage_ = Stage::Blocks;
+    endIfLast();
   }
 }
 
@@ -84,13 +92,11 @@ void CodedDecoder::readTrailer() {
   stage_ = Stage::Done;
 }
 
-// Makes the first count bytes of out_ the next to be read.
+// Adds the count bytes after those held in out_ to the bytes to be read.
 void CodedDecoder::hold(std::size_t count) {
-  const std::span<const std::uint8_t> bytes(out_.data(), count);
-  crc_.update(bytes);
+  crc_.update(std::span<const std::uint8_t>(out_.data() + outHeld_, count));
   length_ += count;
-  outNext_ = 0;
-  outHeld_ = count;
+  outHeld_ += count;
 }
 
 }  // namespace spq::coded

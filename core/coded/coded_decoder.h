@@ -45,6 +45,7 @@ class CodedDecoder : public ByteSource {
   // Decodes the next piece (the header, a block, the tail) into out_.
   void produce();
   void readStart();
+  void endIfLast();
   void readTrailer();
   void hold(std::size_t count);
 
@@ -54,7 +55,8 @@ class CodedDecoder : public ByteSource {
   Crc32 crc_;
   std::uint64_t length_ = 0;
   Stage stage_ = Stage::Start;
-  std::array<std::uint8_t, packed::kBlockBytes> out_{};
+  // A block or the header, and the tail when it follows them.
+  std::array<std::uint8_t, 2 * packed::kBlockBytes> out_{};
   std::size_t outNext_ = 0;
   std::size_t outHeld_ = 0;
 };
