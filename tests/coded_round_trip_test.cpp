@@ -45,7 +45,8 @@ std::vector<std::int16_t> testAudio(int samples) {
   for (int i = 0; i < samples; ++i) {
     const double t = i / 44100.0;
     const double loud = (i / 20000) % 3 == 1 ? 0.02 : 0.6;
-    const double v = loud * (0.5 * std::sin(2 * M_PI * 220 * t) + 0.3 * std::sin(2 * M_PI * (500 + 3000 * t) * t)) +
+    const double v = loud * (0.5 * std::sin(2 * M_PI * 220 * t) +
+                             0.3 * std::sin(2 * M_PI * (500 + 3000 * t) * t)) +
                      noise.sample(300) / 32768.0;
     audio[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(std::lround(v * 20000));
   }
@@ -54,7 +55,8 @@ std::vector<std::int16_t> testAudio(int samples) {
 
 // A packed file as spqpack writes it for audio.
 Bytes packedFile(const std::vector<std::int16_t>& audio, double redparam, double factor) {
-  Bytes file = packedImage("test.wav", factor, wavHeader(static_cast<std::int32_t>(2 * audio.size())), {});
+  Bytes file =
+      packedImage("test.wav", factor, wavHeader(static_cast<std::int32_t>(2 * audio.size())), {});
   BlockEncoder encoder(redparam, factor);
   std::array<std::uint8_t, packed::kBlockBytes> block{};
   for (std::size_t at = 0; at < audio.size(); at += packed::kBlockSize) {
@@ -87,9 +89,9 @@ TEST(CodedRoundTrip, PackedFilesAtManySettings) {
     double redparam;
     double factor;
   };
-  for (const Case c : {Case{0, 1}, Case{0, 0.001}, Case{0, 0.01}, Case{0, 0.1}, Case{0, 3},
-                       Case{1, 1}, Case{2, 0.5}, Case{5, 0.05}, Case{0.1, 0.015625},
-                       Case{100, 1}, Case{0, 1e-6}}) {
+  for (const Case c :
+       {Case{0, 1}, Case{0, 0.001}, Case{0, 0.01}, Case{0, 0.1}, Case{0, 3}, Case{1, 1},
+        Case{2, 0.5}, Case{5, 0.05}, Case{0.1, 0.015625}, Case{100, 1}, Case{0, 1e-6}}) {
     SCOPED_TRACE("redparam " + std::to_string(c.redparam) + ", factor " + std::to_string(c.factor));
     const Bytes packed = packedFile(audio, c.redparam, c.factor);
     const std::vector<std::uint8_t> coded = encoded(packed);

@@ -48,7 +48,9 @@ class SpqzTest : public ::testing::Test {
     return test::runProgram(kSpqz, arguments, {.workingDirectory = dir_.path().string()});
   }
   std::string file(const std::string& name) const { return dir_.file(name); }
-  void put(const std::string& name, const Bytes& bytes) const { test::writeFile(file(name), bytes); }
+  void put(const std::string& name, const Bytes& bytes) const {
+    test::writeFile(file(name), bytes);
+  }
   Bytes get(const std::string& name) const { return test::readFile(file(name)); }
   // The names in the directory, hidden temporaries included.
   std::set<std::string> names() const {
@@ -181,7 +183,8 @@ TEST_F(SpqzTest, WarnsOfAFileThatIsNotPackedUnlessQuiet) {
   put("notes.txt", Bytes{'h', 'i'});
   test::ProgramResult r = run({"-k", "notes.txt"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "warning: notes.txt: not a packed file (no SPQ magic); coded byte for byte as it is\n");
+  EXPECT_EQ(r.err,
+            "warning: notes.txt: not a packed file (no SPQ magic); coded byte for byte as it is\n");
   r = run({"-q", "-d", "-c", "notes.txt.SPQZ"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "hi");

@@ -17,14 +17,18 @@ constexpr int kLower = BlockModel::kLowerCount;
 // The frequency band of coefficient j: 0 for j = 0, else bit_width(j).
 int band(int j) noexcept { return static_cast<int>(std::bit_width(static_cast<unsigned>(j))); }
 
-// The context bucket of a size measure e: four buckets for e = 0 by the
-// run of zero coefficients just before (under 4, 8, 16, or more), then one
-// each for 1..3, then two per octave.
-int bucket(std::uint32_t e, int zeroRun) noexcept {
-  if (e == 0) return zeroRun < 4 ? 0 : zeroRun < 8 ? 1 : zeroRun < 16 ? 2 : 3;
-  if (e < 4) return 3 + static_cast<int>(e);
-  const int b = static_cast<int>(std::bit_width(e));
-  return std::min(2 * b + static_cast<int>((e >> (b - 2)) & 1u) + 1, BlockModel::kBuckets - 1);
+// The context bucket of a part from two size measures, near (this block's
+// neighbours below it) and before (the previous block around it): each
+// quantised to its bit length, capped; when both are 0, the run of zero
+// coefficients just before (under 4, 8, 16, or more) tells four apart.
+int bucket(std::uint32_t near, std::uint32_t before, int zeroRun) noexcept {
+  constexpr unsigned kLevels = BlockModel::kLevels;
+  if (near == 0 && before == 0) {
+    return kLevels * kLevels + (zeroRun < 4 ? 0 : zeroRun < 8 ? 1 : zeroRun < 16 ? 2 : 3);
+  }
+  const unsigned qn = std::min<unsigned>(std::bit_width(near), kLevels - 1);
+  const unsigned qb = std::min<unsigned>(std::bit_width(before), kLevels - 1);
+  return static_cast<int>(qn * kLevels + qb);
 }
 
 std::uint32_t magnitude(int v) noexcept { return static_cast<std::uint32_t>(std::abs(v)); }
@@ -44,7 +48,9 @@ void encodeValue(RangeEncoder& coder, AdaptiveBit& zero, BlockModel::ValueContex
   for (int s = 1; s < c; ++s) coder.encode(contexts.classStep[s - 1], 1);
   if (c < BlockModel::kClasses) coder.encode(contexts.classStep[c - 1], 0);
   if (c >= 2) coder.encode(contexts.mantissaTop[c], (m >> (c - 2)) & 1u);
-  if (c >= 3) coder.encodeDirect(m, c - 2);
+  if (c >= 3)
+    coder.encode(contexts.mantissaNext[2 * c + ((m >> (c - 2)) & 1u)], (m >> (c - 3)) & 1u);
+  if (c >= 4) coder.encodeDirect(m, c - 3);
 }
 
 int decodeValue(RangeDecoder& coder, AdaptiveBit& zero, BlockModel::ValueContexts& contexts) {
@@ -54,7 +60,9 @@ int decodeValue(RangeDecoder& coder, AdaptiveBit& zero, BlockModel::ValueContext
   while (c < BlockModel::kClasses && coder.decode(contexts.classStep[c - 1]) == 1) ++c;
   std::uint32_t m = 1;
   if (c >= 2) m = 2 | static_cast<std::uint32_t>(coder.decode(contexts.mantissaTop[c]));
-  if (c >= 3) m = (m << (c - 2)) | coder.decodeDirect(c - 2);
+  if (c >= 3)
+    m = 2 * m | static_cast<std::uint32_t>(coder.decode(contexts.mantissaNext[2 * c + (m & 1u)]));
+  if (c >= 4) m = (m << (c - 3)) | coder.decodeDirect(c - 3);
   // Only 32768 (from -32768) has class 16 with nothing below its leading
   // one; as a positive value it is no 16-bit value and so damage.
   if (m > 32768u || (m == 32768u && !negative)) throw CodedError(CodedError::Kind::Malformed);
@@ -77,13 +85,14 @@ std::int16_t plus(std::int16_t v, int difference) noexcept {
       static_cast<std::uint16_t>(v) + static_cast<std::uint16_t>(difference)));
 }
 
-// The size measure of coefficient j's real part: twice the previous
-// coefficient plus the one before it in this block, twice the same
-// coefficient plus its two neighbours in the previous block. current and
-// previous are indexed as in BlockModel.
-std::uint32_t sizeAround(const std::array<std::uint32_t, kLower + 2>& current,
-                         const std::array<std::uint32_t, kLower + 2>& previous, int j) noexcept {
-  return 2 * current[j + 1] + current[j] + 2 * previous[j + 1] + previous[j] + previous[j + 2];
+// The two size measures of coefficient j, indexed as in BlockModel: three
+// times the coefficient below plus the one below that in this block, and
+// twice the same coefficient plus its two neighbours in the previous block.
+std::uint32_t nearSize(const std::array<std::uint32_t, kLower + 2>& current, int j) noexcept {
+  return 3 * current[j + 1] + current[j];
+}
+std::uint32_t beforeSize(const std::array<std::uint32_t, kLower + 2>& previous, int j) noexcept {
+  return 2 * previous[j + 1] + previous[j] + previous[j + 2];
 }
 
 }  // namespace
@@ -110,11 +119,12 @@ void BlockModel::encode(RangeEncoder& coder, const std::uint8_t* block) {
   // current_[j + 2] belongs to coefficient j; previous_[j + 1] likewise.
   int zeroRun = 0;
   for (int j = 0; j < last; ++j) {
-    const std::uint32_t e = sizeAround(current_, previous_, j);
+    const std::uint32_t near = nearSize(current_, j);
+    const std::uint32_t before = beforeSize(previous_, j);
     const int bj = band(j);
-    const int bRe = bucket(e, zeroRun);
+    const int bRe = bucket(near, before, zeroRun);
     encodeValue(coder, parts_[0].zero[bj][bRe], parts_[0].value[bRe], re[j]);
-    const int bIm = bucket(e + 2 * magnitude(re[j]), zeroRun);
+    const int bIm = bucket(near + 2 * magnitude(re[j]), before, zeroRun);
     encodeValue(coder, parts_[1].zero[bj][bIm], parts_[1].value[bIm], im[j]);
     current_[j + 2] = magnitude(re[j]) + magnitude(im[j]);
     zeroRun = current_[j + 2] == 0 ? zeroRun + 1 : 0;
@@ -153,12 +163,13 @@ void BlockModel::decode(RangeDecoder& coder, std::uint8_t* block) {
 
   int zeroRun = 0;
   for (int j = 0; j < last; ++j) {
-    const std::uint32_t e = sizeAround(current_, previous_, j);
+    const std::uint32_t near = nearSize(current_, j);
+    const std::uint32_t before = beforeSize(previous_, j);
     const int bj = band(j);
-    const int bRe = bucket(e, zeroRun);
+    const int bRe = bucket(near, before, zeroRun);
     re[j] = static_cast<std::int16_t>(
         decodeValue(coder, parts_[0].zero[bj][bRe], parts_[0].value[bRe]));
-    const int bIm = bucket(e + 2 * magnitude(re[j]), zeroRun);
+    const int bIm = bucket(near + 2 * magnitude(re[j]), before, zeroRun);
     im[j] = static_cast<std::int16_t>(
         decodeValue(coder, parts_[1].zero[bj][bIm], parts_[1].value[bIm]));
     current_[j + 2] = magnitude(re[j]) + magnitude(im[j]);

@@ -34,7 +34,8 @@ class BlockModel {
   static constexpr int kLowerCount = kHalf + 1;
   static constexpr int kLastBits = 9;
   static constexpr int kBands = 10;
-  static constexpr int kBuckets = 45;
+  static constexpr int kLevels = 15;
+  static constexpr int kBuckets = kLevels * kLevels + 4;
   static constexpr int kClasses = 16;
 
   // The bits that one value is made of: the zero flag's context is chosen
@@ -42,6 +43,8 @@ class BlockModel {
   struct ValueContexts {
     std::array<AdaptiveBit, kClasses> classStep{};
     std::array<AdaptiveBit, kClasses + 1> mantissaTop{};
+    // By class and the bit above.
+    std::array<AdaptiveBit, 2 * (kClasses + 1)> mantissaNext{};
   };
 
  private:

@@ -40,7 +40,7 @@ class AdaptiveBit {
   }
 
  private:
-  static constexpr int kFastShift = 4;
+  static constexpr int kFastShift = 2;
   static constexpr int kSlowShift = 7;
   std::uint16_t fast_ = 32768;
   std::uint16_t slow_ = 32768;
