@@ -18,7 +18,8 @@ class ByteWriter {
 
   void put(std::uint8_t byte) {
     buffer_[used_++] = byte;
-    if (used_ == buffer_.size()) flush();
+    if (used_ == buffer_.size()) [[unlikely]]
+      flush();
   }
   void put(std::span<const std::uint8_t> bytes) {
     for (const std::uint8_t b : bytes) put(b);
@@ -41,13 +42,18 @@ class ByteReader {
 
   // The next byte; throws CodedError (Truncated) when the source has ended.
   std::uint8_t get() {
-    if (next_ == held_ && !refill()) throw CodedError(CodedError::Kind::Truncated);
+    if (next_ == held_) [[unlikely]]
+      return getAfterRefill();
     return buffer_[next_++];
   }
   // True when the source holds no byte beyond those already taken.
   bool atEnd() { return next_ == held_ && !refill(); }
 
  private:
+  [[gnu::noinline]] std::uint8_t getAfterRefill() {
+    if (!refill()) throw CodedError(CodedError::Kind::Truncated);
+    return buffer_[next_++];
+  }
   bool refill() {
     if (ended_) return false;
     held_ = source_.read(buffer_);

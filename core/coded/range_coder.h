@@ -18,6 +18,8 @@ namespace spq::coded {
 inline constexpr int kProbabilityBits = 15;
 inline constexpr std::uint32_t kProbabilityOne = 1u << kProbabilityBits;
 inline constexpr std::uint32_t kTopValue = 1u << 24;
+// Direct bits are coded at most this many at a time.
+inline constexpr int kDirectPiece = 8;
 
 // The probability that the next bit is 0, learnt from the bits coded so
 // far: the mean of a fast and a slow estimate (each moved 1/16 and 1/128 of
@@ -50,7 +52,7 @@ class RangeEncoder {
  public:
   explicit RangeEncoder(ByteWriter& out) : out_(out) {}
 
-  void encode(AdaptiveBit& model, int bit) {
+  [[gnu::always_inline]] void encode(AdaptiveBit& model, int bit) {
     const std::uint32_t bound = (range_ >> kProbabilityBits) * model.probability();
     if (bit == 0) {
       range_ = bound;
@@ -62,11 +64,15 @@ class RangeEncoder {
     normalize();
   }
 
-  // The count low bits of value, the highest first, each with probability 1/2.
+  // The count low bits of value, each with probability 1/2: in pieces of
+  // up to 8 bits, the highest first, each piece v of n bits as the v-th of
+  // 2^n equal parts of the range.
   void encodeDirect(std::uint32_t value, int count) {
-    for (int i = count - 1; i >= 0; --i) {
-      range_ >>= 1;
-      if ((value >> i) & 1u) low_ += range_;
+    while (count > 0) {
+      const int n = count < kDirectPiece ? count : kDirectPiece;
+      count -= n;
+      range_ >>= n;
+      low_ += static_cast<std::uint64_t>((value >> count) & ((1u << n) - 1)) * range_;
       normalize();
     }
   }
@@ -115,7 +121,7 @@ class RangeDecoder {
     for (int i = 0; i < 4; ++i) code_ = (code_ << 8) | in_.get();
   }
 
-  int decode(AdaptiveBit& model) {
+  [[gnu::always_inline]] int decode(AdaptiveBit& model) {
     const std::uint32_t bound = (range_ >> kProbabilityBits) * model.probability();
     int bit;
     if (code_ < bound) {
@@ -131,16 +137,19 @@ class RangeDecoder {
     return bit;
   }
 
+  // Any code decodes to some value: a code beyond the last part (only in
+  // damaged data) is taken as in the last part.
   std::uint32_t decodeDirect(int count) {
     std::uint32_t value = 0;
-    for (int i = 0; i < count; ++i) {
-      range_ >>= 1;
-      std::uint32_t bit = 0;
-      if (code_ >= range_) {
-        code_ -= range_;
-        bit = 1;
-      }
-      value = (value << 1) | bit;
+    while (count > 0) {
+      const int n = count < kDirectPiece ? count : kDirectPiece;
+      count -= n;
+      range_ >>= n;
+      std::uint32_t piece = code_ / range_;
+      const std::uint32_t top = (1u << n) - 1;
+      if (piece > top) piece = top;
+      code_ -= piece * range_;
+      value = (value << n) | piece;
       normalize();
     }
     return value;
