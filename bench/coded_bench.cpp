@@ -58,9 +58,10 @@ std::vector<std::uint8_t> packedFile(double factor) {
       const double t = (k * packed::kBlockSize + m) / 44100.0;
       const double envelope = std::exp(-std::fmod(t, 0.5) * 4);
       noise = noise * 1664525u + 1013904223u;
-      const double v = envelope * (std::sin(2 * M_PI * 220 * t) + 0.5 * std::sin(2 * M_PI * 277 * t) +
-                                   0.3 * std::sin(2 * M_PI * 330 * t)) +
-                       static_cast<double>(noise >> 20) / 4096.0 * 0.01;
+      const double v =
+          envelope * (std::sin(2 * M_PI * 220 * t) + 0.5 * std::sin(2 * M_PI * 277 * t) +
+                      0.3 * std::sin(2 * M_PI * 330 * t)) +
+          static_cast<double>(noise >> 20) / 4096.0 * 0.01;
       samples[m] = static_cast<std::int16_t>(std::lround(v * 9000));
     }
     encoder.encodeBlock(samples, block);
