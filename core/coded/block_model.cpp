@@ -31,33 +31,58 @@ int bucket(std::uint32_t near, std::uint32_t before, int zeroRun) noexcept {
   return static_cast<int>(qn * kLevels + qb);
 }
 
+// The class at which a value of the bucket's neighbourhood is most likely:
+// both size measures are about eight times a part's size, three bits more.
+int startClass(int bucket) noexcept {
+  constexpr int kLevels = BlockModel::kLevels;
+  if (bucket >= kLevels * kLevels) return 1;
+  return std::max(1, std::max(bucket / kLevels, bucket % kLevels) - 3);
+}
+
 std::uint32_t magnitude(int v) noexcept { return static_cast<std::uint32_t>(std::abs(v)); }
 
 // v in -32768..32767: the zero flag; then a direct sign bit (1 for
-// negative); then the class c = bit_width(|v|), 1..16, as c - 1 ones ended
-// by a zero (no zero after class 16), each step its own adaptive bit; then
-// the c - 1 bits of |v| below its leading one, the first adaptive by class,
-// the rest direct.
-void encodeValue(RangeEncoder& coder, AdaptiveBit& zero, BlockModel::ValueContexts& contexts,
-                 int v) {
+// negative); then the class c = bit_width(|v|), 1..16, from the start class
+// s: whether c >= s (unless s is 1), then steps up from s or down from
+// s - 1, each an adaptive bit of the class it leaves, until the first 0;
+// then the c - 1 bits of |v| below its leading one, the first two adaptive
+// (by class, the second also by the first), the rest direct.
+void encodeValue(RangeEncoder& coder, AdaptiveBit& zero, BlockModel::ValueContexts& contexts, int v,
+                 int start) {
   coder.encode(zero, v != 0);
   if (v == 0) return;
   coder.encodeDirect(v < 0, 1);
   const std::uint32_t m = magnitude(v);
   const int c = static_cast<int>(std::bit_width(m));
-  for (int s = 1; s < c; ++s) coder.encode(contexts.classStep[s - 1], 1);
-  if (c < BlockModel::kClasses) coder.encode(contexts.classStep[c - 1], 0);
+  if (start > 1) coder.encode(contexts.classAtLeast, c >= start);
+  if (c >= start) {
+    for (int t = start; t < BlockModel::kClasses; ++t) {
+      coder.encode(contexts.classUp[t], c > t);
+      if (c == t) break;
+    }
+  } else {
+    for (int t = start - 1; t > 1; --t) {
+      coder.encode(contexts.classDown[t], c < t);
+      if (c == t) break;
+    }
+  }
   if (c >= 2) coder.encode(contexts.mantissaTop[c], (m >> (c - 2)) & 1u);
   if (c >= 3)
     coder.encode(contexts.mantissaNext[2 * c + ((m >> (c - 2)) & 1u)], (m >> (c - 3)) & 1u);
   if (c >= 4) coder.encodeDirect(m, c - 3);
 }
 
-int decodeValue(RangeDecoder& coder, AdaptiveBit& zero, BlockModel::ValueContexts& contexts) {
+int decodeValue(RangeDecoder& coder, AdaptiveBit& zero, BlockModel::ValueContexts& contexts,
+                int start) {
   if (coder.decode(zero) == 0) return 0;
   const bool negative = coder.decodeDirect(1) != 0;
-  int c = 1;
-  while (c < BlockModel::kClasses && coder.decode(contexts.classStep[c - 1]) == 1) ++c;
+  int c = start;
+  if (start == 1 || coder.decode(contexts.classAtLeast) == 1) {
+    while (c < BlockModel::kClasses && coder.decode(contexts.classUp[c]) == 1) ++c;
+  } else {
+    c = start - 1;
+    while (c > 1 && coder.decode(contexts.classDown[c]) == 1) --c;
+  }
   std::uint32_t m = 1;
   if (c >= 2) m = 2 | static_cast<std::uint32_t>(coder.decode(contexts.mantissaTop[c]));
   if (c >= 3)
@@ -123,9 +148,9 @@ void BlockModel::encode(RangeEncoder& coder, const std::uint8_t* block) {
     const std::uint32_t before = beforeSize(previous_, j);
     const int bj = band(j);
     const int bRe = bucket(near, before, zeroRun);
-    encodeValue(coder, parts_[0].zero[bj][bRe], parts_[0].value[bRe], re[j]);
+    encodeValue(coder, parts_[0].zero[bj][bRe], parts_[0].value[bRe], re[j], startClass(bRe));
     const int bIm = bucket(near + 2 * magnitude(re[j]), before, zeroRun);
-    encodeValue(coder, parts_[1].zero[bj][bIm], parts_[1].value[bIm], im[j]);
+    encodeValue(coder, parts_[1].zero[bj][bIm], parts_[1].value[bIm], im[j], startClass(bIm));
     current_[j + 2] = magnitude(re[j]) + magnitude(im[j]);
     zeroRun = current_[j + 2] == 0 ? zeroRun + 1 : 0;
   }
@@ -140,9 +165,9 @@ void BlockModel::encode(RangeEncoder& coder, const std::uint8_t* block) {
     std::array<int, 2> lastWasZero{1, 1};
     for (int k = 1; k < kHalf; ++k) {
       const int dRe = mirrorDifference(re[kN - k], re[k]);
-      encodeValue(coder, differenceZero_[0][lastWasZero[0]], difference_[0], dRe);
+      encodeValue(coder, differenceZero_[0][lastWasZero[0]], difference_[0], dRe, 1);
       const int dIm = mirrorDifference(im[kN - k], negated(im[k]));
-      encodeValue(coder, differenceZero_[1][lastWasZero[1]], difference_[1], dIm);
+      encodeValue(coder, differenceZero_[1][lastWasZero[1]], difference_[1], dIm, 1);
       lastWasZero = {dRe == 0, dIm == 0};
     }
   }
@@ -168,10 +193,10 @@ void BlockModel::decode(RangeDecoder& coder, std::uint8_t* block) {
     const int bj = band(j);
     const int bRe = bucket(near, before, zeroRun);
     re[j] = static_cast<std::int16_t>(
-        decodeValue(coder, parts_[0].zero[bj][bRe], parts_[0].value[bRe]));
+        decodeValue(coder, parts_[0].zero[bj][bRe], parts_[0].value[bRe], startClass(bRe)));
     const int bIm = bucket(near + 2 * magnitude(re[j]), before, zeroRun);
     im[j] = static_cast<std::int16_t>(
-        decodeValue(coder, parts_[1].zero[bj][bIm], parts_[1].value[bIm]));
+        decodeValue(coder, parts_[1].zero[bj][bIm], parts_[1].value[bIm], startClass(bIm)));
     current_[j + 2] = magnitude(re[j]) + magnitude(im[j]);
     zeroRun = current_[j + 2] == 0 ? zeroRun + 1 : 0;
   }
@@ -186,9 +211,9 @@ void BlockModel::decode(RangeDecoder& coder, std::uint8_t* block) {
   if (coder.decode(mirrorBroken_) != 0) {
     std::array<int, 2> lastWasZero{1, 1};
     for (int k = 1; k < kHalf; ++k) {
-      const int dRe = decodeValue(coder, differenceZero_[0][lastWasZero[0]], difference_[0]);
+      const int dRe = decodeValue(coder, differenceZero_[0][lastWasZero[0]], difference_[0], 1);
       re[kN - k] = plus(re[kN - k], dRe);
-      const int dIm = decodeValue(coder, differenceZero_[1][lastWasZero[1]], difference_[1]);
+      const int dIm = decodeValue(coder, differenceZero_[1][lastWasZero[1]], difference_[1], 1);
       im[kN - k] = plus(im[kN - k], dIm);
       lastWasZero = {dRe == 0, dIm == 0};
     }

@@ -4,7 +4,8 @@
 // Per block: the index after the last nonzero coefficient of 0..256 (9
 // bits, a binary tree of adaptive bits); the real and imaginary parts of
 // coefficients 0 up to it, each as a zero flag, a sign, a bit-length class
-// in unary and its mantissa; one adaptive bit telling whether coefficients
+// (steps up or down from the one its neighbourhood makes likely) and its
+// mantissa; one adaptive bit telling whether coefficients
 // 257..511 are the exact conjugate mirror of 255..1; when they are not, the
 // 510 differences from the mirror. The contexts of a part are its
 // coefficient's frequency band and a measure of the sizes around it: its
@@ -41,7 +42,11 @@ class BlockModel {
   // The bits that one value is made of: the zero flag's context is chosen
   // by the caller, the class and mantissa bits by the set.
   struct ValueContexts {
-    std::array<AdaptiveBit, kClasses> classStep{};
+    // The class: whether it is at least the start class, then steps up
+    // from it or down from below it, each step by the class it leaves.
+    AdaptiveBit classAtLeast{};
+    std::array<AdaptiveBit, kClasses> classUp{};
+    std::array<AdaptiveBit, kClasses> classDown{};
     std::array<AdaptiveBit, kClasses + 1> mantissaTop{};
     // By class and the bit above.
     std::array<AdaptiveBit, 2 * (kClasses + 1)> mantissaNext{};
