@@ -221,7 +221,9 @@ TEST(CodedDamage, FinishChecksWhatWasNotRead) {
     MemorySource source(coded);
     coded::CodedDecoder decoder(source);
     EXPECT_EQ(decoder.read(buffer), buffer.size());
+    EXPECT_EQ(decoder.packedLength(), std::nullopt);
     EXPECT_NO_THROW(decoder.finish());
+    EXPECT_EQ(decoder.packedLength(), packed.size());
   }
   coded[coded.size() - 1] ^= 1;
   MemorySource source(coded);

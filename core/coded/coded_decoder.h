@@ -38,6 +38,11 @@ class CodedDecoder : public ByteSource {
   std::size_t read(std::span<std::uint8_t> into) override;
   // Decodes and checks whatever has not been read; the bytes are dropped.
   void finish();
+  // The packed file's length in bytes, once the end has been decoded and
+  // checked (by a read that returned the last bytes, or by finish()).
+  std::optional<std::uint64_t> packedLength() const noexcept {
+    return stage_ == Stage::Done ? std::optional<std::uint64_t>(length_) : std::nullopt;
+  }
 
  private:
   enum class Stage { Start, Blocks, Done };
