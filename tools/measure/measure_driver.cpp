@@ -47,6 +47,7 @@ constexpr std::string_view kHelp =
     "  - the signal-to-noise ratio of the restored audio against the original;\n"
     "  - the sizes of the original and the packed file, plain and compressed with\n"
     "    zstd -19, xz -9 and gzip -9, and of the original's audio as FLAC (level 5),\n"
+    "    and the packed file's coded form (.SPQZ, as spqz writes it),\n"
     "    in bytes and in bits per sample of the original;\n"
     "then the same for all triples together.\n"
     "\n"
@@ -117,6 +118,7 @@ SizeFigures measureSizes(const std::string& original, const std::string& packedN
   const std::vector<std::uint8_t> packedBytes = readWholeFile(packedName);
   sizes.packedBytes = static_cast<std::int64_t>(packedBytes.size());
   sizes.packed = compressedSizes(packedBytes);
+  sizes.coded = codedSize(packedBytes);
 
   WavAudio audio(original);
   sizes.samples = audio.sampleCount();
