@@ -29,6 +29,7 @@
 #include "packed_format.h"
 #include "packed_header.h"
 #include "packed_name.h"
+#include "printable_name.h"
 #include "run_guard.h"
 #include "thread_count.h"
 #include "wav_file.h"
@@ -273,13 +274,18 @@ PackedBlocks packBlocks(WAVFile& reader, const WavLayout& layout, double redpara
 }
 
 // Writes the packed header, which states the samples the file holds up to
-// the declared size, and warns of the layout and the arguments.
+// the declared size, and warns of the layout, the stored name and the
+// arguments.
 void startPackedFile(OutputFile& output, const PackPlan& plan, const WavLayout& layout,
                      const Numbers& numbers) {
   output.write(serialize(PackedHeader{plan.nameField.bytes(), numbers.factor,
                                       storedWavHeader(layout, layout.heldSamples())}));
   if (layout.kind != WavLayout::Kind::Canonical) {
     console::warning(plan.shownInput, pack_messages::kNotCanonical);
+  }
+  if (plan.nameField.shortened()) {
+    console::warning(plan.shownInput,
+                     pack_messages::nameShortened(printableName(plan.nameField.storedName())));
   }
   for (const ArgumentWarning& w : numbers.warnings) console::warning(w.argument, w.problem);
 }

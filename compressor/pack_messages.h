@@ -52,6 +52,13 @@ inline constexpr std::string_view kFactorRole = "factor";
 // Follows "warning: " and an argument after the third.
 inline constexpr std::string_view kIgnored =
     " is ignored; spqpack takes one file and at most two numbers";
+// Follows "warning: " and the input name: the name spqunpack will restore,
+// as shown.
+inline std::string nameShortened(std::string_view restoredName) {
+  return ": its file name is longer than the 80 bytes a packed file stores; spqunpack will "
+         "restore it as " +
+         std::string(restoredName);
+}
 // Follows "warning: " and the input name: the coefficient parts limited.
 inline std::string limitedParts(std::int64_t count) {
   return ": " + std::to_string(count) +
@@ -104,7 +111,9 @@ inline constexpr std::string_view kHelp =
     "by \".SPQ\" (song.wav -> song.SPQ, a.b.wav -> a.SPQ, ../d/x.wav ->\n"
     "../d/x.SPQ, dir.d/x.wav -> dir.d/x.SPQ). An existing file of that name is replaced,\n"
     "unless it is the input itself. A name of up to 80 bytes is stored in it as\n"
-    "typed, a longer one as its file name alone. The file is written under a\n"
+    "typed, a longer one as its file name alone; a file name longer than 80\n"
+    "bytes keeps its extension and whole UTF-8 characters of its stem, with a\n"
+    "warning naming what spqunpack will restore. The file is written under a\n"
     "hidden name beside it and renamed only when complete: after a failure or\n"
     "Ctrl-C the name holds what it held before. A link there is replaced, never\n"
     "followed.\n"
@@ -136,12 +145,17 @@ inline constexpr std::string_view kHelp =
     "declared size, the header keeps that size and a warning says so. A write\n"
     "that fails there (a closed pipe) ends the run with status 1.\n"
     "\n"
+    "File errors: \"File open error: NAME: REASON\" (and read, write), REASON\n"
+    "being the system's: No such file or directory, Is a directory, Permission\n"
+    "denied, No space left on device, File too large (ulimit -f), ...\n"
+    "\n"
     "Exit status: 0 when the file was packed (warnings included), 1 on a usage\n"
     "error, a name without '.', a file that is no 16-bit PCM WAV file, a file\n"
     "that cannot be opened, read or written, an output that would overwrite the\n"
     "input, a terminal as standard input or (without -f) standard output for\n"
-    "the packed file, a faulty option, or lack of memory. Ended by SIGINT, SIGTERM or SIGHUP, it "
-    "removes its\n"
-    "unfinished file and ends by that signal.";
+    "the packed file, a faulty option, or lack of memory. Ended by a signal\n"
+    "that would end it (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, the\n"
+    "real-time signals, ...), it removes its unfinished file and ends by that\n"
+    "signal.";
 
 }  // namespace spq::pack_messages

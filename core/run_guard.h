@@ -1,6 +1,7 @@
 // The one place where a program's failures become messages and an exit
-// status: each failure is reported on standard error, and every one of them
-// ends the program with status 1.
+// status: each failure is reported on standard error (a file error with the
+// system's reason after its name), and every one of them ends the program
+// with status 1.
 #pragma once
 
 #include <new>
@@ -24,7 +25,7 @@ int runReportingFailures(Body&& body) {
   try {
     return body();
   } catch (const FileError& failure) {
-    console::error(failure.prefix(), failure.name());
+    console::error(failure.prefix(), failure.name(), failure.reason());
   } catch (const std::bad_alloc&) {
     console::error(messages::kOutOfMemory);
   }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -47,8 +48,12 @@ Destination destinationFor(const CommandLine& line, const PackedHeader& stored) 
   // A name given with -o is used as typed, directories included.
   if (line.outputName) return {false, *line.outputName};
   // The stored name only ever chooses a file in the current directory.
+  // Refused as the system refuses such names: "" names nothing, "." and ".."
+  // a directory.
   const std::string restoredName = restoredNameFor(stored.storedName());
-  if (!isPlainFileName(restoredName)) throw FileError(FileError::Kind::Open, restoredName);
+  if (!isPlainFileName(restoredName)) {
+    throw FileError(FileError::Kind::Open, restoredName, restoredName.empty() ? ENOENT : EISDIR);
+  }
   return {false, restoredName};
 }
 
