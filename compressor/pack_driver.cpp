@@ -27,6 +27,7 @@
 #include "packed_format.h"
 #include "packed_header.h"
 #include "packed_name.h"
+#include "packed_output.h"
 #include "printable_name.h"
 #include "run_guard.h"
 #include "wav_file.h"
@@ -127,7 +128,9 @@ std::variant<PackPlan, std::string_view> planPack(const CommandLine& line) {
   } else if (line.outputName) {
     plan.outputName = *line.outputName;
   } else if (const std::optional<std::string> packedName = packedNameFor(input)) {
-    plan.outputName = *packedName;
+    // The coded form's name is the packed file's with its own extension.
+    plan.outputName =
+        line.coded ? *packedName + std::string(pack_messages::kCodedSuffix) : *packedName;
   } else {
     return pack_messages::kNotWavFile;
   }
@@ -136,16 +139,17 @@ std::variant<PackPlan, std::string_view> planPack(const CommandLine& line) {
 
 // The warning for an input that holds less audio than its data chunk
 // declares: declared and held bytes, those packed, and what the stored
-// header says of them: the bytes packed, unless it went out stating
-// headerBytes and could not be restated.
+// header says of them: the bytes packed, unless it went out to output
+// stating headerBytes and could not be restated.
 std::string shortInputProblem(const WavLayout& layout, std::int64_t held, std::int64_t packed,
-                              std::int64_t headerBytes) {
+                              std::int64_t headerBytes, std::string_view output) {
   std::string problem = std::string(pack_messages::kShortDeclares) +
                         std::to_string(layout.declaredSize) +
                         std::string(pack_messages::kShortHolds) + std::to_string(held) +
                         std::string(pack_messages::kShortPacked) + std::to_string(packed);
   if (headerBytes != packed) {
-    problem += std::string(pack_messages::kShortPackedStdout) + std::to_string(headerBytes);
+    problem += std::string(pack_messages::kShortPackedWrittenTo) + printableName(output) +
+               std::string(pack_messages::kShortPackedStillDeclares) + std::to_string(headerBytes);
   } else {
     problem += pack_messages::kShortPackedEnd;
   }
@@ -174,7 +178,8 @@ int pack(const CommandLine& line, const PackPlan& plan) {
     console::error(pack_messages::kNotPcm16, plan.shownInput);
     return kExitFailure;
   }
-  OutputFile output = plan.toStdout ? OutputFile(kStandardOutput) : OutputFile(plan.outputName);
+  OutputFile file = plan.toStdout ? OutputFile(kStandardOutput) : OutputFile(plan.outputName);
+  PackedOutput output(file, line.coded);
   console::setProgress(line.quiet      ? console::Progress::Off
                        : plan.toStdout ? console::Progress::StandardError
                                        : console::Progress::StandardOutput);
@@ -247,8 +252,8 @@ int pack(const CommandLine& line, const PackPlan& plan) {
         restate && !output.rewritable()
             ? static_cast<std::uint32_t>(readLE32(header.data() + kWavDataSizeOffset))
             : 2 * packedSamples;
-    console::warning(plan.shownInput,
-                     shortInputProblem(layout, held, 2 * packedSamples, headerBytes));
+    console::warning(plan.shownInput, shortInputProblem(layout, held, 2 * packedSamples,
+                                                        headerBytes, plan.outputName));
   }
   if (limited > 0) {
     console::warning(plan.shownInput,

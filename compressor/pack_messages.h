@@ -21,11 +21,14 @@ inline constexpr std::string_view kShortDeclares = " declares ";
 inline constexpr std::string_view kShortHolds = " bytes of audio but holds ";
 inline constexpr std::string_view kShortPacked = "; ";
 inline constexpr std::string_view kShortPackedEnd = " were packed and the stored header says so";
-// Ends the same warning instead when the packed file went to standard
-// output, whose header could not be restated: "...; P were packed, but the
-// header written to standard output declares S".
-inline constexpr std::string_view kShortPackedStdout =
-    " were packed, but the header written to standard output declares ";
+// Ends the same warning instead when the packed file went where its header
+// could not be restated (standard output, a coded file): "...; P were
+// packed, but the header written to OUTPUT declares S".
+inline constexpr std::string_view kShortPackedWrittenTo =
+    " were packed, but the header written to ";
+inline constexpr std::string_view kShortPackedStillDeclares = " declares ";
+// Follows the packed file's name for its coded form (song.SPQ -> song.SPQZ).
+inline constexpr std::string_view kCodedSuffix = "Z";
 // The name stored for audio read from standard input, unless --name gives one.
 inline constexpr std::string_view kStdinStoredName = "stdin.wav";
 
@@ -75,6 +78,8 @@ inline constexpr std::string_view kHelp =
     "  -o, --output NAME  write the packed file to NAME, directories included\n"
     "  -f, --force        write binary data to a terminal all the same\n"
     "  -q, --quiet        no progress marks; warnings and errors still shown\n"
+    "  -z, --coded        write the coded form, NAME.SPQZ, a losslessly coded\n"
+    "                     packed file (spqunpack reads it as the .SPQ file)\n"
     "      --name NAME    the name stored for spqunpack to restore under\n"
     "                     (default: the input name; stdin.wav for \"-\")\n"
     "  -h, --help         show this text\n"

@@ -5,7 +5,7 @@
 namespace spq {
 namespace {
 
-enum class OptionId { Help, Version, Stdout, Output, Force, Quiet, Name };
+enum class OptionId { Help, Version, Stdout, Output, Force, Quiet, Name, Coded };
 
 struct Option {
   std::string_view spelling;
@@ -31,6 +31,8 @@ constexpr std::array kOptions = {
     Option{"-q", OptionId::Quiet, true, true, ""},
     Option{"--quiet", OptionId::Quiet, true, true, ""},
     Option{"--name", OptionId::Name, true, false, "a name"},
+    Option{"-z", OptionId::Coded, true, false, ""},
+    Option{"--coded", OptionId::Coded, true, false, ""},
 };
 
 constexpr std::string_view kEndOfOptions = "--";
@@ -76,6 +78,9 @@ void apply(CommandLine& line, OptionId id, std::string value) {
       break;
     case OptionId::Name:
       line.storedName = std::move(value);
+      break;
+    case OptionId::Coded:
+      line.coded = true;
       break;
   }
 }

@@ -138,6 +138,8 @@ int unpack(const CommandLine& line, const std::string& packedName) {
 
   std::int64_t saturated = 0;
   const packed::Extent restored = restoreBlocks(reader, stored, output, saturated);
+  // A coded file is checked whole, bytes after the blocks restored included.
+  reader.finish();
   console::endProgressLine();
   // The header written first states what was expected; a file that changed
   // while it was read, or a stream that ended early, restores another count.
