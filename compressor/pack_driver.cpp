@@ -131,7 +131,7 @@ int pack(int argc, char** argv, const NameField& nameField, const std::string& p
   const bool canonical = layout.kind == WavLayout::Kind::Canonical;
   const auto header = canonical && layout.complete()
                           ? layout.header
-                          : withDataSize(layout.header, static_cast<std::uint32_t>(2 * total));
+                          : wav::withDataSize(layout.header, static_cast<std::uint32_t>(2 * total));
   const auto headerBytes = serialize(PackedHeader{nameField.bytes(), factor, header});
   output.stream().write(reinterpret_cast<const char*>(headerBytes.data()), headerBytes.size());
   output.check();
@@ -172,7 +172,7 @@ int pack(int argc, char** argv, const NameField& nameField, const std::string& p
   if (packedSamples < total) {
     const PackedHeader restated{
         nameField.bytes(), factor,
-        withDataSize(layout.header, static_cast<std::uint32_t>(2 * packedSamples))};
+        wav::withDataSize(layout.header, static_cast<std::uint32_t>(2 * packedSamples))};
     output.overwrite(0, serialize(restated));
   }
   output.commit();

@@ -15,13 +15,12 @@
 #include <string>
 
 #include "file_reader.h"
+#include "wav_header.h"
 
 namespace spq {
 
 class WAVFile {
  public:
-  static constexpr int kHeaderSize = 44;
-
   // Allocates the buffer of capacity 16-bit values, then opens name for
   // reading (never creating it) and captures the header at offset 0.
   // Throws FileError (Open) carrying name when the file cannot be opened or
@@ -44,10 +43,12 @@ class WAVFile {
   std::int16_t bufferSize() const noexcept { return bufferSize_; }
 
   // The 44 captured bytes in file order.
-  const std::array<std::uint8_t, kHeaderSize>& header() const noexcept { return header_; }
+  const wav::Header& header() const noexcept { return header_; }
 
   // Bytes 40 to 43 of the captured header: the number of bytes of audio data.
-  std::int32_t dataSize() const noexcept;
+  std::int32_t dataSize() const noexcept {
+    return static_cast<std::int32_t>(wav::dataSize(header_));
+  }
   // Absolute byte position of the first data value.
   std::int64_t dataStart() const noexcept { return dataStart_; }
 
@@ -63,8 +64,8 @@ class WAVFile {
   std::int16_t bufferSize_;
   std::unique_ptr<std::uint8_t[]> rawBlock_;  // bytes of one buffer load, before decoding
   FileReader file_;                           // opened after every buffer is allocated
-  std::array<std::uint8_t, kHeaderSize> header_{};
-  std::int64_t dataStart_ = kHeaderSize;
+  wav::Header header_{};
+  std::int64_t dataStart_ = wav::kHeaderSize;
 };
 
 }  // namespace spq

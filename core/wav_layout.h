@@ -10,18 +10,14 @@
 // holds.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
+
+#include "wav_header.h"
 
 namespace spq {
 
 class WAVFile;
-
-inline constexpr int kWavHeaderSize = 44;
-// The part of a format chunk that the canonical header holds: format tag,
-// channels, sample rate, byte rate, block alignment, bits per sample.
-inline constexpr int kFormatBodySize = 16;
 
 struct WavLayout {
   enum class Kind {
@@ -35,8 +31,10 @@ struct WavLayout {
   // The header to store for the file's audio: for a canonical file its own
   // first 44 bytes; otherwise the canonical header made of the format
   // chunk's first 16 bytes, format tag 1, with sizes still to be set
-  // (withDataSize).
-  std::array<std::uint8_t, kWavHeaderSize> header{};
+  // (wav::withDataSize).
+  wav::Header header{};
+  // The first format chunk, when one was found.
+  wav::FormatChunk format;
   std::int64_t dataOffset = 0;     // absolute position of the first audio byte
   std::uint32_t declaredSize = 0;  // the data chunk's size field, in bytes
   std::int64_t heldSize = 0;       // bytes of it that the file holds: at most declaredSize
@@ -66,10 +64,5 @@ WavLayout walkWavLayout(const ReadFileBytes& read, std::int64_t fileSize);
 // the file's size. A canonical file is thus examined without any further
 // read, and a stream without going back.
 WavLayout readWavLayout(WAVFile& reader);
-
-// header with its RIFF size (bytes 4 to 7) and data size (bytes 40 to 43)
-// set for dataBytes of audio: 36 + dataBytes (at most 0xFFFFFFFF) and dataBytes.
-std::array<std::uint8_t, kWavHeaderSize> withDataSize(
-    std::array<std::uint8_t, kWavHeaderSize> header, std::uint32_t dataBytes);
 
 }  // namespace spq

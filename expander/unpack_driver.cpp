@@ -19,7 +19,7 @@
 #include "restored_name.h"
 #include "run_guard.h"
 #include "unpack_messages.h"
-#include "wav_layout.h"
+#include "wav_header.h"
 
 namespace spq {
 namespace {
@@ -50,7 +50,7 @@ int unpack(const std::string& packedName) {
   const auto header =
       extent.complete
           ? stored.wavHeader
-          : withDataSize(stored.wavHeader, static_cast<std::uint32_t>(2 * extent.samples));
+          : wav::withDataSize(stored.wavHeader, static_cast<std::uint32_t>(2 * extent.samples));
 
   OutputFile output(restoredName);
   output.stream().write(reinterpret_cast<const char*>(header.data()), header.size());

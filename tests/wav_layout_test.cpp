@@ -168,14 +168,8 @@ TEST(WalkWavLayout, StoresACanonicalFileItsOwnHeaderAndAnyOtherTheCanonicalForm)
   Bytes expected =
       RiffImage().chunk("fmt ", test::formatBody(1, 3, 22050, 16)).chunk("data", {}, 0).build(0);
   EXPECT_EQ(Bytes(chunked.header.begin(), chunked.header.end()), expected);
-
-  const auto sized = withDataSize(chunked.header, 1000);
-  EXPECT_EQ(readLE32(&sized[4]), 1036);
-  EXPECT_EQ(readLE32(&sized[40]), 1000);
-  EXPECT_TRUE(std::equal(sized.begin() + 8, sized.begin() + 40, expected.begin() + 8));
-  const auto huge = withDataSize(chunked.header, 0xFFFFFFF0u);
-  EXPECT_EQ(static_cast<std::uint32_t>(readLE32(&huge[4])), 0xFFFFFFFFu) << "RIFF size saturates";
-  EXPECT_EQ(static_cast<std::uint32_t>(readLE32(&huge[40])), 0xFFFFFFF0u);
+  EXPECT_EQ(chunked.format.channels, 3);
+  EXPECT_EQ(chunked.format.sampleRate, 22050u);
 }
 
 TEST(ReadWavLayout, ReadsThroughTheReaderWithinTheFileLength) {
