@@ -22,6 +22,7 @@
 #include "packed_format.h"
 #include "packed_header.h"
 #include "packed_name.h"
+#include "refusal.h"
 #include "run_guard.h"
 #include "wav_file.h"
 #include "wav_layout.h"
@@ -95,6 +96,9 @@ Numbers convertNumbers(int argc, char** argv) {
   return numbers;
 }
 
+// Whether samples 16-bit samples can be stated in a packed file's header.
+bool fitsPackedFile(std::int64_t samples) { return samples <= wav::kMaxDataSize / 2; }
+
 // Steps from opening the input to closing the output; what they throw is
 // reported by the caller.
 int pack(int argc, char** argv, const NameField& nameField, const std::string& packedName) {
@@ -111,10 +115,19 @@ int pack(int argc, char** argv, const NameField& nameField, const std::string& p
   const WavLayout layout = readWavLayout(reader);
   if (layout.kind == WavLayout::Kind::NotWav) {
     console::error(pack_messages::kNotRiffWave, input);
+    console::error(notWavDetail(layout, input));
     return kExitFailure;
   }
   if (layout.kind == WavLayout::Kind::NotPcm16) {
     console::error(pack_messages::kNotPcm16, input);
+    console::error(notPcm16Detail(layout, input));
+    return kExitFailure;
+  }
+  // The stored header states the audio's size in 32 bits. A stream's
+  // length is known only once it has been read (below).
+  if (layout.lengthKnown && !fitsPackedFile(layout.heldSamples())) {
+    console::error(pack_messages::kTooLong, input);
+    console::error(tooLongDetail(layout, input, layout.heldSize));
     return kExitFailure;
   }
   OutputFile output(packedName);
@@ -157,6 +170,11 @@ int pack(int argc, char** argv, const NameField& nameField, const std::string& p
     // chunk does; its last block holds what the stream still gave.
     const int delivered = reader.readSamples(position, count);
     if (delivered == 0) break;
+    if (!fitsPackedFile(packedSamples + delivered)) {
+      console::error(pack_messages::kTooLong, input);
+      console::error(tooLongDetail(layout, input, std::nullopt));
+      return kExitFailure;
+    }
     limited +=
         encoder.encodeBlock(std::span(reader.buffer(), static_cast<std::size_t>(delivered)), block);
     // Shown once the block is encoded, before its bytes go out.
@@ -177,7 +195,7 @@ int pack(int argc, char** argv, const NameField& nameField, const std::string& p
   }
   output.commit();
 
-  if (packedSamples < layout.declaredSamples()) {
+  if (packedSamples != layout.declaredSamples()) {
     const std::int64_t held = reader.truncated() ? 2 * packedSamples : layout.heldSize;
     console::warning(
         input, std::string(pack_messages::kShortDeclares) + std::to_string(layout.declaredSize) +

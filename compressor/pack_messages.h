@@ -11,6 +11,7 @@ inline constexpr std::string_view kNotWavFile = "not .wav file";
 // Each is followed by the input name.
 inline constexpr std::string_view kNotRiffWave = "not a WAV file: ";
 inline constexpr std::string_view kNotPcm16 = "not 16-bit PCM: ";
+inline constexpr std::string_view kTooLong = "too long for a packed file: ";
 // Follows "warning: " and the input name.
 inline constexpr std::string_view kNotCanonical =
     " is not laid out as a canonical 44-byte WAV header; only its audio is kept, and its header is "

@@ -36,14 +36,17 @@ class WAVFile {
   // Returns how many of them the file delivered; the rest read as zeros.
   int readSamples(std::int64_t first, int count);
 
-  // Reads count bytes at the absolute byte offset into dest.
-  void readBytes(std::uint8_t* dest, std::int64_t offset, int count);
+  // Reads count bytes at the absolute byte offset into dest; returns how
+  // many the file delivered (the rest read as zeros).
+  int readBytes(std::uint8_t* dest, std::int64_t offset, int count);
 
   const std::int16_t* buffer() const noexcept { return buffer_.get(); }
   std::int16_t bufferSize() const noexcept { return bufferSize_; }
 
-  // The 44 captured bytes in file order.
+  // The 44 captured bytes in file order, and how many of them the file held
+  // (the rest read as zeros).
   const wav::Header& header() const noexcept { return header_; }
+  int headerHeld() const noexcept { return headerHeld_; }
 
   // Bytes 40 to 43 of the captured header: the number of bytes of audio data.
   std::int32_t dataSize() const noexcept {
@@ -65,6 +68,7 @@ class WAVFile {
   std::unique_ptr<std::uint8_t[]> rawBlock_;  // bytes of one buffer load, before decoding
   FileReader file_;                           // opened after every buffer is allocated
   wav::Header header_{};
+  int headerHeld_ = 0;
   std::int64_t dataStart_ = wav::kHeaderSize;
 };
 

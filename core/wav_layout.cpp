@@ -12,6 +12,10 @@ namespace spq {
 namespace {
 
 constexpr int kRiffPreambleSize = 12;  // "RIFF", size, "WAVE"
+// The fixed part of an RF64 file's ds64 chunk, and the 32-bit size that
+// stands for "the ds64 chunk gives it".
+constexpr int kDs64Size = 28;
+constexpr std::uint32_t kUseDs64 = 0xFFFFFFFF;
 
 // Where the canonical layout has its format and data chunks.
 constexpr std::int64_t kCanonicalFormatAt = wav::kFormatIdAt;
@@ -29,34 +33,91 @@ void copyField32(const std::uint8_t* from, wav::Header& header, int at) {
 
 }  // namespace
 
+std::int64_t WavLayout::heldSamples() const noexcept {
+  if (!untilEnd || !lengthKnown) return heldSize / 2;
+  const std::int64_t frameBytes = 2 * std::max<std::int64_t>(format.channels, 1);
+  return heldSize / frameBytes * frameBytes / 2;
+}
+
 WavLayout walkWavLayout(const ReadFileBytes& read, std::int64_t fileSize) {
-  if (fileSize < 0) fileSize = std::numeric_limits<std::int64_t>::max();
   WavLayout layout;
-  // No RIFF WAVE file with a format chunk and a data chunk is shorter.
-  if (fileSize < wav::kHeaderSize) return layout;
+  layout.lengthKnown = fileSize >= 0;
+  if (fileSize < 0) fileSize = std::numeric_limits<std::int64_t>::max();
+  const auto fail = [&layout](WavLayout::Problem problem) {
+    layout.kind = WavLayout::Kind::NotWav;
+    layout.problem = problem;
+    return layout;
+  };
+  const auto noteTag = [&layout](const std::uint8_t* bytes) {
+    std::copy_n(bytes, layout.tag.size(), layout.tag.begin());
+  };
+
   std::array<std::uint8_t, kRiffPreambleSize> preamble{};
-  read(preamble.data(), 0, kRiffPreambleSize);
-  if (!holdsTag(&preamble[0], "RIFF") || !holdsTag(&preamble[8], "WAVE")) return layout;
+  const std::int64_t start = read(
+      preamble.data(), 0, static_cast<int>(std::min<std::int64_t>(fileSize, kRiffPreambleSize)));
+  std::copy(preamble.begin(), preamble.end(), layout.lead.begin());
+  if (start == 0) return fail(WavLayout::Problem::Empty);
+  layout.rf64 = holdsTag(&preamble[0], "RF64") || holdsTag(&preamble[0], "BW64");
+  if (!holdsTag(&preamble[0], "RIFF") && !layout.rf64) {
+    layout.size = start;
+    return fail(WavLayout::Problem::NotRiff);
+  }
+  if (start == kRiffPreambleSize && !holdsTag(&preamble[8], "WAVE")) {
+    noteTag(&preamble[8]);
+    return fail(WavLayout::Problem::NotWave);
+  }
+  // No RIFF WAVE file with a format chunk and a data chunk is shorter.
+  if (fileSize < wav::kHeaderSize || start < kRiffPreambleSize) {
+    layout.size = layout.lengthKnown ? fileSize : start;
+    return fail(WavLayout::Problem::TooShort);
+  }
+  // Where the RIFF chunk ends by its size field (an RF64 file's by its ds64).
+  std::int64_t riffEnd =
+      wav::kChunkHeaderSize + static_cast<std::uint32_t>(readLE32(&preamble[wav::kRiffSizeAt]));
+  std::uint64_t ds64DataSize = 0;
 
   std::int64_t formatAt = -1;
-  for (std::int64_t at = kRiffPreambleSize; at + wav::kChunkHeaderSize <= fileSize;) {
+  std::int64_t at = kRiffPreambleSize;
+  for (; at + wav::kChunkHeaderSize <= fileSize;) {
     std::array<std::uint8_t, wav::kChunkHeaderSize> chunk{};
-    if (!read(chunk.data(), at, wav::kChunkHeaderSize)) return layout;
+    if (read(chunk.data(), at, wav::kChunkHeaderSize) < wav::kChunkHeaderSize) break;
     const auto size = static_cast<std::uint32_t>(readLE32(&chunk[4]));
     const std::int64_t body = at + wav::kChunkHeaderSize;
 
+    if (layout.rf64 && at == kRiffPreambleSize) {
+      // An RF64 file's sizes: the RIFF size, the data size, the sample count
+      // (8 bytes each) and a table of other chunks' sizes, not used here.
+      std::array<std::uint8_t, kDs64Size> ds64{};
+      if (!holdsTag(chunk.data(), "ds64") || size < kDs64Size || body + kDs64Size > fileSize ||
+          read(ds64.data(), body, kDs64Size) < kDs64Size) {
+        return fail(WavLayout::Problem::NoDs64);
+      }
+      if (riffEnd == wav::kChunkHeaderSize + kUseDs64) {
+        constexpr auto kFar = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() -
+                                                         wav::kChunkHeaderSize);
+        riffEnd = wav::kChunkHeaderSize +
+                  static_cast<std::int64_t>(std::min<std::uint64_t>(readLE64(&ds64[0]), kFar));
+      }
+      ds64DataSize = readLE64(&ds64[8]);
+    }
+
     if (holdsTag(chunk.data(), "data")) {
       // A data chunk before any format chunk leaves the samples unknown.
-      if (formatAt < 0) return layout;
+      if (formatAt < 0) return fail(WavLayout::Problem::DataBeforeFormat);
       layout.dataOffset = body;
-      layout.declaredSize = size;
-      layout.heldSize = std::min<std::int64_t>(size, fileSize - body);
+      layout.declaredSize = layout.rf64 && size == kUseDs64 ? ds64DataSize : size;
+      const std::int64_t rest = fileSize - body;
+      // What a recorder leaves when it never came back to write its sizes.
+      layout.untilEnd = layout.declaredSize == 0 && riffEnd <= body && rest > 0;
+      layout.heldSize = layout.untilEnd || layout.declaredSize > static_cast<std::uint64_t>(rest)
+                            ? rest
+                            : static_cast<std::int64_t>(layout.declaredSize);
       if (!layout.format.isPcm16()) {
         layout.kind = WavLayout::Kind::NotPcm16;
         return layout;
       }
       layout.header = wav::canonicalHeader(layout.format);
-      const bool canonical = formatAt == kCanonicalFormatAt &&
+      const bool canonical = !layout.rf64 && formatAt == kCanonicalFormatAt &&
                              layout.format.size == wav::kFormatBodySize &&
                              layout.format.formatTag == wav::kPcmTag && at == kCanonicalDataAt;
       if (canonical) {
@@ -74,17 +135,35 @@ WavLayout walkWavLayout(const ReadFileBytes& read, std::int64_t fileSize) {
     if (holdsTag(chunk.data(), "fmt ") && formatAt < 0) {
       // A format chunk too short for its 16 fields, or cut off by the end of
       // the file, describes nothing.
-      if (size < wav::kFormatBodySize || body + wav::kFormatBodySize > fileSize) return layout;
+      if (size < wav::kFormatBodySize) {
+        layout.size = size;
+        return fail(WavLayout::Problem::ShortFormat);
+      }
+      if (body + wav::kFormatBodySize > fileSize) {
+        noteTag(chunk.data());
+        layout.size = size;
+        layout.at = at;
+        return fail(WavLayout::Problem::ChunkPastEnd);
+      }
       formatAt = at;
       std::array<std::uint8_t, wav::kExtensibleFormatSize> format{};
       const std::int64_t wanted = std::min<std::int64_t>(size, wav::kExtensibleFormatSize);
       const auto held = static_cast<std::size_t>(std::min(wanted, fileSize - body));
-      if (!read(format.data(), body, static_cast<int>(held))) return layout;
+      if (read(format.data(), body, static_cast<int>(held)) < static_cast<std::int64_t>(held)) {
+        break;
+      }
       layout.format = wav::parseFormatChunk(std::span(format.data(), held), size);
     }
-    at = body + size + (size & 1u);
+    const std::int64_t next = body + size + (size & 1u);
+    if (next > fileSize) {
+      noteTag(chunk.data());
+      layout.size = size;
+      layout.at = at;
+      return fail(WavLayout::Problem::ChunkPastEnd);
+    }
+    at = next;
   }
-  return layout;
+  return fail(formatAt < 0 ? WavLayout::Problem::NoFormat : WavLayout::Problem::NoData);
 }
 
 WavLayout readWavLayout(WAVFile& reader) {
@@ -94,12 +173,11 @@ WavLayout readWavLayout(WAVFile& reader) {
         const std::int64_t fromCapture =
             std::clamp<std::int64_t>(wav::kHeaderSize - offset, 0, count);
         if (fromCapture > 0) std::copy_n(captured.begin() + offset, fromCapture, dest);
-        if (count > fromCapture) {
-          reader.readBytes(dest + fromCapture, offset + fromCapture,
-                           static_cast<int>(count - fromCapture));
-        }
-        // Once any read has come up short, the file has ended before here.
-        return !reader.truncated();
+        const std::int64_t capturedHeld =
+            std::clamp<std::int64_t>(reader.headerHeld() - offset, 0, fromCapture);
+        if (count == fromCapture || capturedHeld < fromCapture) return capturedHeld;
+        return fromCapture + reader.readBytes(dest + fromCapture, offset + fromCapture,
+                                              static_cast<int>(count - fromCapture));
       },
       reader.fileSize());
 }

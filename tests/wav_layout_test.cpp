@@ -26,8 +26,9 @@ WavLayout walk(const Bytes& file) {
         // The walk must never ask for bytes beyond the end of the file.
         const bool within = offset >= 0 && offset + count <= static_cast<std::int64_t>(file.size());
         EXPECT_TRUE(within) << "read of " << count << " bytes at " << offset;
-        if (within) std::copy_n(file.begin() + offset, count, dest);
-        return within;
+        if (!within) return std::int64_t{0};
+        std::copy_n(file.begin() + offset, count, dest);
+        return std::int64_t{count};
       },
       static_cast<std::int64_t>(file.size()));
 }

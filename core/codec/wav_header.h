@@ -50,6 +50,9 @@ inline constexpr int kDataSizeAt = 40;
 // header, then the audio.
 inline constexpr std::uint32_t kRiffSizeOverData = kHeaderSize - (kRiffSizeAt + 4);
 
+// The most bytes of audio that the 32-bit data size can state.
+inline constexpr std::int64_t kMaxDataSize = 0xFFFFFFFF;
+
 // A chunk: its 4-byte identifier, its 32-bit size, then its body.
 inline constexpr int kChunkHeaderSize = 8;
 
