@@ -173,6 +173,165 @@ TEST(WalkWavLayout, StoresACanonicalFileItsOwnHeaderAndAnyOtherTheCanonicalForm)
   EXPECT_EQ(chunked.format.sampleRate, 22050u);
 }
 
+// An RF64 file's ds64 chunk: RIFF size, data size, sample count, no table.
+Bytes ds64Body(std::uint64_t riffSize, std::uint64_t dataSize) {
+  Bytes body(28, 0);
+  writeLE64(&body[0], riffSize);
+  writeLE64(&body[8], dataSize);
+  writeLE64(&body[16], dataSize / 2);
+  return body;
+}
+
+Bytes retagged(Bytes file, const char* tag) {
+  std::copy_n(tag, 4, file.begin());
+  return file;
+}
+
+TEST(WalkWavLayout, ReadsCrashedRecordingsToTheEndAndRf64WithItsDs64Sizes) {
+  const Bytes stereo = test::formatBody(1, 2, 8000, 16);
+  const Bytes zeroData{'d', 'a', 't', 'a', 0, 0, 0, 0};
+  Bytes oddTail = kAudio;
+  oddTail.insert(oddTail.end(), {7, 0});  // 14 bytes: 3 whole stereo frames and a half
+  struct Case {
+    const char* what;
+    Bytes file;
+    Kind kind;
+    std::uint64_t declared;
+    std::int64_t held;
+    std::int64_t samples;
+    bool untilEnd = false;
+  };
+  const Case cases[] = {
+      {"data size 0, RIFF size 36: to the end",
+       RiffImage().chunk("fmt ", kMono16).raw(zeroData).raw(kAudio).build(36), Kind::Canonical, 0,
+       12, 6, true},
+      {"RIFF size 0", RiffImage().chunk("fmt ", kMono16).raw(zeroData).raw(kAudio).build(0),
+       Kind::Canonical, 0, 12, 6, true},
+      {"stereo: whole frames only",
+       RiffImage().chunk("fmt ", stereo).raw(zeroData).raw(oddTail).build(36), Kind::Canonical, 0,
+       14, 6, true},
+      {"the RIFF size covers a chunk after the empty data",
+       RiffImage().chunk("fmt ", kMono16).chunk("data", {}).chunk("LIST", kAudio).build(),
+       Kind::Canonical, 0, 0, 0},
+      {"RIFF size 36 and nothing after: an empty file",
+       RiffImage().chunk("fmt ", kMono16).chunk("data", {}).build(36), Kind::Canonical, 0, 0, 0},
+      {"a RIFF size that ends inside the bytes after: no crashed recording",
+       RiffImage().chunk("fmt ", kMono16).raw(zeroData).raw(kAudio).build(38), Kind::Canonical, 0,
+       0, 0},
+      {"RF64, data size from ds64",
+       retagged(RiffImage()
+                    .chunk("ds64", ds64Body(100, 12))
+                    .chunk("fmt ", kMono16)
+                    .chunk("data", kAudio, 0xFFFFFFFF)
+                    .build(0xFFFFFFFF),
+                "RF64"),
+       Kind::Chunked, 12, 12, 6},
+      {"RF64 claiming 4 GiB",
+       retagged(RiffImage()
+                    .chunk("ds64", ds64Body(0, std::uint64_t{1} << 32))
+                    .chunk("fmt ", kMono16)
+                    .chunk("data", kAudio, 0xFFFFFFFF)
+                    .build(0xFFFFFFFF),
+                "RF64"),
+       Kind::Chunked, std::uint64_t{1} << 32, 12, 6},
+      {"RF64, a data chunk with its own size",
+       retagged(RiffImage()
+                    .chunk("ds64", ds64Body(100, 1000))
+                    .chunk("fmt ", kMono16)
+                    .chunk("data", kAudio)
+                    .build(0xFFFFFFFF),
+                "RF64"),
+       Kind::Chunked, 12, 12, 6},
+      {"BW64",
+       retagged(RiffImage()
+                    .chunk("ds64", ds64Body(100, 12))
+                    .chunk("fmt ", kMono16)
+                    .chunk("data", kAudio, 0xFFFFFFFF)
+                    .build(0xFFFFFFFF),
+                "BW64"),
+       Kind::Chunked, 12, 12, 6},
+      {"RF64, ds64 RIFF size before the empty data: to the end",
+       retagged(RiffImage()
+                    .chunk("ds64", ds64Body(10, 0))
+                    .chunk("fmt ", kMono16)
+                    .chunk("data", kAudio, 0xFFFFFFFF)
+                    .build(0xFFFFFFFF),
+                "RF64"),
+       Kind::Chunked, 0, 12, 6, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WavLayout layout = walk(c.file);
+    EXPECT_EQ(layout.kind, c.kind);
+    EXPECT_EQ(layout.declaredSize, c.declared);
+    EXPECT_EQ(layout.heldSize, c.held);
+    EXPECT_EQ(layout.heldSamples(), c.samples);
+    EXPECT_EQ(layout.untilEnd, c.untilEnd);
+    EXPECT_EQ(layout.complete(), c.samples == static_cast<std::int64_t>(c.declared / 2));
+  }
+}
+
+TEST(WalkWavLayout, SaysWhyAFileIsNoWavFile) {
+  using Problem = WavLayout::Problem;
+  const Bytes canonical = test::wavImage({1, 2, 3});
+  struct Case {
+    const char* what;
+    Bytes file;
+    Problem problem;
+    std::string tag = "";
+    std::int64_t size = 0;
+    std::int64_t at = 0;
+  };
+  const Case cases[] = {
+      {"empty", Bytes{}, Problem::Empty},
+      {"two bytes", Bytes{'f', 'L'}, Problem::NotRiff, "", 2},
+      {"FLAC", retagged(canonical, "fLaC"), Problem::NotRiff, "", 12},
+      {"RIFF of 10 bytes", Bytes(canonical.begin(), canonical.begin() + 10), Problem::TooShort, "",
+       10},
+      {"RIFF of 43 bytes", Bytes(canonical.begin(), canonical.begin() + 43), Problem::TooShort, "",
+       43},
+      {"AVI",
+       [&] {
+         Bytes b = canonical;
+         std::copy_n("AVI ", 4, b.begin() + 8);
+         return b;
+       }(),
+       Problem::NotWave, "AVI "},
+      {"RF64 without ds64", retagged(canonical, "RF64"), Problem::NoDs64},
+      {"a short format chunk",
+       RiffImage()
+           .chunk("fmt ", Bytes(14, 0))
+           .chunk("data", kAudio)
+           .chunk("pad ", Bytes(8, 0))
+           .build(),
+       Problem::ShortFormat, "", 14},
+      {"data first", RiffImage().chunk("data", kAudio).chunk("fmt ", kMono16).build(),
+       Problem::DataBeforeFormat},
+      {"a chunk past the end",
+       RiffImage()
+           .chunk("fmt ", kMono16)
+           .chunk("LIST", Bytes(4, 'l'), 0xFFFFFFF0)
+           .chunk("data", kAudio)
+           .build(),
+       Problem::ChunkPastEnd, "LIST", 0xFFFFFFF0, 36},
+      {"a format chunk past the end",
+       RiffImage().raw({'f', 'm', 't', ' ', 16, 0, 0, 0}).raw(Bytes(32, 0)).build(),
+       Problem::NoData},
+      {"no format chunk", RiffImage().chunk("JUNK", Bytes(40, 0)).build(), Problem::NoFormat},
+      {"no data chunk", RiffImage().chunk("fmt ", kMono16).chunk("LIST", Bytes(40, 'l')).build(),
+       Problem::NoData},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WavLayout layout = walk(c.file);
+    EXPECT_EQ(layout.kind, Kind::NotWav);
+    EXPECT_EQ(layout.problem, c.problem);
+    if (!c.tag.empty()) EXPECT_EQ(std::string(layout.tag.begin(), layout.tag.end()), c.tag);
+    EXPECT_EQ(layout.size, c.size);
+    EXPECT_EQ(layout.at, c.at);
+  }
+}
+
 TEST(ReadWavLayout, ReadsThroughTheReaderWithinTheFileLength) {
   const Bytes file = RiffImage()
                          .chunk("fmt ", kMono16)
