@@ -326,7 +326,9 @@ TEST(WalkWavLayout, SaysWhyAFileIsNoWavFile) {
     const WavLayout layout = walk(c.file);
     EXPECT_EQ(layout.kind, Kind::NotWav);
     EXPECT_EQ(layout.problem, c.problem);
-    if (!c.tag.empty()) EXPECT_EQ(std::string(layout.tag.begin(), layout.tag.end()), c.tag);
+    if (!c.tag.empty()) {
+      EXPECT_EQ(std::string(layout.tag.begin(), layout.tag.end()), c.tag);
+    }
     EXPECT_EQ(layout.size, c.size);
     EXPECT_EQ(layout.at, c.at);
   }
