@@ -187,6 +187,19 @@ Bytes retagged(Bytes file, const char* tag) {
   return file;
 }
 
+// An RF64 file (or one of the form tag): a ds64 chunk of riffSize and
+// dataSize, a mono format chunk, and a data chunk of kAudio whose own size
+// field is dataField.
+Bytes rf64File(std::uint64_t riffSize, std::uint64_t dataSize, std::uint32_t dataField = 0xFFFFFFFF,
+               const char* tag = "RF64") {
+  return retagged(RiffImage()
+                      .chunk("ds64", ds64Body(riffSize, dataSize))
+                      .chunk("fmt ", kMono16)
+                      .chunk("data", kAudio, dataField)
+                      .build(0xFFFFFFFF),
+                  tag);
+}
+
 TEST(WalkWavLayout, ReadsCrashedRecordingsToTheEndAndRf64WithItsDs64Sizes) {
   const Bytes stereo = test::formatBody(1, 2, 8000, 16);
   const Bytes zeroData{'d', 'a', 't', 'a', 0, 0, 0, 0};
@@ -218,46 +231,13 @@ TEST(WalkWavLayout, ReadsCrashedRecordingsToTheEndAndRf64WithItsDs64Sizes) {
       {"a RIFF size that ends inside the bytes after: no crashed recording",
        RiffImage().chunk("fmt ", kMono16).raw(zeroData).raw(kAudio).build(38), Kind::Canonical, 0,
        0, 0},
-      {"RF64, data size from ds64",
-       retagged(RiffImage()
-                    .chunk("ds64", ds64Body(100, 12))
-                    .chunk("fmt ", kMono16)
-                    .chunk("data", kAudio, 0xFFFFFFFF)
-                    .build(0xFFFFFFFF),
-                "RF64"),
-       Kind::Chunked, 12, 12, 6},
-      {"RF64 claiming 4 GiB",
-       retagged(RiffImage()
-                    .chunk("ds64", ds64Body(0, std::uint64_t{1} << 32))
-                    .chunk("fmt ", kMono16)
-                    .chunk("data", kAudio, 0xFFFFFFFF)
-                    .build(0xFFFFFFFF),
-                "RF64"),
-       Kind::Chunked, std::uint64_t{1} << 32, 12, 6},
-      {"RF64, a data chunk with its own size",
-       retagged(RiffImage()
-                    .chunk("ds64", ds64Body(100, 1000))
-                    .chunk("fmt ", kMono16)
-                    .chunk("data", kAudio)
-                    .build(0xFFFFFFFF),
-                "RF64"),
-       Kind::Chunked, 12, 12, 6},
-      {"BW64",
-       retagged(RiffImage()
-                    .chunk("ds64", ds64Body(100, 12))
-                    .chunk("fmt ", kMono16)
-                    .chunk("data", kAudio, 0xFFFFFFFF)
-                    .build(0xFFFFFFFF),
-                "BW64"),
-       Kind::Chunked, 12, 12, 6},
-      {"RF64, ds64 RIFF size before the empty data: to the end",
-       retagged(RiffImage()
-                    .chunk("ds64", ds64Body(10, 0))
-                    .chunk("fmt ", kMono16)
-                    .chunk("data", kAudio, 0xFFFFFFFF)
-                    .build(0xFFFFFFFF),
-                "RF64"),
-       Kind::Chunked, 0, 12, 6, true},
+      {"RF64, data size from ds64", rf64File(100, 12), Kind::Chunked, 12, 12, 6},
+      {"RF64 claiming 4 GiB", rf64File(0, std::uint64_t{1} << 32), Kind::Chunked,
+       std::uint64_t{1} << 32, 12, 6},
+      {"RF64, a data chunk with its own size", rf64File(100, 1000, 12), Kind::Chunked, 12, 12, 6},
+      {"BW64", rf64File(100, 12, 0xFFFFFFFF, "BW64"), Kind::Chunked, 12, 12, 6},
+      {"RF64, ds64 RIFF size before the empty data: to the end", rf64File(10, 0), Kind::Chunked, 0,
+       12, 6, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
