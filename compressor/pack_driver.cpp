@@ -29,6 +29,7 @@
 #include "packed_name.h"
 #include "packed_output.h"
 #include "printable_name.h"
+#include "refusal.h"
 #include "run_guard.h"
 #include "wav_file.h"
 #include "wav_layout.h"
@@ -103,6 +104,9 @@ Numbers convertNumbers(const std::vector<std::string>& positional) {
   return numbers;
 }
 
+// Whether samples 16-bit samples can be stated in a packed file's header.
+bool fitsPackedFile(std::int64_t samples) { return samples <= wav::kMaxDataSize / 2; }
+
 // What one run packs, from where to where, decided from the command line
 // before any file is touched.
 struct PackPlan {
@@ -172,10 +176,19 @@ int pack(const CommandLine& line, const PackPlan& plan) {
   const WavLayout layout = readWavLayout(reader);
   if (layout.kind == WavLayout::Kind::NotWav) {
     console::error(pack_messages::kNotRiffWave, plan.shownInput);
+    console::error(notWavDetail(layout, input));
     return kExitFailure;
   }
   if (layout.kind == WavLayout::Kind::NotPcm16) {
     console::error(pack_messages::kNotPcm16, plan.shownInput);
+    console::error(notPcm16Detail(layout, input));
+    return kExitFailure;
+  }
+  // The stored header states the audio's size in 32 bits. A stream's
+  // length is known only once it has been read (below).
+  if (layout.lengthKnown && !fitsPackedFile(layout.heldSamples())) {
+    console::error(pack_messages::kTooLong, plan.shownInput);
+    console::error(tooLongDetail(layout, input, layout.heldSize));
     return kExitFailure;
   }
   OutputFile file = plan.toStdout ? OutputFile(kStandardOutput) : OutputFile(plan.outputName);
@@ -196,7 +209,7 @@ int pack(const CommandLine& line, const PackPlan& plan) {
   const bool canonical = layout.kind == WavLayout::Kind::Canonical;
   const auto header = canonical && layout.complete()
                           ? layout.header
-                          : withDataSize(layout.header, static_cast<std::uint32_t>(2 * total));
+                          : wav::withDataSize(layout.header, static_cast<std::uint32_t>(2 * total));
   output.write(serialize(PackedHeader{plan.nameField.bytes(), factor, header}));
 
   if (!canonical) console::warning(plan.shownInput, pack_messages::kNotCanonical);
@@ -224,6 +237,11 @@ int pack(const CommandLine& line, const PackPlan& plan) {
     // chunk does; its last block holds what the stream still gave.
     const int delivered = reader.readSamples(position, count);
     if (delivered == 0) break;
+    if (!fitsPackedFile(packedSamples + delivered)) {
+      console::error(pack_messages::kTooLong, input);
+      console::error(tooLongDetail(layout, input, std::nullopt));
+      return kExitFailure;
+    }
     limited +=
         encoder.encodeBlock(std::span(reader.buffer(), static_cast<std::size_t>(delivered)), block);
     // Shown once the block is encoded, before its bytes go out.
@@ -240,18 +258,16 @@ int pack(const CommandLine& line, const PackPlan& plan) {
   if (restate && output.rewritable()) {
     const PackedHeader restated{
         plan.nameField.bytes(), factor,
-        withDataSize(layout.header, static_cast<std::uint32_t>(2 * packedSamples))};
+        wav::withDataSize(layout.header, static_cast<std::uint32_t>(2 * packedSamples))};
     output.overwrite(0, serialize(restated));
   }
   output.commit();
 
-  if (packedSamples < layout.declaredSamples()) {
+  if (packedSamples != layout.declaredSamples()) {
     const std::int64_t held = reader.truncated() ? 2 * packedSamples : layout.heldSize;
     // The data size in the header written, when it could not be restated.
     const std::int64_t headerBytes =
-        restate && !output.rewritable()
-            ? static_cast<std::uint32_t>(readLE32(header.data() + kWavDataSizeOffset))
-            : 2 * packedSamples;
+        restate && !output.rewritable() ? wav::dataSize(header) : 2 * packedSamples;
     console::warning(plan.shownInput, shortInputProblem(layout, held, 2 * packedSamples,
                                                         headerBytes, plan.outputName));
   }

@@ -11,6 +11,7 @@ inline constexpr std::string_view kNotWavFile = "not .wav file";
 // Each is followed by the input name.
 inline constexpr std::string_view kNotRiffWave = "not a WAV file: ";
 inline constexpr std::string_view kNotPcm16 = "not 16-bit PCM: ";
+inline constexpr std::string_view kTooLong = "too long for a packed file: ";
 // Follows "warning: " and the input name.
 inline constexpr std::string_view kNotCanonical =
     " is not laid out as a canonical 44-byte WAV header; only its audio is kept, and its header is "
@@ -111,13 +112,18 @@ inline constexpr std::string_view kHelp =
     "bits. A file in any layout but the canonical 44-byte header keeps only its\n"
     "audio, and its header is stored in canonical form (a warning says so).\n"
     "Refused, with nothing created: no RIFF WAVE file or no fmt or data chunk\n"
-    "(\"not a WAV file\"), other samples such as 8, 24 or 32 bits, float, A-law\n"
-    "or MP3 (\"not 16-bit PCM\"). Convert such a file first, for example with\n"
-    "  sox in.wav -b 16 -e signed-integer out.wav\n"
-    "  ffmpeg -i in.wav -c:a pcm_s16le out.wav\n"
+    "(\"not a WAV file\"), other samples such as 8, 24 or 32 bits, float, A-law,\n"
+    "mu-law, ADPCM or MP3 (\"not 16-bit PCM\"), more than 0xFFFFFFFF bytes of audio\n"
+    "(\"too long for a packed file\"). A second line says what was found and\n"
+    "what to run, for example\n"
+    "  it holds 24-bit integer PCM; convert it with: sox in.wav -b 16 -e\n"
+    "  signed-integer in-16bit.wav\n"
+    "(ffmpeg -i in.wav -c:a pcm_s16le in-16bit.wav where sox cannot convert).\n"
     "A file that holds less audio than its header declares (cut short, or\n"
     "written to a pipe) is packed as far as it goes, with a warning, and the\n"
-    "stored header states what was packed.\n"
+    "stored header states what was packed. So is a crashed recording (data size\n"
+    "0, RIFF size ending before the data): its whole frames to the end of the\n"
+    "file. RF64 files are read with their ds64 sizes.\n"
     "\n"
     "Progress: one '*' per block on standard output (on standard error when the\n"
     "packed file goes to standard output; none with -q).\n"
@@ -133,12 +139,12 @@ inline constexpr std::string_view kHelp =
     "denied, No space left on device, File too large (ulimit -f), ...\n"
     "\n"
     "Exit status: 0 when the file was packed (warnings included), 1 on a usage\n"
-    "error, a name without '.', a file that is no 16-bit PCM WAV file, a file\n"
-    "that cannot be opened, read or written, an output that would overwrite the\n"
-    "input, a terminal as standard input or (without -f) standard output for\n"
-    "the packed file, a faulty option, or lack of memory. Ended by a signal\n"
-    "that would end it (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, the\n"
-    "real-time signals, ...), it removes its unfinished file and ends by that\n"
-    "signal.";
+    "error, a name without '.', a file that is no 16-bit PCM WAV file or is too\n"
+    "long for a packed file, a file that cannot be opened, read or written, an\n"
+    "output that would overwrite the input, a terminal as standard input or\n"
+    "(without -f) standard output for the packed file, a faulty option, or lack\n"
+    "of memory. Ended by a signal that would end it (SIGINT, SIGTERM, SIGHUP,\n"
+    "SIGQUIT, SIGUSR1, the real-time signals, ...), it removes its unfinished\n"
+    "file and ends by that signal.";
 
 }  // namespace spq::pack_messages

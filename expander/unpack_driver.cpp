@@ -25,7 +25,7 @@
 #include "restored_name.h"
 #include "run_guard.h"
 #include "unpack_messages.h"
-#include "wav_layout.h"
+#include "wav_header.h"
 
 namespace spq {
 namespace {
@@ -54,11 +54,10 @@ Destination destinationFor(const CommandLine& line, const PackedHeader& stored) 
 // What the restored file's header says of its audio: the stored header when
 // every declared sample comes from a block wholly present, otherwise the
 // same with the sizes of the samples written.
-std::array<std::uint8_t, packed::kWavHeaderSize> restoredHeader(const PackedHeader& stored,
-                                                                const packed::Extent& extent) {
+wav::Header restoredHeader(const PackedHeader& stored, const packed::Extent& extent) {
   return extent.complete
              ? stored.wavHeader
-             : withDataSize(stored.wavHeader, static_cast<std::uint32_t>(2 * extent.samples));
+             : wav::withDataSize(stored.wavHeader, static_cast<std::uint32_t>(2 * extent.samples));
 }
 
 // Decodes the blocks in order until the data ends or every declared block
