@@ -19,7 +19,6 @@
 #include "console.h"
 #include "decimal_number.h"
 #include "info_options.h"
-#include "le_bytes.h"
 #include "messages.h"
 #include "name_field.h"
 #include "output_file.h"
@@ -238,7 +237,7 @@ int pack(const CommandLine& line, const PackPlan& plan) {
     const int delivered = reader.readSamples(position, count);
     if (delivered == 0) break;
     if (!fitsPackedFile(packedSamples + delivered)) {
-      console::error(pack_messages::kTooLong, input);
+      console::error(pack_messages::kTooLong, plan.shownInput);
       console::error(tooLongDetail(layout, input, std::nullopt));
       return kExitFailure;
     }
