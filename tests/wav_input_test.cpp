@@ -7,7 +7,6 @@
 // frame count. A refused one must leave nothing behind. No file of a few
 // kilobytes may make either program write more than a few kilobytes.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,9 +17,9 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "fifo_holding.h"
 #include "file_bytes.h"
 #include "le_bytes.h"
 #include "riff_image.h"
@@ -515,12 +514,10 @@ TEST(WavInput, AStreamThatEndsEarlyIsPackedAsFarAsItGoesWithItsHeaderRestated) {
   std::vector<std::int16_t> samples(1300);
   for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(7 * i);
   test::TempDir dir;
-  ASSERT_EQ(mkfifo(dir.file("in.wav").c_str(), 0600), 0);
-  // The writer opens the FIFO only once the program opens it for reading.
-  std::thread writer([&] { test::writeFile(dir.file("in.wav"), test::wavImage(samples, -4096)); });
-  const test::ProgramResult pack =
-      test::runProgram(test::kSpqpack, {"in.wav"}, {.workingDirectory = dir.path()});
-  writer.join();
+  const test::ProgramResult pack = [&] {
+    const test::FifoHolding fifo(dir.file("in.wav"), test::wavImage(samples, -4096));
+    return test::runProgram(test::kSpqpack, {"in.wav"}, {.workingDirectory = dir.path()});
+  }();
   EXPECT_EQ(pack.status, 0);
   EXPECT_EQ(pack.out, "***\n");
   EXPECT_EQ(pack.err, packShort("in.wav", 0xFFFFF000, 2600));
@@ -556,11 +553,10 @@ TEST(WavInput, AStreamIsWalkedChunkByChunkWithoutGoingBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     test::TempDir dir;
-    ASSERT_EQ(mkfifo(dir.file("in.wav").c_str(), 0600), 0);
-    std::thread writer([&] { test::writeFile(dir.file("in.wav"), c.stream); });
-    const test::ProgramResult pack =
-        test::runProgram(test::kSpqpack, {"in.wav"}, {.workingDirectory = dir.path()});
-    writer.join();
+    const test::ProgramResult pack = [&] {
+      const test::FifoHolding fifo(dir.file("in.wav"), c.stream);
+      return test::runProgram(test::kSpqpack, {"in.wav"}, {.workingDirectory = dir.path()});
+    }();
     EXPECT_EQ(pack.status, c.status);
     EXPECT_EQ(pack.out, c.out);
     EXPECT_EQ(pack.err, c.err);
