@@ -13,35 +13,17 @@
 #include "block_encoder.h"
 #include "coded_decoder.h"
 #include "coded_encoder.h"
+#include "memory_stream.h"
 #include "packed_format.h"
 #include "packed_header.h"
 
 namespace spq::bench {
 namespace {
 
+using coded::MemorySink;
+using coded::MemorySource;
+
 constexpr int kBlocks = 2000;  // about 23 s of mono audio
-
-class MemorySink : public coded::ByteSink {
- public:
-  void write(std::span<const std::uint8_t> bytes) override {
-    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
-  }
-  std::vector<std::uint8_t> bytes_;
-};
-
-class MemorySource : public coded::ByteSource {
- public:
-  explicit MemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  std::size_t read(std::span<std::uint8_t> into) override {
-    const std::size_t n = std::min(into.size(), bytes_.size());
-    std::copy_n(bytes_.begin(), n, into.begin());
-    bytes_ = bytes_.subspan(n);
-    return n;
-  }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-};
 
 // A packed file of chords with a decaying envelope and some noise.
 std::vector<std::uint8_t> packedFile(double factor) {
@@ -75,12 +57,12 @@ void BM_CodedEncode(benchmark::State& state) {
   std::size_t coded = 0;
   for (auto _ : state) {
     MemorySink sink;
-    sink.bytes_.reserve(packed.size());
+    sink.bytes().reserve(packed.size());
     coded::CodedEncoder encoder(sink);
     encoder.write(packed);
     encoder.finish();
-    coded = sink.bytes_.size();
-    benchmark::DoNotOptimize(sink.bytes_.data());
+    coded = sink.bytes().size();
+    benchmark::DoNotOptimize(sink.bytes().data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * packed.size()));
   state.counters["coded/packed"] = static_cast<double>(coded) / static_cast<double>(packed.size());
@@ -95,7 +77,7 @@ void BM_CodedDecode(benchmark::State& state) {
   encoder.finish();
   std::vector<std::uint8_t> buffer(64 * 1024);
   for (auto _ : state) {
-    MemorySource source(sink.bytes_);
+    MemorySource source(sink.bytes());
     coded::CodedDecoder decoder(source);
     while (decoder.read(buffer) > 0) benchmark::DoNotOptimize(buffer.data());
   }

@@ -21,7 +21,6 @@
 #include "console.h"
 #include "decimal_number.h"
 #include "info_options.h"
-#include "le_bytes.h"
 #include "messages.h"
 #include "name_field.h"
 #include "output_file.h"
@@ -29,7 +28,9 @@
 #include "packed_format.h"
 #include "packed_header.h"
 #include "packed_name.h"
+#include "packed_output.h"
 #include "printable_name.h"
+#include "refusal.h"
 #include "run_guard.h"
 #include "thread_count.h"
 #include "wav_file.h"
@@ -102,6 +103,9 @@ Numbers convertNumbers(const std::vector<std::string>& positional) {
   return numbers;
 }
 
+// Whether samples 16-bit samples can be stated in a packed file's header.
+bool fitsPackedFile(std::int64_t samples) { return samples <= wav::kMaxDataSize / 2; }
+
 // What one run packs, from where to where, decided from the command line
 // before any file is touched.
 struct PackPlan {
@@ -127,40 +131,50 @@ std::variant<PackPlan, std::string_view> planPack(const CommandLine& line) {
   } else if (line.outputName) {
     plan.outputName = *line.outputName;
   } else if (const std::optional<std::string> packedName = packedNameFor(input)) {
-    plan.outputName = *packedName;
+    // The coded form's name is the packed file's with its own extension.
+    plan.outputName =
+        line.coded ? *packedName + std::string(pack_messages::kCodedSuffix) : *packedName;
   } else {
     return pack_messages::kNotWavFile;
   }
   return plan;
 }
 
-// What examining the input found: its layout, or the refusal to pack it
-// (a message and the name it is about).
+// What examining the input found: its layout, or the refusal to pack it (a
+// message, the name it is about, and the line that says why).
 struct Refusal {
   std::string_view message;
   std::string name;
+  std::string detail;  // none when empty
 };
 
 // The layout of the input that reader opened, or why it is not packed.
 // Examined before the output exists, so a refused input leaves nothing.
 std::variant<WavLayout, Refusal> examineInput(const PackPlan& plan, WAVFile& reader) {
+  const std::string& input = plan.input;
   // Saving the output replaces the file of its name; when that is the input,
   // that would lose the very data to be packed.
-  if (plan.toStdout ? isStandardOutput(plan.input) : isSameFile(plan.input, plan.outputName)) {
-    return Refusal{messages::kWouldOverwriteInput, plan.outputName};
+  if (plan.toStdout ? isStandardOutput(input) : isSameFile(input, plan.outputName)) {
+    return Refusal{messages::kWouldOverwriteInput, plan.outputName, {}};
   }
   const WavLayout layout = readWavLayout(reader);
   if (layout.kind == WavLayout::Kind::NotWav) {
-    return Refusal{pack_messages::kNotRiffWave, plan.shownInput};
+    return Refusal{pack_messages::kNotRiffWave, plan.shownInput, notWavDetail(layout, input)};
   }
   if (layout.kind == WavLayout::Kind::NotPcm16) {
-    return Refusal{pack_messages::kNotPcm16, plan.shownInput};
+    return Refusal{pack_messages::kNotPcm16, plan.shownInput, notPcm16Detail(layout, input)};
+  }
+  // The stored header states the audio's size in 32 bits. A stream's
+  // length is known only once it has been read (packBlocks).
+  if (layout.lengthKnown && !fitsPackedFile(layout.heldSamples())) {
+    return Refusal{pack_messages::kTooLong, plan.shownInput,
+                   tooLongDetail(layout, input, layout.heldSize)};
   }
   return layout;
 }
 
-// The packed file's output, with the progress sent where it does not mix
-// with it.
+// The file that the packed bytes go to, with the progress sent where it
+// does not mix with it.
 OutputFile openOutput(const CommandLine& line, const PackPlan& plan) {
   console::setProgress(line.quiet      ? console::Progress::Off
                        : plan.toStdout ? console::Progress::StandardError
@@ -170,18 +184,18 @@ OutputFile openOutput(const CommandLine& line, const PackPlan& plan) {
 
 // The WAV header stored for packedSamples: a canonical, complete file
 // keeps its header byte for byte; any other header states what was packed.
-std::array<std::uint8_t, packed::kWavHeaderSize> storedWavHeader(const WavLayout& layout,
-                                                                 std::int64_t packedSamples) {
+wav::Header storedWavHeader(const WavLayout& layout, std::int64_t packedSamples) {
   const bool whole = layout.kind == WavLayout::Kind::Canonical && layout.complete() &&
                      packedSamples == layout.heldSamples();
   return whole ? layout.header
-               : withDataSize(layout.header, static_cast<std::uint32_t>(2 * packedSamples));
+               : wav::withDataSize(layout.header, static_cast<std::uint32_t>(2 * packedSamples));
 }
 
 // What packing the blocks gave.
 struct PackedBlocks {
   std::int64_t samples = 0;  // samples packed
   std::int64_t limited = 0;  // coefficient parts limited to +-32767, over all blocks
+  bool tooLong = false;      // a stream went on beyond what a packed file can state
 };
 
 // One batch of blocks in flight: the samples read and the blocks encoded.
@@ -199,10 +213,10 @@ struct EncodingRing {
   std::vector<std::unique_ptr<BlockEncoder>> encoders;
 };
 
-void encodeBatch(void* context, int worker, int slot) noexcept {
+void encodeBatch(void* context, int coder, int slot) noexcept {
   EncodingRing& ring = *static_cast<EncodingRing*>(context);
   PackBatch& batch = ring.batches[static_cast<std::size_t>(slot)];
-  BlockEncoder& encoder = *ring.encoders[static_cast<std::size_t>(worker)];
+  BlockEncoder& encoder = *ring.encoders[static_cast<std::size_t>(coder)];
   batch.limited = 0;
   for (int b = 0; b < batch.blocks; ++b) {
     const auto i = static_cast<std::size_t>(b);
@@ -213,12 +227,13 @@ void encodeBatch(void* context, int worker, int slot) noexcept {
 }
 
 // Reads the input's samples from the data chunk's first byte on, in blocks
-// of 512, encodes them on threads worker threads (none: on this one) and
-// writes them in order, each after its progress mark. Only a stream, whose
-// length was not known, can end before its data chunk does; its last block
-// holds what the stream still gave.
+// of 512, encodes them on up to threads worker threads (none: on this one)
+// and writes them in order, each after its progress mark. Only a stream,
+// whose length was not known, can end before its data chunk does; its last
+// block holds what the stream still gave. Reading stops before a block that
+// would take the packed samples beyond what the header can state.
 PackedBlocks packBlocks(WAVFile& reader, const WavLayout& layout, double redparam, double factor,
-                        int threads, OutputFile& output) {
+                        int threads, PackedOutput& output) {
   // The reader's data start moves to the data chunk's first byte, wherever
   // the chunks put it (never before byte 44: the format chunk comes first).
   if (layout.dataOffset != reader.dataStart()) reader.startDataAt(layout.dataOffset);
@@ -247,7 +262,8 @@ PackedBlocks packBlocks(WAVFile& reader, const WavLayout& layout, double redpara
       const auto count =
           static_cast<int>(std::min<std::int64_t>(packed::kBlockSize, total - position));
       const int delivered = reader.readSamples(position, count);
-      if (delivered == 0) {
+      if (delivered == 0 || !fitsPackedFile(position + delivered)) {
+        result.tooLong = delivered != 0;
         ended = true;
         break;
       }
@@ -276,7 +292,7 @@ PackedBlocks packBlocks(WAVFile& reader, const WavLayout& layout, double redpara
 // Writes the packed header, which states the samples the file holds up to
 // the declared size, and warns of the layout, the stored name and the
 // arguments.
-void startPackedFile(OutputFile& output, const PackPlan& plan, const WavLayout& layout,
+void startPackedFile(PackedOutput& output, const PackPlan& plan, const WavLayout& layout,
                      const Numbers& numbers) {
   output.write(serialize(PackedHeader{plan.nameField.bytes(), numbers.factor,
                                       storedWavHeader(layout, layout.heldSamples())}));
@@ -292,32 +308,34 @@ void startPackedFile(OutputFile& output, const PackPlan& plan, const WavLayout& 
 
 // Restates the header when a stream ended before its data chunk did (the
 // header written first still states the size it declared) and saves the
-// output. Returns whether the header went out stating more than was packed:
-// standard output cannot be rewritten, and the warning says so instead.
-bool finishPackedFile(OutputFile& output, const PackPlan& plan, const WavLayout& layout,
-                      double factor, const PackedBlocks& blocks) {
+// output. Returns the data size that the header written states: the bytes
+// packed, unless it could not be restated (standard output, the coded
+// form), and the warning says so instead.
+std::int64_t finishPackedFile(PackedOutput& output, const PackPlan& plan, const WavLayout& layout,
+                              double factor, const PackedBlocks& blocks) {
   const bool restate = blocks.samples < layout.heldSamples();
   if (restate && output.rewritable()) {
     output.overwrite(0, serialize(PackedHeader{plan.nameField.bytes(), factor,
                                                storedWavHeader(layout, blocks.samples)}));
   }
   output.commit();
-  return restate && !output.rewritable();
+  return restate && !output.rewritable()
+             ? wav::dataSize(storedWavHeader(layout, layout.heldSamples()))
+             : 2 * blocks.samples;
 }
 
-// The warnings about what was packed: less than declared, and limited parts.
+// The warnings about what was packed: other than declared, and limited
+// parts.
 void warnOfPacked(const PackPlan& plan, const WavLayout& layout, const WAVFile& reader,
-                  const PackedBlocks& blocks, bool headerOverstates) {
+                  const PackedBlocks& blocks, std::int64_t statedBytes) {
   const std::int64_t packedBytes = 2 * blocks.samples;
-  if (blocks.samples < layout.declaredSamples()) {
+  if (blocks.samples != layout.declaredSamples()) {
     const std::int64_t declared = layout.declaredSize;
     const std::int64_t held = reader.truncated() ? packedBytes : layout.heldSize;
-    if (headerOverstates) {
-      const auto header = storedWavHeader(layout, layout.heldSamples());
-      const std::int64_t stated =
-          static_cast<std::uint32_t>(readLE32(header.data() + kWavDataSizeOffset));
-      console::warning(plan.shownInput, pack_messages::shortInputOnStandardOutput(
-                                            declared, held, packedBytes, stated));
+    if (statedBytes != packedBytes) {
+      console::warning(plan.shownInput, pack_messages::shortInputUnrestated(
+                                            declared, held, packedBytes,
+                                            printableName(plan.outputName), statedBytes));
     } else {
       console::warning(plan.shownInput, pack_messages::shortInput(declared, held, packedBytes));
     }
@@ -334,19 +352,26 @@ int pack(const CommandLine& line, const PackPlan& plan) {
   const auto examined = examineInput(plan, reader);
   if (const auto* refusal = std::get_if<Refusal>(&examined)) {
     console::error(refusal->message, refusal->name);
+    if (!refusal->detail.empty()) console::error(refusal->detail);
     return kExitFailure;
   }
   const WavLayout& layout = std::get<WavLayout>(examined);
-  OutputFile output = openOutput(line, plan);
+  OutputFile file = openOutput(line, plan);
+  PackedOutput output(file, line.coded);
   // Converted only once the output exists; no conversion can fail. The
   // factor is settled here, before anything is written.
   const Numbers numbers = convertNumbers(line.positional);
   startPackedFile(output, plan, layout, numbers);
   const PackedBlocks blocks = packBlocks(reader, layout, numbers.redparam, numbers.factor,
                                          requestedThreads(line.threads), output);
+  if (blocks.tooLong) {
+    console::error(pack_messages::kTooLong, plan.shownInput);
+    console::error(tooLongDetail(layout, plan.input, std::nullopt));
+    return kExitFailure;
+  }
   console::endProgressLine();
-  const bool headerOverstates = finishPackedFile(output, plan, layout, numbers.factor, blocks);
-  warnOfPacked(plan, layout, reader, blocks, headerOverstates);
+  const std::int64_t statedBytes = finishPackedFile(output, plan, layout, numbers.factor, blocks);
+  warnOfPacked(plan, layout, reader, blocks, statedBytes);
   return kExitSuccess;
 }
 

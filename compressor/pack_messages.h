@@ -13,11 +13,12 @@ inline constexpr std::string_view kNotWavFile = "not .wav file";
 // Each is followed by the input name.
 inline constexpr std::string_view kNotRiffWave = "not a WAV file: ";
 inline constexpr std::string_view kNotPcm16 = "not 16-bit PCM: ";
+inline constexpr std::string_view kTooLong = "too long for a packed file: ";
 // Follows "warning: " and the input name.
 inline constexpr std::string_view kNotCanonical =
     " is not laid out as a canonical 44-byte WAV header; only its audio is kept, and its header is "
     "stored in canonical form";
-// Follow "warning: " and the input name, for an input that holds less
+// Follow "warning: " and the input name, for an input that holds other
 // audio than its data chunk declares: the declared and held bytes, those
 // packed, and what the stored header says of them.
 inline std::string shortInput(std::int64_t declared, std::int64_t held, std::int64_t packed) {
@@ -25,15 +26,19 @@ inline std::string shortInput(std::int64_t declared, std::int64_t held, std::int
          std::to_string(held) + "; " + std::to_string(packed) +
          " were packed and the stored header says so";
 }
-// The same when the packed file went to standard output, whose header
-// could not be restated and still states stated bytes.
-inline std::string shortInputOnStandardOutput(std::int64_t declared, std::int64_t held,
-                                              std::int64_t packed, std::int64_t stated) {
+// The same when the packed file went where its header could not be
+// restated (standard output, a coded file), shown as writtenTo, and still
+// states stated bytes.
+inline std::string shortInputUnrestated(std::int64_t declared, std::int64_t held,
+                                        std::int64_t packed, std::string_view writtenTo,
+                                        std::int64_t stated) {
   return " declares " + std::to_string(declared) + " bytes of audio but holds " +
          std::to_string(held) + "; " + std::to_string(packed) +
-         " were packed, but the header written to standard output declares " +
+         " were packed, but the header written to " + std::string(writtenTo) + " declares " +
          std::to_string(stated);
 }
+// Follows the packed file's name for its coded form (song.SPQ -> song.SPQZ).
+inline constexpr std::string_view kCodedSuffix = "Z";
 // The name stored for audio read from standard input, unless --name gives one.
 inline constexpr std::string_view kStdinStoredName = "stdin.wav";
 
@@ -97,6 +102,8 @@ inline constexpr std::string_view kHelp =
     "                     may run on (default: those, at most 16); the packed\n"
     "                     file is the same for every N; give -j 1 when many\n"
     "                     files are packed at once (xargs -P, GNU parallel)\n"
+    "  -z, --coded        write the coded form, NAME.SPQZ, a losslessly coded\n"
+    "                     packed file (spqunpack reads it as the .SPQ file)\n"
     "      --name NAME    the name stored for spqunpack to restore under\n"
     "                     (default: the input name; stdin.wav for \"-\")\n"
     "  -h, --help         show this text\n"
@@ -128,13 +135,18 @@ inline constexpr std::string_view kHelp =
     "bits. A file in any layout but the canonical 44-byte header keeps only its\n"
     "audio, and its header is stored in canonical form (a warning says so).\n"
     "Refused, with nothing created: no RIFF WAVE file or no fmt or data chunk\n"
-    "(\"not a WAV file\"), other samples such as 8, 24 or 32 bits, float, A-law\n"
-    "or MP3 (\"not 16-bit PCM\"). Convert such a file first, for example with\n"
-    "  sox in.wav -b 16 -e signed-integer out.wav\n"
-    "  ffmpeg -i in.wav -c:a pcm_s16le out.wav\n"
+    "(\"not a WAV file\"), other samples such as 8, 24 or 32 bits, float, A-law,\n"
+    "mu-law, ADPCM or MP3 (\"not 16-bit PCM\"), more than 0xFFFFFFFF bytes of audio\n"
+    "(\"too long for a packed file\"). A second line says what was found and\n"
+    "what to run, for example\n"
+    "  it holds 24-bit integer PCM; convert it with: sox in.wav -b 16 -e\n"
+    "  signed-integer in-16bit.wav\n"
+    "(ffmpeg -i in.wav -c:a pcm_s16le in-16bit.wav where sox cannot convert).\n"
     "A file that holds less audio than its header declares (cut short, or\n"
     "written to a pipe) is packed as far as it goes, with a warning, and the\n"
-    "stored header states what was packed.\n"
+    "stored header states what was packed. So is a crashed recording (data size\n"
+    "0, RIFF size ending before the data): its whole frames to the end of the\n"
+    "file. RF64 files are read with their ds64 sizes.\n"
     "\n"
     "Progress: one '*' per block on standard output (on standard error when the\n"
     "packed file goes to standard output; none with -q).\n"
@@ -150,12 +162,12 @@ inline constexpr std::string_view kHelp =
     "denied, No space left on device, File too large (ulimit -f), ...\n"
     "\n"
     "Exit status: 0 when the file was packed (warnings included), 1 on a usage\n"
-    "error, a name without '.', a file that is no 16-bit PCM WAV file, a file\n"
-    "that cannot be opened, read or written, an output that would overwrite the\n"
-    "input, a terminal as standard input or (without -f) standard output for\n"
-    "the packed file, a faulty option, or lack of memory. Ended by a signal\n"
-    "that would end it (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, the\n"
-    "real-time signals, ...), it removes its unfinished file and ends by that\n"
-    "signal.";
+    "error, a name without '.', a file that is no 16-bit PCM WAV file or is too\n"
+    "long for a packed file, a file that cannot be opened, read or written, an\n"
+    "output that would overwrite the input, a terminal as standard input or\n"
+    "(without -f) standard output for the packed file, a faulty option, or lack\n"
+    "of memory. Ended by a signal that would end it (SIGINT, SIGTERM, SIGHUP,\n"
+    "SIGQUIT, SIGUSR1, the real-time signals, ...), it removes its unfinished\n"
+    "file and ends by that signal.";
 
 }  // namespace spq::pack_messages

@@ -90,7 +90,8 @@ class StdoutSink : public coded::ByteSink {
       const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
-        throw FileError(FileError::Kind::Write, std::string(convert_messages::kStandardOutput));
+        throw FileError(FileError::Kind::Write, std::string(convert_messages::kStandardOutput),
+                        n < 0 ? errno : EIO);
       }
       bytes = bytes.subspan(static_cast<std::size_t>(n));
     }

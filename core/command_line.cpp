@@ -8,7 +8,7 @@
 namespace spq {
 namespace {
 
-enum class OptionId { Help, Version, Stdout, Output, Force, Quiet, Name, Threads };
+enum class OptionId { Help, Version, Stdout, Output, Force, Quiet, Name, Coded, Threads };
 
 struct Option {
   std::string_view spelling;
@@ -34,6 +34,8 @@ constexpr std::array kOptions = {
     Option{"-q", OptionId::Quiet, true, true, ""},
     Option{"--quiet", OptionId::Quiet, true, true, ""},
     Option{"--name", OptionId::Name, true, false, "a name"},
+    Option{"-z", OptionId::Coded, true, false, ""},
+    Option{"--coded", OptionId::Coded, true, false, ""},
     Option{"-j", OptionId::Threads, true, true, "a number"},
     Option{"--threads", OptionId::Threads, true, true, "a number"},
 };
@@ -95,6 +97,9 @@ std::optional<CommandLineFault> apply(CommandLine& line, std::string_view spelli
       break;
     case OptionId::Name:
       line.storedName = std::move(value);
+      break;
+    case OptionId::Coded:
+      line.coded = true;
       break;
     case OptionId::Threads:
       line.threads = threadCount(value);

@@ -7,8 +7,10 @@
 #include <new>
 
 #include "console.h"
+#include "damaged_input.h"
 #include "file_error.h"
 #include "messages.h"
+#include "printable_name.h"
 
 namespace spq {
 
@@ -26,6 +28,8 @@ int runReportingFailures(Body&& body) {
     return body();
   } catch (const FileError& failure) {
     console::error(failure.prefix(), failure.name(), failure.reason());
+  } catch (const DamagedInput& damaged) {
+    console::error(printableName(damaged.name()) + ": " + damaged.what());
   } catch (const std::bad_alloc&) {
     console::error(messages::kOutOfMemory);
   }

@@ -31,7 +31,7 @@
 #include "run_guard.h"
 #include "thread_count.h"
 #include "unpack_messages.h"
-#include "wav_layout.h"
+#include "wav_header.h"
 
 namespace spq {
 namespace {
@@ -60,11 +60,10 @@ Destination destinationFor(const CommandLine& line, const PackedHeader& stored) 
 // What the restored file's header says of its audio: the stored header when
 // every declared sample comes from a block wholly present, otherwise the
 // same with the sizes of the samples written.
-std::array<std::uint8_t, packed::kWavHeaderSize> restoredHeader(const PackedHeader& stored,
-                                                                const packed::Extent& extent) {
+wav::Header restoredHeader(const PackedHeader& stored, const packed::Extent& extent) {
   return extent.complete
              ? stored.wavHeader
-             : withDataSize(stored.wavHeader, static_cast<std::uint32_t>(2 * extent.samples));
+             : wav::withDataSize(stored.wavHeader, static_cast<std::uint32_t>(2 * extent.samples));
 }
 
 // One batch of blocks in flight: the values read and the Samples decoded.
@@ -234,6 +233,8 @@ int unpack(const CommandLine& line, const std::string& packedName) {
 
   const RestoredBlocks restored =
       restoreBlocks(reader, stored, expected, requestedThreads(line.threads), output);
+  // A coded file is checked whole, bytes after the blocks restored included.
+  reader.finish();
   console::endProgressLine();
   // The header written first states what was expected; a file that changed
   // while it was read, or a stream that ended early, restores another count.

@@ -21,36 +21,17 @@
 #include "coded_error.h"
 #include "fuzz_support.h"
 #include "le_bytes.h"
+#include "memory_stream.h"
 #include "packed_format.h"
 
 namespace {
 
 using namespace spq;
+using coded::MemorySink;
+using coded::MemorySource;
 using fuzz::require;
 
 constexpr std::size_t kOutputLimit = 1 << 22;
-
-class MemorySink : public coded::ByteSink {
- public:
-  void write(std::span<const std::uint8_t> bytes) override {
-    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
-  }
-  std::vector<std::uint8_t> bytes_;
-};
-
-class MemorySource : public coded::ByteSource {
- public:
-  explicit MemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  std::size_t read(std::span<std::uint8_t> into) override {
-    const std::size_t n = std::min(into.size(), bytes_.size());
-    std::copy_n(bytes_.begin(), n, into.begin());
-    bytes_ = bytes_.subspan(n);
-    return n;
-  }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-};
 
 void mirrorBlocks(std::vector<std::uint8_t>& file) {
   constexpr int kN = packed::kBlockSize;
@@ -80,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   encoder.write(std::span(packed).first(split));
   encoder.write(std::span(packed).subspan(split));
   encoder.finish();
-  MemorySource codedSource(sink.bytes_);
+  MemorySource codedSource(sink.bytes());
   coded::CodedDecoder decoder(codedSource);
   std::vector<std::uint8_t> restored(packed.size() + 1);
   const std::size_t n = decoder.read(restored);

@@ -91,13 +91,7 @@ std::vector<Program> programs() {
   };
 }
 
-std::set<std::string> names(const fs::path& directory) {
-  std::set<std::string> found;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    found.insert(entry.path().filename().string());
-  }
-  return found;
-}
+std::set<std::string> names(const fs::path& directory) { return test::namesIn(directory); }
 
 struct Case {
   const char* what;

@@ -71,13 +71,7 @@ std::vector<Program> programs() {
   return all;
 }
 
-std::set<std::string> names(const fs::path& directory) {
-  std::set<std::string> found;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    found.insert(entry.path().filename().string());
-  }
-  return found;
-}
+std::set<std::string> names(const fs::path& directory) { return test::namesIn(directory); }
 
 // The size of the hidden temporary file in directory, or the largest value
 // once there is none (the run has ended or saved its output).

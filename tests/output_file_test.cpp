@@ -17,13 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::Bytes;
 
-std::set<std::string> names(const fs::path& directory) {
-  std::set<std::string> found;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    found.insert(entry.path().filename().string());
-  }
-  return found;
-}
+std::set<std::string> names(const fs::path& directory) { return test::namesIn(directory); }
 
 void put(OutputFile& output, const std::string& text) {
   output.stream() << text;

@@ -2,7 +2,6 @@
 // output, pipes and FIFOs, real zstd and xz processes, and the options'
 // faults. Every route must give the bytes of the plain file route.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdint>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fifo_holding.h"
 #include "file_bytes.h"
 #include "run_program.h"
 #include "temp_dir.h"
@@ -203,8 +203,10 @@ TEST_F(Pipes, PackedFileFromAPipeOrAFifoRestoresWhatItHolds) {
     EXPECT_TRUE(read("piped.wav") == expected);
 
     fs::remove(file("fifo"));
-    ASSERT_EQ(mkfifo(file("fifo").c_str(), 0600), 0);
-    const test::ProgramResult fifo = shell("cat cut.SPQ > fifo & $UNPACK -q -o fifo.wav fifo");
+    const test::ProgramResult fifo = [&] {
+      const test::FifoHolding holding(file("fifo"), read("cut.SPQ"));
+      return unpack({"-q", "-o", "fifo.wav", "fifo"});
+    }();
     EXPECT_EQ(fifo.status, 0) << fifo.err;
     EXPECT_TRUE(read("fifo.wav") == expected);
   }

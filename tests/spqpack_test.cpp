@@ -197,7 +197,7 @@ TEST(Spqpack, RefusesWithoutTouchingAnyFile) {
       {"a zero-length file",
        [](Sandbox& t) { t.write("x.wav", {}); },
        {"x.wav"},
-       "not a WAV file: x.wav\n",
+       "not a WAV file: x.wav\n  it is empty\n",
        {"x.wav"}},
       {"a header cut inside its format chunk",
        [](Sandbox& t) {
@@ -206,7 +206,7 @@ TEST(Spqpack, RefusesWithoutTouchingAnyFile) {
          t.write("x.wav", h);
        },
        {"x.wav"},
-       "not a WAV file: x.wav\n",
+       "not a WAV file: x.wav\n  it holds only 20 bytes; a WAV file holds at least 44\n",
        {"x.wav"}},
       {"a header cut inside its data size",
        [](Sandbox& t) {
@@ -215,7 +215,7 @@ TEST(Spqpack, RefusesWithoutTouchingAnyFile) {
          t.write("x.wav", h);
        },
        {"x.wav"},
-       "not a WAV file: x.wav\n",
+       "not a WAV file: x.wav\n  it holds only 42 bytes; a WAV file holds at least 44\n",
        {"x.wav"}},
       {"--help after --, as a name", [](Sandbox&) {}, {"--", "--help"}, kNotWav, {}},
       {"missing input",
@@ -582,9 +582,14 @@ TEST(Spqpack, PacksOnlyTheSamplesTheFileHoldsAndWarns) {
        .wav = signalWav(2000, 1000),
        .output = "x.SPQ",
        .blocks = 1},
-      {.what = "data after a dataSize of 0: no block",
+      {.what = "data after a dataSize of 0 within the RIFF size: no block",
        .input = "x.wav",
-       .wav = signalWav(700, 0),
+       .wav =
+           [] {
+             Bytes wav = signalWav(700, 0);
+             writeLE32(&wav[4], static_cast<std::int32_t>(wav.size() - 8));
+             return wav;
+           }(),
        .output = "x.SPQ",
        .blocks = 0},
   };

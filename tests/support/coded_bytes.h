@@ -9,35 +9,12 @@
 
 #include "coded_decoder.h"
 #include "coded_encoder.h"
+#include "memory_stream.h"
 
 namespace spq::test {
 
-class MemorySink : public coded::ByteSink {
- public:
-  void write(std::span<const std::uint8_t> bytes) override {
-    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
-  }
-  std::vector<std::uint8_t>& bytes() noexcept { return bytes_; }
-
- private:
-  std::vector<std::uint8_t> bytes_;
-};
-
-// Gives bytes at most piece at a time (a pipe's short reads, say, as long
-// as the contract holds: fewer than asked only at the end).
-class MemorySource : public coded::ByteSource {
- public:
-  explicit MemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  std::size_t read(std::span<std::uint8_t> into) override {
-    const std::size_t n = std::min(into.size(), bytes_.size());
-    std::copy_n(bytes_.begin(), n, into.begin());
-    bytes_ = bytes_.subspan(n);
-    return n;
-  }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-};
+using coded::MemorySink;
+using coded::MemorySource;
 
 // The coded form of packed, written piece bytes at a time.
 inline std::vector<std::uint8_t> encoded(std::span<const std::uint8_t> packed,
