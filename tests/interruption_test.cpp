@@ -150,8 +150,8 @@ TEST(Interruption, EveryTerminatingSignalRemovesTheTemporaryAndEndsTheProgram) {
   const Bytes older = {'o', 'l', 'd'};
   for (const Program& program : programs()) {
     for (const int signal : signals) {
-      SCOPED_TRACE(program.what + ", signal " + std::to_string(signal) + " (" +
-                   strsignal(signal) + ")");
+      SCOPED_TRACE(program.what + ", signal " + std::to_string(signal) + " (" + strsignal(signal) +
+                   ")");
       const test::TempDir work;
       test::writeFile(work.file(program.input), program.inputBytes);
       test::writeFile(work.file(program.output), older);
@@ -163,8 +163,7 @@ TEST(Interruption, EveryTerminatingSignalRemovesTheTemporaryAndEndsTheProgram) {
         kill(pid, signal);
         kill(pid, SIGCONT);
       };
-      const test::ProgramResult result =
-          test::runProgram(program.path, program.arguments, options);
+      const test::ProgramResult result = test::runProgram(program.path, program.arguments, options);
       ASSERT_TRUE(stopped) << "the program never reached the point";
       EXPECT_EQ(result.signal, signal) << "did not end by the signal; status " << result.status;
       EXPECT_TRUE(test::readFile(work.file(program.output)) == older)
