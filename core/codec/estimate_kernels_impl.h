@@ -20,25 +20,6 @@ namespace spq::vector_transform {
 // instruction set, and no copy may stand in for another at link time.
 namespace {
 
-// Where the decisions hold: steps and thresholds far from overflow and
-// underflow in every quotient and square.
-inline constexpr double kSmallestStep = 0x1p-900;
-inline constexpr double kLargestStep = 0x1p900;
-inline constexpr double kSmallestThreshold = 0x1p-500;
-inline constexpr double kLargestThreshold = 0x1p500;
-// Relative margins: 2^-39 against the roundings of a square (a few 2^-53
-// for each side, 2^-64 for the 64-bit root); 2^-50 against those of a
-// quotient by the rounded reciprocal (three 2^-53 and the stored
-// quotient's own rounding); 2^-48 of |r * 32768| + bound + 2 against
-// those of r * 32768 -+ bound + 0.5 and of the stored r * 32768 + 0.5.
-inline constexpr double kSquareMargin = 0x1p-39;
-inline constexpr double kQuotientMargin = 0x1p-50;
-inline constexpr double kSampleMargin = 0x1p-48;
-// 2^-50 of |value| + bound against the roundings of |value| -+ bound.
-inline constexpr double kSpanMargin = 0x1p-50;
-inline constexpr double kQuantizeCap = 32768.0;
-inline constexpr double kQuantizeLimit = 32767.0;
-
 template <class V>
 using DV = typename V::D;
 template <class V>
@@ -121,7 +102,6 @@ template <class V>
 inline std::optional<int> roundEstimatesOn(const double* re, int count, double bound, int limit,
                                            std::uint8_t* sampleBytes) {
   // In units of a Sample: r * 32768 is exact, and so is the bound's product.
-  constexpr double kFullScale = 32768.0;
   const DV<V> reach = V::set1(bound * kFullScale);
   const DV<V> slack = V::set1(bound * kFullScale + 2);
   const DV<V> half = V::set1(0.5);

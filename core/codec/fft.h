@@ -25,6 +25,7 @@
 #include <optional>
 
 #include "complex.h"
+#include "kernel_path.h"
 
 namespace spq {
 
@@ -49,9 +50,13 @@ class FFT {
     const char* what() const noexcept override { return "FFT index out of range"; }
   };
 
-  // size: the number of points, 0 or a power of two (std::invalid_argument
-  // otherwise). The elements are left uninitialised until loaded.
-  explicit FFT(std::int16_t size);
+  // size: the number of points, 0 or a power of two; path: the kernels
+  // that transform and estimate run on. std::invalid_argument for another
+  // size, or a path this processor lacks. The elements are left
+  // uninitialised until loaded.
+  explicit FFT(std::int16_t size, KernelPath path = defaultKernelPath());
+
+  KernelPath path() const noexcept { return path_; }
 
   std::int16_t size() const noexcept { return size_; }
   // floor(log2 size), or -1 for an empty transform.
@@ -98,8 +103,7 @@ class FFT {
   void reorder() noexcept;
   void runStages(std::int16_t direction) noexcept;
   void scaleBySize() noexcept;
-  // The kernels of the vector path in use where it can run this transform,
-  // else null.
+  // The vector kernels where they can run this transform, else null.
   const vector_transform::LaneKernels* vectorKernels(std::int16_t direction) const noexcept;
 
   std::unique_ptr<Complex[]> data_;
@@ -108,6 +112,9 @@ class FFT {
   // The work that every transform of this size repeats, done once per
   // process and shared; null for size 0.
   const fft_detail::Plan* plan_ = nullptr;
+  KernelPath path_;
+  // The kernels of path_ where they take this size, else null.
+  const vector_transform::LaneKernels* kernels_ = nullptr;
 };
 
 }  // namespace spq

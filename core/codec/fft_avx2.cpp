@@ -4,11 +4,16 @@
 // on a processor that has them.
 #include <immintrin.h>
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
 #include "complex.h"
 #include "estimate_bound.h"
+#include "extended_arithmetic.h"
+#include "lane_constants.h"
+#include "le_bytes.h"
+#include "quantize.h"
 #include "vector_transform.h"
 
 #if defined(__clang__)
@@ -24,6 +29,7 @@
 #include "vector_transform_impl.h"
 #include "vector_transform_steps.h"
 #include "estimate_kernels_impl.h"
+#include "coefficient_lanes.h"
 #include "lane_kernels_impl.h"
 // clang-format on
 

@@ -5,11 +5,16 @@
 // that has them.
 #include <immintrin.h>
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
 #include "complex.h"
 #include "estimate_bound.h"
+#include "extended_arithmetic.h"
+#include "lane_constants.h"
+#include "le_bytes.h"
+#include "quantize.h"
 #include "vector_transform.h"
 
 #if defined(__clang__)
@@ -27,6 +32,7 @@
 #include "vector_transform_impl.h"
 #include "vector_transform_steps.h"
 #include "estimate_kernels_impl.h"
+#include "coefficient_lanes.h"
 #include "lane_kernels_impl.h"
 // clang-format on
 

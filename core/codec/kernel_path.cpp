@@ -1,11 +1,15 @@
 #include "kernel_path.h"
 
+#include <cstdlib>
+
 #if defined(SPQ_VECTOR_PATHS)
 #include "vector_transform.h"
 #endif
 
 namespace spq {
 namespace {
+
+constexpr KernelPath kEveryPath[] = {KernelPath::Scalar, KernelPath::Avx2, KernelPath::Avx512};
 
 bool processorHas(KernelPath path) noexcept {
 #if defined(SPQ_VECTOR_PATHS)
@@ -28,9 +32,12 @@ bool processorHas(KernelPath path) noexcept {
 #endif
 }
 
-KernelPath& current() noexcept {
-  static KernelPath path = bestKernelPath();
-  return path;
+KernelPath chosenPath() noexcept {
+  if (const char* name = std::getenv("SPQ_KERNEL_PATH")) {
+    const std::optional<KernelPath> named = kernelPathNamed(name);
+    if (named && processorHas(*named)) return *named;
+  }
+  return bestKernelPath();
 }
 
 }  // namespace
@@ -43,12 +50,9 @@ KernelPath bestKernelPath() noexcept {
   return KernelPath::Scalar;
 }
 
-KernelPath kernelPath() noexcept { return current(); }
-
-bool setKernelPath(KernelPath path) noexcept {
-  if (!processorHas(path)) return false;
-  current() = path;
-  return true;
+KernelPath defaultKernelPath() noexcept {
+  static const KernelPath path = chosenPath();
+  return path;
 }
 
 const char* kernelPathName(KernelPath path) noexcept {
@@ -63,10 +67,18 @@ const char* kernelPathName(KernelPath path) noexcept {
   return "unknown";
 }
 
+std::optional<KernelPath> kernelPathNamed(std::string_view name) noexcept {
+  for (const KernelPath path : kEveryPath) {
+    if (name == kernelPathName(path)) return path;
+  }
+  return std::nullopt;
+}
+
 #if defined(SPQ_VECTOR_PATHS)
 namespace vector_transform {
 
 const LaneKernels* laneKernels(KernelPath path) noexcept {
+  if (!processorHas(path)) return nullptr;
   switch (path) {
     case KernelPath::Avx2:
       return &kAvx2Kernels;

@@ -7,8 +7,12 @@
 // and otherwise compute the same transform with error-free double
 // transformations, handing the rare lanes whose result they cannot decide to
 // the scalar operations. The fastest path that the processor supports is
-// chosen when the program starts; tests and benchmarks may force another.
+// by default; each transform, encoder and decoder is told its own, so that
+// tests and benchmarks can run any path next to another.
 #pragma once
+
+#include <optional>
+#include <string_view>
 
 namespace spq {
 
@@ -24,15 +28,17 @@ bool kernelPathSupported(KernelPath path) noexcept;
 // The fastest supported path.
 KernelPath bestKernelPath() noexcept;
 
-// The path in use; bestKernelPath() until setKernelPath changes it.
-KernelPath kernelPath() noexcept;
-
-// Makes path the one in use, for the whole process; returns false and
-// changes nothing when it is not supported. Not for use while a transform
-// runs on another thread.
-bool setKernelPath(KernelPath path) noexcept;
+// The path that transforms, encoders and decoders take unless told
+// otherwise: bestKernelPath(), or the supported path that the environment
+// variable SPQ_KERNEL_PATH names ("scalar", "avx2", "avx512"), which lets
+// the whole programs run on one path for the benchmarks and the golden
+// corpus. Read once, when first asked.
+KernelPath defaultKernelPath() noexcept;
 
 // "scalar", "avx2" or "avx512".
 const char* kernelPathName(KernelPath path) noexcept;
+
+// The path of that name, if there is one.
+std::optional<KernelPath> kernelPathNamed(std::string_view name) noexcept;
 
 }  // namespace spq

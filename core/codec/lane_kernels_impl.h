@@ -1,6 +1,6 @@
 // The table of what runs on one instruction set's lanes (LaneKernels of
 // vector_transform.h), from the templates of vector_transform_impl.h,
-// vector_transform_steps.h and estimate_kernels_impl.h. Included last by
+// vector_transform_steps.h, estimate_kernels_impl.h and coefficient_lanes.h. Included last by
 // fft_avx2.cpp and fft_avx512.cpp, inside their target pragma, so that every
 // function here is compiled for that instruction set.
 #pragma once
@@ -36,8 +36,31 @@ struct KernelsOn {
     return roundEstimatesOn<V>(re, count, bound, limit, sampleBytes);
   }
 
-  static constexpr LaneKernels kTable = {&transform, &estimate, &quantizeEstimates,
-                                         &roundEstimates};
+  static std::optional<int> quantizeCoefficients(const Complex* coefficients, int count,
+                                                 double threshold, double step,
+                                                 std::uint8_t* realBytes,
+                                                 std::uint8_t* imagBytes) noexcept {
+    return quantizeCoefficientsOn<V>(coefficients, count, threshold, step, realBytes, imagBytes);
+  }
+
+  static bool dequantizeCoefficients(const std::int16_t* stored, int count, double factor,
+                                     Complex* elements) noexcept {
+    return dequantizeCoefficientsOn<V>(stored, count, factor, elements);
+  }
+
+  static std::optional<int> roundToSamples(const Complex* elements, int count, int limit,
+                                           std::uint8_t* sampleBytes) noexcept {
+    return roundToSamplesOn<V>(elements, count, limit, sampleBytes);
+  }
+
+  static constexpr LaneKernels kTable = {V::kLanes,
+                                         &transform,
+                                         &estimate,
+                                         &quantizeEstimates,
+                                         &roundEstimates,
+                                         &quantizeCoefficients,
+                                         &dequantizeCoefficients,
+                                         &roundToSamples};
 };
 
 }  // namespace

@@ -32,6 +32,8 @@ struct Avx2 {
   // a * b + c and a * b - c, each rounded once.
   static D fmadd(D a, D b, D c) { return _mm256_fmadd_pd(a, b, c); }
   static D fmsub(D a, D b, D c) { return _mm256_fmsub_pd(a, b, c); }
+  // c - a * b, rounded once.
+  static D fnmadd(D a, D b, D c) { return _mm256_fnmadd_pd(a, b, c); }
   static D neg(D a) { return _mm256_xor_pd(a, _mm256_set1_pd(-0.0)); }
   // For parts that are not NaNs (a NaN lane is undecided anyway).
   static D min(D a, D b) { return _mm256_min_pd(a, b); }
@@ -52,6 +54,24 @@ struct Avx2 {
     const __m256d every = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
     re = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), &data->re, doubles, every, 8);
     im = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), &data->re + 1, doubles, every, 8);
+  }
+  // The real and imaginary parts of the elements c[0] to c[3].
+  static void loadSplit(const Complex* c, D& re, D& im) {
+    const __m256d v0 = _mm256_loadu_pd(&c->re);
+    const __m256d v1 = _mm256_loadu_pd(&c->re + 4);
+    re = _mm256_permute4x64_pd(_mm256_unpacklo_pd(v0, v1), 0xD8);
+    im = _mm256_permute4x64_pd(_mm256_unpackhi_pd(v0, v1), 0xD8);
+  }
+  // c[l] = (re lane l, im lane l).
+  static void storeJoined(Complex* c, D re, D im) {
+    const __m256d lo = _mm256_unpacklo_pd(re, im);
+    const __m256d hi = _mm256_unpackhi_pd(re, im);
+    _mm256_storeu_pd(&c->re, _mm256_permute2f128_pd(lo, hi, 0x20));
+    _mm256_storeu_pd(&c->re + 4, _mm256_permute2f128_pd(lo, hi, 0x31));
+  }
+  // The 16-bit integers p[0] to p[3], as doubles.
+  static D loadInt16(const std::int16_t* p) {
+    return _mm256_cvtepi32_pd(_mm_cvtepi16_epi32(_mm_loadu_si64(p)));
   }
   // Stores the lanes, whole numbers from -32768 to 32767, as 16-bit
   // integers, little-endian as x86-64 stores them.
@@ -97,6 +117,7 @@ struct Avx512 {
   static D mul(D a, D b) { return _mm512_mul_pd(a, b); }
   static D fmadd(D a, D b, D c) { return _mm512_fmadd_pd(a, b, c); }
   static D fmsub(D a, D b, D c) { return _mm512_fmsub_pd(a, b, c); }
+  static D fnmadd(D a, D b, D c) { return _mm512_fnmadd_pd(a, b, c); }
   static D neg(D a) {
     return _mm512_castsi512_pd(
         _mm512_xor_epi64(_mm512_castpd_si512(a), _mm512_set1_epi64(INT64_MIN)));
@@ -121,6 +142,23 @@ struct Avx512 {
         _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))), 1);
     re = _mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xFF, doubles, &data->re, 8);
     im = _mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xFF, doubles, &data->re + 1, 8);
+  }
+  static void loadSplit(const Complex* c, D& re, D& im) {
+    const __m512d v0 = _mm512_loadu_pd(&c->re);
+    const __m512d v1 = _mm512_loadu_pd(&c->re + 8);
+    re = _mm512_permutex2var_pd(v0, _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14), v1);
+    im = _mm512_permutex2var_pd(v0, _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15), v1);
+  }
+  static void storeJoined(Complex* c, D re, D im) {
+    _mm512_storeu_pd(&c->re,
+                     _mm512_permutex2var_pd(re, _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11), im));
+    _mm512_storeu_pd(&c->re + 8,
+                     _mm512_permutex2var_pd(re, _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15), im));
+  }
+  static D loadInt16(const std::int16_t* p) {
+    return _mm512_mask_cvtepi32_pd(
+        _mm512_setzero_pd(), 0xFF,
+        _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
   }
   static void storeInt16(std::uint8_t* p, D a) {
     const __m256i whole = _mm512_mask_cvtpd_epi32(_mm256_setzero_si256(), 0xFF, a);

@@ -28,6 +28,8 @@ struct Tables {
 
 // What runs on one instruction set's lanes (fft_avx2.cpp, fft_avx512.cpp).
 struct LaneKernels {
+  // The lanes of the per-coefficient kernels: their counts are multiples of it.
+  int width;
   // Transforms size elements of data in place: reordering, every stage, and
   // for the inverse the division by size.
   void (*transform)(Complex* data, int size, const Tables& tables, bool inverse) noexcept;
@@ -45,6 +47,16 @@ struct LaneKernels {
                                           std::uint8_t* realBytes,
                                           std::uint8_t* imagBytes) noexcept;
   std::optional<int> (*roundEstimates)(const double* re, int count, double bound, int limit,
+                                       std::uint8_t* sampleBytes) noexcept;
+  // The exact per-coefficient work on the stored transform, as
+  // quantizeCoefficients, dequantizeCoefficients and roundToSamples of
+  // coefficient_kernels.h say.
+  std::optional<int> (*quantizeCoefficients)(const Complex* coefficients, int count,
+                                             double threshold, double step, std::uint8_t* realBytes,
+                                             std::uint8_t* imagBytes) noexcept;
+  bool (*dequantizeCoefficients)(const std::int16_t* stored, int count, double factor,
+                                 Complex* elements) noexcept;
+  std::optional<int> (*roundToSamples)(const Complex* elements, int count, int limit,
                                        std::uint8_t* sampleBytes) noexcept;
 };
 

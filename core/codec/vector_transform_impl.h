@@ -27,24 +27,6 @@ namespace spq::vector_transform {
 // instruction set, and no copy may stand in for another at link time.
 namespace {
 
-// 1 + 2^-9: an error term grown by this must still round back to the double
-// it belongs to; then the exact value lies at least 2^-10 of a unit in the
-// last place inside the double's rounding interval, farther than any 64-bit
-// rounding can move it (2^-12 of that unit).
-inline constexpr double kGrowth = 1.0 + 0x1p-9;
-// The largest distance of the 64-bit evaluation of a1 b1 + a2 b2 from the
-// exact value, relative to |a1 b1| + |a2 b2|: half a 64-bit unit for each
-// partial product and for their sum (at most the same magnitude), with room
-// for the rounding of the double estimate and of this bound itself.
-inline constexpr double kProductReach = 0x1p-63 * (1.0 + 0x1p-30);
-// The parts of a double's bits that are its exponent and its significand.
-inline constexpr double kExponentBits = __builtin_bit_cast(double, 0x7FF0000000000000ULL);
-inline constexpr double kSignificandBits = __builtin_bit_cast(double, 0x000FFFFFFFFFFFFFULL);
-// Below 2^-900 a nonzero part of b could make a product whose error term is
-// not a double; with twiddles of at least 2^-60 (checked for each table),
-// every product of larger parts is at least 2^-960.
-inline constexpr double kSmallestPart = 0x1p-900;
-
 template <class V>
 using D = typename V::D;
 template <class V>
