@@ -57,8 +57,8 @@ std::optional<std::vector<double>> estimateWithin(const FFT& fft, const FFT& sto
                                                   int direction) {
   const int size = fft.size();
   std::vector<double> parts(2 * static_cast<std::size_t>(size));
-  const std::optional<double> bound =
-      fft.estimate(static_cast<std::int16_t>(direction), parts.data(), parts.data() + size);
+  const std::optional<double> bound = fft.estimateWithBound(static_cast<std::int16_t>(direction),
+                                                            parts.data(), parts.data() + size);
   if (!bound) return std::nullopt;
   for (int i = 0; i < size; ++i) {
     const Complex c = stored[static_cast<std::int16_t>(i)];

@@ -54,8 +54,8 @@ Estimate estimateOf(const Block& block, int direction, KernelPath path) {
   FFT fft(kPoints, path);
   fft.setComplex(block.data());
   Estimate estimate;
-  estimate.bound =
-      fft.estimate(static_cast<std::int16_t>(direction), estimate.re.data(), estimate.im.data());
+  estimate.bound = fft.estimateWithBound(static_cast<std::int16_t>(direction), estimate.re.data(),
+                                         estimate.im.data());
   return estimate;
 }
 

@@ -40,7 +40,7 @@ int BlockDecoder::decodeBlock(std::span<const std::int16_t, packed::kBlockValues
   // Nearly every block is settled by the estimate of its transform; the
   // others take the stored transform.
   if (const std::optional<double> bound =
-          fft_.estimate(kInverse, estimateRe_.data(), estimateIm_.data())) {
+          fft_.estimateWithBound(kInverse, estimateRe_.data(), estimateIm_.data())) {
     const std::optional<int> settled =
         roundEstimates(fft_.path(), estimateRe_.data(), points, *bound, kept, samples.data());
     if (settled) return *settled;

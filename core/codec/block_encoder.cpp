@@ -43,7 +43,7 @@ int BlockEncoder::encodeBlock(std::span<const std::int16_t> samples,
   // Nearly every block is settled by the estimate of its transform; the
   // others take the stored transform.
   if (const std::optional<double> bound =
-          fft_.estimate(+1, estimateRe_.data(), estimateIm_.data())) {
+          fft_.estimateWithBound(+1, estimateRe_.data(), estimateIm_.data())) {
     // The coefficients at 0 and at half the size take the twiddle (1, 0)
     // alone: their values are sums of the inputs, multiples of 2^-15 whose
     // partial sums stay below 2^9, so exact in every arithmetic, and the

@@ -1,7 +1,7 @@
 #include "coefficient_kernels.h"
 
 #if defined(SPQ_VECTOR_PATHS)
-#include "vector_transform.h"
+#include "vector/lane_kernels.h"
 #endif
 
 namespace spq {

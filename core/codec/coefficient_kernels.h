@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "complex.h"
+#include "extended_complex.h"
 #include "kernel_path.h"
 
 namespace spq {
@@ -43,7 +43,7 @@ std::optional<int> roundToSamples(KernelPath path, const Complex* elements, int 
                                   std::uint8_t* sampleBytes) noexcept;
 
 // The same two results read off the estimate of the transform
-// (FFT::estimate) instead of the stored transform: re[i], im[i] lie
+// (FFT::estimateWithBound) instead of the stored transform: re[i], im[i] lie
 // within bound of the stored parts. The results are those that every
 // value within bound gives, which are then the stored ones; nothing, with
 // some bytes written, where one coefficient or Sample could come out

@@ -7,7 +7,7 @@
 
 #include "estimate_bound.h"
 #include "kernel_path.h"
-#include "vector_transform.h"
+#include "vector/lane_kernels.h"
 
 namespace spq {
 namespace fft_detail {
@@ -55,7 +55,7 @@ using fft_detail::SwapPair;
 constexpr int kMaxBits = 14;
 // The vector paths need every nonzero twiddle part at least this large, so
 // that its products with the parts they take stay where the products' error
-// terms are exact (vector_transform_impl.h).
+// terms are exact (butterflies.h).
 constexpr double kSmallestTwiddlePart = 0x1p-60;
 
 std::int16_t countBits(std::int16_t size) noexcept {
@@ -242,7 +242,8 @@ const vector_transform::LaneKernels* FFT::vectorKernels(std::int16_t direction) 
 }
 #endif
 
-std::optional<double> FFT::estimate(std::int16_t direction, double* re, double* im) const noexcept {
+std::optional<double> FFT::estimateWithBound(std::int16_t direction, double* re,
+                                             double* im) const noexcept {
 #if defined(SPQ_VECTOR_PATHS)
   if (const vector_transform::LaneKernels* kernels = vectorKernels(direction)) {
     const vector_transform::Tables& tables = direction == +1 ? plan_->forward : plan_->inverse;

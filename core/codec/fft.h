@@ -24,7 +24,7 @@
 #include <memory>
 #include <optional>
 
-#include "complex.h"
+#include "extended_complex.h"
 #include "kernel_path.h"
 
 namespace spq {
@@ -80,10 +80,11 @@ class FFT {
   // left as they are. Returns how far each part may lie from the part that
   // transform(direction) stores: a bound that makes the estimate enough to
   // settle every stored value that cannot change within it
-  // (estimate_kernels_impl.h). Nothing where no vector path runs, for other
+  // (estimate_decisions.h). Nothing where no vector path runs, for other
   // directions, or for elements too large, too small or not numbers for
   // the bound to hold.
-  std::optional<double> estimate(std::int16_t direction, double* re, double* im) const noexcept;
+  std::optional<double> estimateWithBound(std::int16_t direction, double* re,
+                                          double* im) const noexcept;
 
   // The size() elements, for loops over the whole block (coefficient_kernels.h).
   Complex* data() noexcept { return data_.get(); }

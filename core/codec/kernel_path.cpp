@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #if defined(SPQ_VECTOR_PATHS)
-#include "vector_transform.h"
+#include "vector/lane_kernels.h"
 #endif
 
 namespace spq {

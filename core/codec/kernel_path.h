@@ -3,7 +3,7 @@
 // Every path gives the same bits: the scalar path evaluates each operation
 // with a 64-bit significand as the packed format defines it. The vector
 // paths (x86-64 only) read a block's stored values off a plain double
-// transform and its error bound where that settles them (FFT::estimate),
+// transform and its error bound where that settles them (FFT::estimateWithBound),
 // and otherwise compute the same transform with error-free double
 // transformations, handing the rare lanes whose result they cannot decide to
 // the scalar operations. The fastest path that the processor supports is

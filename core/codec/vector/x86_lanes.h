@@ -1,9 +1,9 @@
 // The lanes of the vector paths: four doubles in an AVX2 register, eight in an
 // AVX-512 one, behind the same small set of operations, so that the
-// butterfly and the stages are written once (vector_transform_impl.h).
+// butterfly and the stages are written once (butterflies.h).
 //
 // Included only by the files that are compiled for those instruction sets
-// (fft_avx2.cpp, fft_avx512.cpp), after their target pragma; it includes
+// (lane_kernels_avx2.cpp, lane_kernels_avx512.cpp), after their target pragma; it includes
 // nothing itself that could be compiled for that target and then shared
 // with the rest of the program.
 #pragma once
@@ -12,13 +12,13 @@
 #error "vector lanes exist only on x86-64"
 #endif
 
-namespace spq::lanes {
+namespace spq::vector_transform {
 // Internal linkage: each file that includes this compiles it for its own
 // instruction set, and no copy may stand in for another at link time.
 namespace {
 
 // Four doubles; a lane mask is a register of all-ones or all-zeros lanes.
-struct Avx2 {
+struct Avx2Lanes {
   static constexpr int kLanes = 4;
   using D = __m256d;
   using M = __m256d;
@@ -80,15 +80,13 @@ struct Avx2 {
     _mm_storeu_si64(p, _mm_packs_epi32(whole, whole));
   }
 
+  // The comparisons: equal, less and atLeast are false where either
+  // operand is not a number, those ending in OrNaN true there.
   static M equal(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_EQ_OQ); }
-  // Not equal: true also where either is not a number.
-  static M notEqual(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_NEQ_UQ); }
   static M less(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
-  // Not less: true also where either is not a number.
-  static M notLess(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_NLT_UQ); }
   static M atLeast(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_GE_OQ); }
-  // Greater: true also where either is not a number.
-  static M exceeds(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_NLE_UQ); }
+  static M notEqualOrNaN(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_NEQ_UQ); }
+  static M notLessOrNaN(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_NLT_UQ); }
   static M every() { return _mm256_castsi256_pd(_mm256_set1_epi64x(-1)); }
   static M none() { return _mm256_setzero_pd(); }
   static M both(M a, M b) { return _mm256_and_pd(a, b); }
@@ -104,7 +102,7 @@ struct Avx2 {
 
 #if defined(SPQ_LANES_AVX512)
 // Eight doubles; a lane mask is a mask register.
-struct Avx512 {
+struct Avx512Lanes {
   static constexpr int kLanes = 8;
   using D = __m512d;
   using M = __mmask8;
@@ -167,11 +165,10 @@ struct Avx512 {
   }
 
   static M equal(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_EQ_OQ); }
-  static M notEqual(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_NEQ_UQ); }
   static M less(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ); }
-  static M notLess(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_NLT_UQ); }
   static M atLeast(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_GE_OQ); }
-  static M exceeds(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_NLE_UQ); }
+  static M notEqualOrNaN(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_NEQ_UQ); }
+  static M notLessOrNaN(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_NLT_UQ); }
   static M every() { return 0xFF; }
   static M none() { return 0; }
   static M both(M a, M b) { return static_cast<M>(a & b); }
@@ -184,4 +181,4 @@ struct Avx512 {
 #endif
 
 }  // namespace
-}  // namespace spq::lanes
+}  // namespace spq::vector_transform

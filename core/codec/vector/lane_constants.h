@@ -1,7 +1,7 @@
 // The constants of the vector paths' decisions, in one place: the transform's
-// checked arithmetic (vector_transform_impl.h), the exact per-coefficient work
+// checked arithmetic (butterflies.h), the exact per-coefficient work
 // (coefficient_lanes.h) and the decisions read off the estimate
-// (estimate_kernels_impl.h). Each says what it guards against.
+// (estimate_decisions.h). Each says what it guards against.
 #pragma once
 
 #include <cstdint>

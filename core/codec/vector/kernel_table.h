@@ -1,7 +1,7 @@
 // The table of what runs on one instruction set's lanes (LaneKernels of
-// vector_transform.h), from the templates of vector_transform_impl.h,
-// vector_transform_steps.h, estimate_kernels_impl.h and coefficient_lanes.h. Included last by
-// fft_avx2.cpp and fft_avx512.cpp, inside their target pragma, so that every
+// lane_kernels.h), from the templates of butterflies.h,
+// stages.h, estimate_decisions.h and coefficient_lanes.h. Included last by
+// lane_kernels_avx2.cpp and lane_kernels_avx512.cpp, inside their target pragma, so that every
 // function here is compiled for that instruction set.
 #pragma once
 

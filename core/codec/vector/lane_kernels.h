@@ -1,4 +1,4 @@
-// The entry points of the vector transforms (fft_avx2.cpp, fft_avx512.cpp),
+// The entry points of the vector transforms (lane_kernels_avx2.cpp, lane_kernels_avx512.cpp),
 // for FFT::transform. They give the same bits as the scalar stages of
 // fft.cpp and run only where kernel_path.h says that the processor can.
 #pragma once
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "complex.h"
+#include "extended_complex.h"
 #include "kernel_path.h"
 
 namespace spq::vector_transform {
@@ -26,7 +26,7 @@ struct Tables {
   double estimateBound;
 };
 
-// What runs on one instruction set's lanes (fft_avx2.cpp, fft_avx512.cpp).
+// What runs on one instruction set's lanes (lane_kernels_avx2.cpp, lane_kernels_avx512.cpp).
 struct LaneKernels {
   // The lanes of the per-coefficient kernels: their counts are multiples of it.
   int width;
