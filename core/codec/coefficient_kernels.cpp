@@ -1,12 +1,9 @@
 #include "coefficient_kernels.h"
 
-#if defined(SPQ_VECTOR_PATHS)
 #include "vector/lane_kernels.h"
-#endif
 
 namespace spq {
 
-#if defined(SPQ_VECTOR_PATHS)
 namespace {
 
 // The kernels of path where they take count values, else null.
@@ -22,7 +19,7 @@ std::optional<int> quantizeCoefficients(KernelPath path, const Complex* coeffici
                                         double threshold, double step, std::uint8_t* realBytes,
                                         std::uint8_t* imagBytes) noexcept {
   const auto* kernels = kernelsFor(path, count);
-  if (kernels == nullptr) return std::nullopt;
+  if (kernels == nullptr || kernels->quantizeCoefficients == nullptr) return std::nullopt;
   return kernels->quantizeCoefficients(coefficients, count, threshold, step, realBytes, imagBytes);
 }
 
@@ -53,32 +50,5 @@ std::optional<int> roundEstimates(KernelPath path, const double* re, int count, 
   if (kernels == nullptr) return std::nullopt;
   return kernels->roundEstimates(re, count, bound, limit, sampleBytes);
 }
-
-#else
-// No lane kernels in this build: every path is the scalar one.
-
-std::optional<int> quantizeCoefficients(KernelPath, const Complex*, int, double, double,
-                                        std::uint8_t*, std::uint8_t*) noexcept {
-  return std::nullopt;
-}
-
-bool dequantizeCoefficients(KernelPath, const std::int16_t*, int, double, Complex*) noexcept {
-  return false;
-}
-
-std::optional<int> roundToSamples(KernelPath, const Complex*, int, int, std::uint8_t*) noexcept {
-  return std::nullopt;
-}
-
-std::optional<int> quantizeEstimates(KernelPath, const double*, const double*, int, double, double,
-                                     double, std::uint8_t*, std::uint8_t*) noexcept {
-  return std::nullopt;
-}
-
-std::optional<int> roundEstimates(KernelPath, const double*, int, double, int,
-                                  std::uint8_t*) noexcept {
-  return std::nullopt;
-}
-#endif
 
 }  // namespace spq

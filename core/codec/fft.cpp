@@ -206,9 +206,7 @@ FFT::FFT(std::int16_t size, KernelPath path) : size_(size), bits_(countBits(size
   }
   data_ = std::make_unique_for_overwrite<Complex[]>(static_cast<std::size_t>(size));
   if (size > 0) plan_ = &kPlanOf[bits_]();
-#if defined(SPQ_VECTOR_PATHS)
   if (plan_ != nullptr && plan_->vectorReady) kernels_ = vector_transform::laneKernels(path);
-#endif
 }
 
 std::int16_t FFT::bitReverse(std::int16_t i) const noexcept {
@@ -224,27 +222,23 @@ void FFT::setComplex(const Complex* x) noexcept {
 }
 
 void FFT::transform(std::int16_t direction) noexcept {
-#if defined(SPQ_VECTOR_PATHS)
-  if (const vector_transform::LaneKernels* kernels = vectorKernels(direction)) {
+  const vector_transform::LaneKernels* kernels = vectorKernels(direction);
+  if (kernels != nullptr && kernels->transform != nullptr) {
     kernels->transform(data_.get(), size_, direction == +1 ? plan_->forward : plan_->inverse,
                        direction == -1);
     return;
   }
-#endif
   reorder();
   runStages(direction);
   if (direction == -1) scaleBySize();
 }
 
-#if defined(SPQ_VECTOR_PATHS)
 const vector_transform::LaneKernels* FFT::vectorKernels(std::int16_t direction) const noexcept {
   return direction == +1 || direction == -1 ? kernels_ : nullptr;
 }
-#endif
 
 std::optional<double> FFT::estimateWithBound(std::int16_t direction, double* re,
                                              double* im) const noexcept {
-#if defined(SPQ_VECTOR_PATHS)
   if (const vector_transform::LaneKernels* kernels = vectorKernels(direction)) {
     const vector_transform::Tables& tables = direction == +1 ? plan_->forward : plan_->inverse;
     const double largest = kernels->estimate(data_.get(), size_, tables, direction == -1, re, im);
@@ -253,9 +247,6 @@ std::optional<double> FFT::estimateWithBound(std::int16_t direction, double* re,
       return tables.estimateBound * largest;
     }
   }
-#else
-  (void)direction, (void)re, (void)im;
-#endif
   return std::nullopt;
 }
 

@@ -2,22 +2,23 @@
 
 #include <cstdlib>
 
-#if defined(SPQ_VECTOR_PATHS)
 #include "vector/lane_kernels.h"
-#endif
 
 namespace spq {
 namespace {
 
-constexpr KernelPath kEveryPath[] = {KernelPath::Scalar, KernelPath::Avx2, KernelPath::Avx512};
+constexpr KernelPath kEveryPath[] = {KernelPath::Scalar, KernelPath::Portable, KernelPath::Avx2,
+                                     KernelPath::Avx512};
 
 bool processorHas(KernelPath path) noexcept {
-#if defined(SPQ_VECTOR_PATHS)
+  if (path == KernelPath::Scalar || path == KernelPath::Portable) return true;
+#if defined(SPQ_X86_VECTOR_PATHS)
   // Harmless when already done; needed should this run before the
   // library's own static initialisation.
   __builtin_cpu_init();
   switch (path) {
     case KernelPath::Scalar:
+    case KernelPath::Portable:
       return true;
     case KernelPath::Avx2:
       return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
@@ -28,7 +29,7 @@ bool processorHas(KernelPath path) noexcept {
   }
   return false;
 #else
-  return path == KernelPath::Scalar;
+  return false;
 #endif
 }
 
@@ -47,7 +48,7 @@ bool kernelPathSupported(KernelPath path) noexcept { return processorHas(path); 
 KernelPath bestKernelPath() noexcept {
   if (processorHas(KernelPath::Avx512)) return KernelPath::Avx512;
   if (processorHas(KernelPath::Avx2)) return KernelPath::Avx2;
-  return KernelPath::Scalar;
+  return KernelPath::Portable;
 }
 
 KernelPath defaultKernelPath() noexcept {
@@ -63,6 +64,8 @@ const char* kernelPathName(KernelPath path) noexcept {
       return "avx2";
     case KernelPath::Avx512:
       return "avx512";
+    case KernelPath::Portable:
+      return "portable";
   }
   return "unknown";
 }
@@ -74,23 +77,25 @@ std::optional<KernelPath> kernelPathNamed(std::string_view name) noexcept {
   return std::nullopt;
 }
 
-#if defined(SPQ_VECTOR_PATHS)
 namespace vector_transform {
 
 const LaneKernels* laneKernels(KernelPath path) noexcept {
   if (!processorHas(path)) return nullptr;
   switch (path) {
+    case KernelPath::Portable:
+      return &kPortableKernels;
+#if defined(SPQ_X86_VECTOR_PATHS)
     case KernelPath::Avx2:
       return &kAvx2Kernels;
     case KernelPath::Avx512:
       return &kAvx512Kernels;
-    case KernelPath::Scalar:
+#endif
+    default:
       break;
   }
   return nullptr;
 }
 
 }  // namespace vector_transform
-#endif
 
 }  // namespace spq

@@ -17,9 +17,11 @@
 namespace spq {
 
 enum class KernelPath {
-  Scalar,  // one extended-precision operation at a time, on every processor
-  Avx2,    // four lanes of doubles, with FMA
-  Avx512,  // eight lanes of doubles (AVX-512 F, VL and DQ)
+  Scalar,    // one extended-precision operation at a time, on every processor
+  Portable,  // blocks settled from an estimate on plain double lanes, on every
+             // processor; the others, and the exact work, as on the scalar path
+  Avx2,      // four lanes of doubles, with FMA
+  Avx512,    // eight lanes of doubles (AVX-512 F, VL and DQ)
 };
 
 // Whether this processor, and this build, can run path.
@@ -30,12 +32,12 @@ KernelPath bestKernelPath() noexcept;
 
 // The path that transforms, encoders and decoders take unless told
 // otherwise: bestKernelPath(), or the supported path that the environment
-// variable SPQ_KERNEL_PATH names ("scalar", "avx2", "avx512"), which lets
+// variable SPQ_KERNEL_PATH names (kernelPathName), which lets
 // the whole programs run on one path for the benchmarks and the golden
 // corpus. Read once, when first asked.
 KernelPath defaultKernelPath() noexcept;
 
-// "scalar", "avx2" or "avx512".
+// "scalar", "portable", "avx2" or "avx512".
 const char* kernelPathName(KernelPath path) noexcept;
 
 // The path of that name, if there is one.

@@ -13,7 +13,7 @@ namespace spq {
 
 inline std::vector<KernelPath> vectorPaths() {
   std::vector<KernelPath> paths;
-  for (const KernelPath path : {KernelPath::Avx2, KernelPath::Avx512}) {
+  for (const KernelPath path : {KernelPath::Portable, KernelPath::Avx2, KernelPath::Avx512}) {
     if (kernelPathSupported(path)) paths.push_back(path);
   }
   return paths;
@@ -22,4 +22,4 @@ inline std::vector<KernelPath> vectorPaths() {
 }  // namespace spq
 
 #define SKIP_WITHOUT_VECTOR_PATHS() \
-  if (spq::vectorPaths().empty()) GTEST_SKIP() << "this processor has no vector path"
+  if (spq::vectorPaths().empty()) GTEST_SKIP() << "this build has no vector path"

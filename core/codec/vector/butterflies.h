@@ -48,10 +48,12 @@ template <class V>
 // only be that half gap itself: the exact value is a midpoint, which the
 // 64-bit rounding keeps and the rounding to double resolves to even, as the
 // double sum does. (Sums that carry into the next binade end on such a tie
-// half the time.)
+// half the time.) Where the lanes do not fuse mulAdd, the grown term is
+// rounded once more, by at most 2^-53 of itself: still more than 2^-10 of
+// a unit beyond e.
 template <class V>
 [[gnu::always_inline]] inline Mask<V> sumDecided(Doubles<V> s, Doubles<V> e) {
-  return V::either(V::equal(V::fmadd(e, V::set1(kGrowth), s), s),
+  return V::either(V::equal(V::mulAdd(e, V::set1(kGrowth), s), s),
                    V::equal(V::bitAnd(e, V::set1(kSignificandBits)), V::set1(0.0)));
 }
 
@@ -225,13 +227,15 @@ template <class V>
 }
 
 // The same butterfly in plain double arithmetic (each product component
-// with one FMA), for the estimate: every lane counts as done.
+// by mulSub or mulAdd: one rounding on lanes that fuse them, two on the
+// portable lanes; the estimate's bound holds for both), for the estimate:
+// every lane counts as done.
 template <class V>
 [[gnu::always_inline]] inline unsigned plainButterfly(Doubles<V>& ar, Doubles<V>& ai,
                                                       Doubles<V>& br, Doubles<V>& bi, Doubles<V> wr,
                                                       Doubles<V> wi) {
-  const Doubles<V> tr = V::fmsub(wr, br, V::mul(wi, bi));
-  const Doubles<V> ti = V::fmadd(wr, bi, V::mul(wi, br));
+  const Doubles<V> tr = V::mulSub(wr, br, V::mul(wi, bi));
+  const Doubles<V> ti = V::mulAdd(wr, bi, V::mul(wi, br));
   br = V::sub(ar, tr);
   ar = V::add(ar, tr);
   bi = V::sub(ai, ti);
@@ -308,7 +312,7 @@ struct ContiguousLayout {
 };
 
 // The largest number of vector butterflies in one stage.
-inline constexpr int kMostVectors = kMaxSize / 2 / 4;
+inline constexpr int kMostVectors = kMaxSize / 2;
 
 template <class V, class Arithmetic>
 inline void contiguousStage(const StageArrays& arrays, int size, int half, const double* twiddleRe,

@@ -130,8 +130,8 @@ inline bool dequantizeCoefficientsOn(const std::int16_t* stored, int count, doub
     // their error terms are exact.
     const Doubles<V> re = V::mul(storedRe, f);
     const Doubles<V> im = V::mul(storedIm, f);
-    const Mask<V> ok = V::both(sumDecided<V>(re, V::fmsub(storedRe, f, re)),
-                               sumDecided<V>(im, V::fmsub(storedIm, f, im)));
+    const Mask<V> ok = V::both(sumDecided<V>(re, V::productError(storedRe, f, re)),
+                               sumDecided<V>(im, V::productError(storedIm, f, im)));
     V::storeJoined(elements + k, re, im);
     const unsigned done = V::bits(ok);
     if (done != V::kAll) [[unlikely]] {

@@ -54,8 +54,8 @@ inline std::optional<int> quantizeEstimatesOn(const double* re, const double* im
     // is near |value|, and negative ends become 0).
     const Doubles<V> magnitudeRe = V::abs(valueRe);
     const Doubles<V> magnitudeIm = V::abs(valueIm);
-    const Doubles<V> spanRe = V::fmadd(V::add(magnitudeRe, reach), V::set1(kSpanMargin), reach);
-    const Doubles<V> spanIm = V::fmadd(V::add(magnitudeIm, reach), V::set1(kSpanMargin), reach);
+    const Doubles<V> spanRe = V::mulAdd(V::add(magnitudeRe, reach), V::set1(kSpanMargin), reach);
+    const Doubles<V> spanIm = V::mulAdd(V::add(magnitudeIm, reach), V::set1(kSpanMargin), reach);
     const Doubles<V> lowRe = V::max(V::sub(magnitudeRe, spanRe), zero);
     const Doubles<V> highRe = V::add(magnitudeRe, spanRe);
     const Doubles<V> lowIm = V::max(V::sub(magnitudeIm, spanIm), zero);
@@ -63,8 +63,8 @@ inline std::optional<int> quantizeEstimatesOn(const double* re, const double* im
     Mask<V> pass = V::every();
     Mask<V> fail = V::none();
     if (!everyPasses) {
-      pass = V::atLeast(V::fmadd(lowRe, lowRe, V::mul(lowIm, lowIm)), passAbove);
-      fail = V::less(V::fmadd(highRe, highRe, V::mul(highIm, highIm)), failBelow);
+      pass = V::atLeast(V::mulAdd(lowRe, lowRe, V::mul(lowIm, lowIm)), passAbove);
+      fail = V::less(V::mulAdd(highRe, highRe, V::mul(highIm, highIm)), failBelow);
     }
     // The truncated quotients at both ends, 32768 standing for every larger one.
     const Doubles<V> fewestRe = V::min(V::floor(V::mul(V::mul(lowRe, reciprocal), down)), cap);

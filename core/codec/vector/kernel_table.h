@@ -53,12 +53,29 @@ struct KernelsOn {
     return roundToSamplesOn<V>(elements, count, limit, sampleBytes);
   }
 
+  // The transform and the encoder's exact quantisation only on lanes with
+  // fused products; elsewhere the table leaves them to the scalar operations.
+  static constexpr auto transformEntry() {
+    if constexpr (V::kFused) {
+      return &transform;
+    } else {
+      return static_cast<decltype(&transform)>(nullptr);
+    }
+  }
+  static constexpr auto quantizeCoefficientsEntry() {
+    if constexpr (V::kFused) {
+      return &quantizeCoefficients;
+    } else {
+      return static_cast<decltype(&quantizeCoefficients)>(nullptr);
+    }
+  }
+
   static constexpr LaneKernels kTable = {V::kLanes,
-                                         &transform,
+                                         transformEntry(),
                                          &estimate,
                                          &quantizeEstimates,
                                          &roundEstimates,
-                                         &quantizeCoefficients,
+                                         quantizeCoefficientsEntry(),
                                          &dequantizeCoefficients,
                                          &roundToSamples};
 };

@@ -31,7 +31,8 @@ struct LaneKernels {
   // The lanes of the per-coefficient kernels: their counts are multiples of it.
   int width;
   // Transforms size elements of data in place: reordering, every stage, and
-  // for the inverse the division by size.
+  // for the inverse the division by size. Null where the lanes cannot give
+  // the stored values (the portable lanes).
   void (*transform)(Complex* data, int size, const Tables& tables, bool inverse) noexcept;
   // The same transform of data in plain double arithmetic, its results'
   // parts into re and im (size values each), data left as it is. Returns
@@ -50,7 +51,8 @@ struct LaneKernels {
                                        std::uint8_t* sampleBytes) noexcept;
   // The exact per-coefficient work on the stored transform, as
   // quantizeCoefficients, dequantizeCoefficients and roundToSamples of
-  // coefficient_kernels.h say.
+  // coefficient_kernels.h say; quantizeCoefficients null where the lanes
+  // cannot decide it (the portable lanes).
   std::optional<int> (*quantizeCoefficients)(const Complex* coefficients, int count,
                                              double threshold, double step, std::uint8_t* realBytes,
                                              std::uint8_t* imagBytes) noexcept;
@@ -60,9 +62,14 @@ struct LaneKernels {
                                        std::uint8_t* sampleBytes) noexcept;
 };
 
+// Two lanes of plain doubles on every processor, without the transform
+// and the encoder's exact quantisation (null there).
+extern const LaneKernels kPortableKernels;
+#if defined(SPQ_X86_VECTOR_PATHS)
 // Four lanes of doubles (AVX2 and FMA), and eight (AVX-512 F, VL and DQ).
 extern const LaneKernels kAvx2Kernels;
 extern const LaneKernels kAvx512Kernels;
+#endif
 
 // The kernels of path, or null for the scalar path.
 const LaneKernels* laneKernels(KernelPath path) noexcept;

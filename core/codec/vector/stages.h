@@ -44,6 +44,7 @@ inline void scatter(const double* re, const double* im, int size, double scale, 
   for (int k = 0; k < size; ++k) data[k] = {re[k] * scale, im[k] * scale};
 }
 
+#if defined(SPQ_X86_LANES)
 // The stage of half-width 1, eight elements at a time: shuffles put
 // elements 0 4 2 6 against 1 5 3 7, so that each butterfly has its two
 // elements in one lane of two registers. All take the twiddle of index 0.
@@ -203,6 +204,8 @@ inline void shuffledStage(const StageArrays& arrays, int size, const double* twR
 }
 #endif
 
+#endif  // SPQ_X86_LANES
+
 // Two pairs of split arrays that the stages pass the elements between.
 struct PingPong {
   alignas(64) double re[2][kMaxSize];
@@ -217,6 +220,7 @@ struct PingPong {
   }
 };
 
+#if defined(SPQ_X86_LANES)
 // Every stage, from the current pair of arrays: those of
 // half-width at least WideLanes::kLanes on those lanes, the others on four.
 template <class WideLanes, class Arithmetic>
@@ -245,6 +249,26 @@ inline void runStages(PingPong& arrays, int size, const Tables& tables) {
     }
   }
 }
+#else
+// Every stage, from the current pair of arrays, for lanes without shuffles:
+// the stages of half-width below WideLanes::kLanes on as many lanes of the
+// same kind as they have passes in a row.
+template <class WideLanes, class Arithmetic>
+inline void runStages(PingPong& arrays, int size, const Tables& tables) {
+  for (int half = 1; half < size; half *= 2) {
+    if (half == 1) {
+      contiguousStage<typename WideLanes::template Narrow<1>, Arithmetic>(
+          arrays.next(), size, half, tables.twiddleRe, tables.twiddleIm);
+    } else if (half < WideLanes::kLanes) {
+      contiguousStage<typename WideLanes::template Narrow<2>, Arithmetic>(
+          arrays.next(), size, half, tables.twiddleRe, tables.twiddleIm);
+    } else {
+      contiguousStage<WideLanes, Arithmetic>(arrays.next(), size, half, tables.twiddleRe,
+                                             tables.twiddleIm);
+    }
+  }
+}
+#endif
 
 // The whole transform of data in place, every value the stored one.
 template <class WideLanes>

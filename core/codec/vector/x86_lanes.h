@@ -12,6 +12,9 @@
 #error "vector lanes exist only on x86-64"
 #endif
 
+// The stages' shuffles of stages.h work on these lanes alone.
+#define SPQ_X86_LANES
+
 namespace spq::vector_transform {
 // Internal linkage: each file that includes this compiles it for its own
 // instruction set, and no copy may stand in for another at link time.
@@ -20,6 +23,7 @@ namespace {
 // Four doubles; a lane mask is a register of all-ones or all-zeros lanes.
 struct Avx2Lanes {
   static constexpr int kLanes = 4;
+  static constexpr bool kFused = true;
   using D = __m256d;
   using M = __m256d;
 
@@ -34,6 +38,12 @@ struct Avx2Lanes {
   static D fmsub(D a, D b, D c) { return _mm256_fmsub_pd(a, b, c); }
   // c - a * b, rounded once.
   static D fnmadd(D a, D b, D c) { return _mm256_fnmadd_pd(a, b, c); }
+  // What the lane-generic code asks for (as the portable lanes give it):
+  // a * b + c and a * b - c, here fused; and the exact a * b - p of a
+  // product p = a * b.
+  static D mulAdd(D a, D b, D c) { return _mm256_fmadd_pd(a, b, c); }
+  static D mulSub(D a, D b, D c) { return _mm256_fmsub_pd(a, b, c); }
+  static D productError(D a, D b, D p) { return _mm256_fmsub_pd(a, b, p); }
   static D neg(D a) { return _mm256_xor_pd(a, _mm256_set1_pd(-0.0)); }
   // For parts that are not NaNs (a NaN lane is undecided anyway).
   static D min(D a, D b) { return _mm256_min_pd(a, b); }
@@ -104,6 +114,7 @@ struct Avx2Lanes {
 // Eight doubles; a lane mask is a mask register.
 struct Avx512Lanes {
   static constexpr int kLanes = 8;
+  static constexpr bool kFused = true;
   using D = __m512d;
   using M = __mmask8;
 
@@ -116,6 +127,9 @@ struct Avx512Lanes {
   static D fmadd(D a, D b, D c) { return _mm512_fmadd_pd(a, b, c); }
   static D fmsub(D a, D b, D c) { return _mm512_fmsub_pd(a, b, c); }
   static D fnmadd(D a, D b, D c) { return _mm512_fnmadd_pd(a, b, c); }
+  static D mulAdd(D a, D b, D c) { return _mm512_fmadd_pd(a, b, c); }
+  static D mulSub(D a, D b, D c) { return _mm512_fmsub_pd(a, b, c); }
+  static D productError(D a, D b, D p) { return _mm512_fmsub_pd(a, b, p); }
   static D neg(D a) {
     return _mm512_castsi512_pd(
         _mm512_xor_epi64(_mm512_castpd_si512(a), _mm512_set1_epi64(INT64_MIN)));
