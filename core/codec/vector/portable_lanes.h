@@ -13,6 +13,7 @@
 // Included by lane_kernels_portable.cpp.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -81,18 +82,15 @@ struct PortableLanes {
   static D neg(D a) { return -a; }
   // where ? b : a, bit by bit.
   static D select(D a, D b, M where) {
-    return (D)(((M)(b) & where) |
-                               ((M)(a) & ~where));
+    return std::bit_cast<D>((std::bit_cast<M>(b) & where) | (std::bit_cast<M>(a) & ~where));
   }
   // As the x86 instructions do: the second operand where either is not a number.
   static D min(D a, D b) { return select(b, a, a < b); }
   static D max(D a, D b) { return select(b, a, a > b); }
   static D abs(D a) {
-    return (D)((M)(a) & ~(M)(set1(-0.0)));
+    return std::bit_cast<D>(std::bit_cast<M>(a) & ~std::bit_cast<M>(set1(-0.0)));
   }
-  static D bitAnd(D a, D b) {
-    return (D)((M)(a) & (M)(b));
-  }
+  static D bitAnd(D a, D b) { return std::bit_cast<D>(std::bit_cast<M>(a) & std::bit_cast<M>(b)); }
   // Rounded toward minus infinity to a whole number. Below 2^52 in
   // magnitude, adding and taking away 2^52 rounds |a| to a whole number,
   // one too large where it rounded up; from 2^52 every double is whole, and
@@ -101,8 +99,8 @@ struct PortableLanes {
     const D big = set1(0x1p52);
     const D magnitude = abs(a);
     const D nearest = (magnitude + big) - big;
-    const M sign = (M)(a) & (M)(set1(-0.0));
-    const D signedNearest = (D)((M)(nearest) | sign);
+    const M sign = std::bit_cast<M>(a) & std::bit_cast<M>(set1(-0.0));
+    const D signedNearest = std::bit_cast<D>(std::bit_cast<M>(nearest) | sign);
     const D down = select(signedNearest, signedNearest - set1(1.0), signedNearest > a);
     return select(a, down, magnitude < big);
   }
