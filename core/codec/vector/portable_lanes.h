@@ -16,25 +16,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 namespace spq::vector_transform {
 namespace {
-
-// One double: what the plain stage of half-width 1 needs, its butterflies'
-// elements side by side.
-struct SingleLane {
-  static constexpr int kLanes = 1;
-  static constexpr unsigned kAll = 1;
-  using D = double;
-  static D load(const double* p) { return *p; }
-  static void store(double* p, D v) { *p = v; }
-  static D add(D a, D b) { return a + b; }
-  static D sub(D a, D b) { return a - b; }
-  static D mul(D a, D b) { return a * b; }
-  static D mulAdd(D a, D b, D c) { return a * b + c; }
-  static D mulSub(D a, D b, D c) { return a * b - c; }
-};
 
 // Two doubles, in a vector type of 16 bytes: the size of an SSE2 or a NEON
 // register, so that no vector crosses a call in a form the target's ABI
@@ -46,9 +30,6 @@ struct PortableLanes {
   typedef double D __attribute__((vector_size(16)));
   // A lane mask: all ones or all zeros in each lane, as the comparisons give it.
   typedef std::int64_t M __attribute__((vector_size(16)));
-  // One lane, for the stage of half-width 1.
-  template <int K>
-  using Narrow = std::conditional_t<K == 1, SingleLane, PortableLanes>;
 
   static D load(const double* p) {
     D v;
@@ -109,6 +90,17 @@ struct PortableLanes {
       re[l] = data[at[l]].re;
       im[l] = data[at[l]].im;
     }
+  }
+  // even = p[0], p[2]; odd = p[1], p[3]; and back.
+  static void loadDeinterleaved(const double* p, D& even, D& odd) {
+    even = D{p[0], p[2]};
+    odd = D{p[1], p[3]};
+  }
+  static void storeInterleaved(double* p, D even, D odd) {
+    p[0] = even[0];
+    p[1] = odd[0];
+    p[2] = even[1];
+    p[3] = odd[1];
   }
   static void loadSplit(const Complex* c, D& re, D& im) {
     for (int l = 0; l < N; ++l) {

@@ -250,22 +250,50 @@ inline void runStages(PingPong& arrays, int size, const Tables& tables) {
   }
 }
 #else
-// Every stage, from the current pair of arrays, for lanes without shuffles:
-// the stages of half-width below WideLanes::kLanes on as many lanes of the
-// same kind as they have passes in a row.
+// The stage of half-width 1 on two lanes, four elements at a time: the
+// deinterleaving load puts elements 0 2 against 1 3, so that each butterfly
+// has its two elements in one lane of two registers. All take the twiddle
+// of index 0.
+struct PairedStageLayout {
+  int half = 1;
+  int first(int v, int l) const { return 4 * v + 2 * l; }
+  int twiddle(int, int) const { return 0; }
+};
+
+template <class V, class Arithmetic>
+inline void pairedStage(const StageArrays& arrays, int size, const double* twRe,
+                        const double* twIm) {
+  static_assert(V::kLanes == 2, "the first stage pairs neighbours on two lanes");
+  unsigned char decided[kMostVectors];
+  unsigned all = V::kAll;
+  const Doubles<V> wr = V::set1(twRe[0]);
+  const Doubles<V> wi = V::set1(twIm[0]);
+  for (int k = 0, v = 0; k < size; k += 4, ++v) {
+    Doubles<V> ar;
+    Doubles<V> br;
+    Doubles<V> ai;
+    Doubles<V> bi;
+    V::loadDeinterleaved(arrays.fromRe + k, ar, br);
+    V::loadDeinterleaved(arrays.fromIm + k, ai, bi);
+    const unsigned decidedLanes = Arithmetic::template butterfly<V>(ar, ai, br, bi, wr, wi);
+    V::storeInterleaved(arrays.toRe + k, ar, br);
+    V::storeInterleaved(arrays.toIm + k, ai, bi);
+    decided[v] = static_cast<unsigned char>(decidedLanes);
+    all &= decidedLanes;
+  }
+  if (all != V::kAll) [[unlikely]] {
+    redoStage(arrays, twRe, twIm, decided, size / 4, V::kAll, PairedStageLayout{});
+  }
+}
+
+// Every stage, from the current pair of arrays, on two lanes without
+// shuffles: the first by deinterleaving loads, the others contiguous.
 template <class WideLanes, class Arithmetic>
 inline void runStages(PingPong& arrays, int size, const Tables& tables) {
-  for (int half = 1; half < size; half *= 2) {
-    if (half == 1) {
-      contiguousStage<typename WideLanes::template Narrow<1>, Arithmetic>(
-          arrays.next(), size, half, tables.twiddleRe, tables.twiddleIm);
-    } else if (half < WideLanes::kLanes) {
-      contiguousStage<typename WideLanes::template Narrow<2>, Arithmetic>(
-          arrays.next(), size, half, tables.twiddleRe, tables.twiddleIm);
-    } else {
-      contiguousStage<WideLanes, Arithmetic>(arrays.next(), size, half, tables.twiddleRe,
-                                             tables.twiddleIm);
-    }
+  pairedStage<WideLanes, Arithmetic>(arrays.next(), size, tables.twiddleRe, tables.twiddleIm);
+  for (int half = 2; half < size; half *= 2) {
+    contiguousStage<WideLanes, Arithmetic>(arrays.next(), size, half, tables.twiddleRe,
+                                           tables.twiddleIm);
   }
 }
 #endif
