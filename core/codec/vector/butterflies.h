@@ -33,6 +33,15 @@ using Doubles = typename V::D;
 template <class V>
 using Mask = typename V::M;
 
+// How many bits of lanes are set: nearly always none, so a loop over the
+// set bits (without the population-count instruction that baseline x86-64
+// lacks, and whose library call would cost more).
+[[gnu::always_inline]] inline int countLanes(unsigned lanes) {
+  int count = 0;
+  for (; lanes != 0; lanes &= lanes - 1) ++count;
+  return count;
+}
+
 // a + b = s + e exactly; returns s.
 template <class V>
 [[gnu::always_inline]] inline Doubles<V> twoSum(Doubles<V> a, Doubles<V> b, Doubles<V>& e) {

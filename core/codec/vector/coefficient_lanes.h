@@ -100,8 +100,8 @@ inline std::optional<int> quantizeCoefficientsOn(const Complex* coefficients, in
     V::storeInt16(imagBytes + 2 * k, V::select(zero, storedIm, pass));
 
     const unsigned done = V::bits(V::both(magnitudeDecided, V::either(below, V::both(reOk, imOk))));
-    limited += __builtin_popcount(V::bits(V::both(pass, reLimited)) & done) +
-               __builtin_popcount(V::bits(V::both(pass, imLimited)) & done);
+    limited += countLanes(V::bits(V::both(pass, reLimited)) & done) +
+               countLanes(V::bits(V::both(pass, imLimited)) & done);
     if (done != V::kAll) [[unlikely]] {
       for (int l = 0; l < V::kLanes; ++l) {
         if ((done & (1u << l)) != 0) continue;
@@ -168,7 +168,7 @@ inline std::optional<int> roundToSamplesOn(const Complex* elements, int count, i
     const int inLimit = limit - k;
     if (inLimit > 0) {
       const unsigned counted = inLimit >= V::kLanes ? V::kAll : (1u << inLimit) - 1;
-      saturated += __builtin_popcount(V::bits(over) & counted);
+      saturated += countLanes(V::bits(over) & counted);
     }
   }
   return saturated;

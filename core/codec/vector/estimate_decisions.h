@@ -83,8 +83,8 @@ inline std::optional<int> quantizeEstimatesOn(const double* re, const double* im
     const Doubles<V> keptIm = V::select(zero, V::min(fewestIm, V::set1(kQuantizeLimit)), pass);
     V::storeInt16(realBytes + 2 * k, V::select(keptRe, V::neg(keptRe), V::less(valueRe, zero)));
     V::storeInt16(imagBytes + 2 * k, V::select(keptIm, V::neg(keptIm), V::less(valueIm, zero)));
-    limited += __builtin_popcount(V::bits(V::both(pass, V::equal(fewestRe, cap)))) +
-               __builtin_popcount(V::bits(V::both(pass, V::equal(fewestIm, cap))));
+    limited += countLanes(V::bits(V::both(pass, V::equal(fewestRe, cap)))) +
+               countLanes(V::bits(V::both(pass, V::equal(fewestIm, cap))));
   }
   return limited;
 }
@@ -118,7 +118,7 @@ inline std::optional<int> roundEstimatesOn(const double* re, int count, double b
     const int inLimit = limit - k;
     if (inLimit > 0) {
       const unsigned counted = inLimit >= V::kLanes ? V::kAll : (1u << inLimit) - 1;
-      saturated += __builtin_popcount(V::bits(V::notEqualOrNaN(sample, fewest)) & counted);
+      saturated += countLanes(V::bits(V::notEqualOrNaN(sample, fewest)) & counted);
     }
   }
   return saturated;

@@ -61,13 +61,11 @@ struct PortableLanes {
     return ((aHigh * bHigh - p) + aHigh * bLow + aLow * bHigh) + aLow * bLow;
   }
   static D neg(D a) { return -a; }
-  // where ? b : a, bit by bit.
-  static D select(D a, D b, M where) {
-    return std::bit_cast<D>((std::bit_cast<M>(b) & where) | (std::bit_cast<M>(a) & ~where));
-  }
+  // where ? b : a.
+  static D select(D a, D b, M where) { return where ? b : a; }
   // As the x86 instructions do: the second operand where either is not a number.
-  static D min(D a, D b) { return select(b, a, a < b); }
-  static D max(D a, D b) { return select(b, a, a > b); }
+  static D min(D a, D b) { return a < b ? a : b; }
+  static D max(D a, D b) { return a > b ? a : b; }
   static D abs(D a) {
     return std::bit_cast<D>(std::bit_cast<M>(a) & ~std::bit_cast<M>(set1(-0.0)));
   }
