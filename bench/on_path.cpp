@@ -1,7 +1,7 @@
 // spqpack_on / spqunpack_on PATH ARGS...
 //
 // spqpack or spqunpack with the transform and the per-coefficient work on
-// PATH (scalar, portable, avx2, avx512), for the benchmarks: the same driver as the
+// PATH (scalar, portable, avx2, avx512, neon), for the benchmarks: the same driver as the
 // program, run with SPQ_KERNEL_PATH set to PATH, which every encoder and
 // decoder made without a path of its own takes (kernel_path.h). Exits with
 // 2 when the processor lacks PATH.
@@ -18,7 +18,7 @@
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s scalar|portable|avx2|avx512 ARGS...\n", argv[0]);
+    std::fprintf(stderr, "usage: %s scalar|portable|avx2|avx512|neon ARGS...\n", argv[0]);
     return 2;
   }
   const std::optional<spq::KernelPath> path = spq::kernelPathNamed(argv[1]);

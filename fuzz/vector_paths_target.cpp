@@ -160,7 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const Outcome scalar = run(KernelPath::Scalar, block, direction, threshold, step, factor);
-  for (const KernelPath path : {KernelPath::Portable, KernelPath::Avx2, KernelPath::Avx512}) {
+  for (const KernelPath path :
+       {KernelPath::Portable, KernelPath::Avx2, KernelPath::Avx512, KernelPath::Neon}) {
     if (!kernelPathSupported(path)) continue;
     const Outcome vector = run(path, block, direction, threshold, step, factor);
     require(vector.transformed == scalar.transformed, "the transforms have the scalar bits");

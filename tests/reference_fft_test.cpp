@@ -74,8 +74,8 @@ void expectSameBitsOnPath(const char* what, const MakeBlock& make, int size, int
 
 // expectSameBitsOnPath on the scalar path and on every vector path.
 void expectSameBits(const char* what, const MakeBlock& make, int size, int direction, int blocks) {
-  for (const KernelPath path :
-       {KernelPath::Scalar, KernelPath::Portable, KernelPath::Avx2, KernelPath::Avx512}) {
+  for (const KernelPath path : {KernelPath::Scalar, KernelPath::Portable, KernelPath::Avx2,
+                                KernelPath::Avx512, KernelPath::Neon}) {
     if (kernelPathSupported(path)) expectSameBitsOnPath(what, make, size, direction, blocks, path);
   }
 }

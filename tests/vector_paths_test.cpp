@@ -441,8 +441,8 @@ TEST(KernelPath, BestAndNamed) {
   EXPECT_TRUE(kernelPathSupported(KernelPath::Scalar));
   EXPECT_TRUE(kernelPathSupported(bestKernelPath()));
   EXPECT_TRUE(kernelPathSupported(defaultKernelPath()));
-  for (const KernelPath path :
-       {KernelPath::Scalar, KernelPath::Portable, KernelPath::Avx2, KernelPath::Avx512}) {
+  for (const KernelPath path : {KernelPath::Scalar, KernelPath::Portable, KernelPath::Avx2,
+                                KernelPath::Avx512, KernelPath::Neon}) {
     EXPECT_EQ(kernelPathNamed(kernelPathName(path)), path);
     if (!kernelPathSupported(path)) {
       EXPECT_THROW(FFT(512, path), std::invalid_argument) << kernelPathName(path);

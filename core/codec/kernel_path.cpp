@@ -8,10 +8,14 @@ namespace spq {
 namespace {
 
 constexpr KernelPath kEveryPath[] = {KernelPath::Scalar, KernelPath::Portable, KernelPath::Avx2,
-                                     KernelPath::Avx512};
+                                     KernelPath::Avx512, KernelPath::Neon};
 
 bool processorHas(KernelPath path) noexcept {
   if (path == KernelPath::Scalar || path == KernelPath::Portable) return true;
+#if defined(SPQ_NEON_VECTOR_PATHS)
+  static const bool neonFused = vector_transform::neonProductsFused();
+  if (path == KernelPath::Neon) return neonFused;
+#endif
 #if defined(SPQ_X86_VECTOR_PATHS)
   // Harmless when already done; needed should this run before the
   // library's own static initialisation.
@@ -20,6 +24,8 @@ bool processorHas(KernelPath path) noexcept {
     case KernelPath::Scalar:
     case KernelPath::Portable:
       return true;
+    case KernelPath::Neon:
+      return false;
     case KernelPath::Avx2:
       return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     case KernelPath::Avx512:
@@ -48,6 +54,7 @@ bool kernelPathSupported(KernelPath path) noexcept { return processorHas(path); 
 KernelPath bestKernelPath() noexcept {
   if (processorHas(KernelPath::Avx512)) return KernelPath::Avx512;
   if (processorHas(KernelPath::Avx2)) return KernelPath::Avx2;
+  if (processorHas(KernelPath::Neon)) return KernelPath::Neon;
   return KernelPath::Portable;
 }
 
@@ -66,6 +73,8 @@ const char* kernelPathName(KernelPath path) noexcept {
       return "avx512";
     case KernelPath::Portable:
       return "portable";
+    case KernelPath::Neon:
+      return "neon";
   }
   return "unknown";
 }
@@ -84,6 +93,10 @@ const LaneKernels* laneKernels(KernelPath path) noexcept {
   switch (path) {
     case KernelPath::Portable:
       return &kPortableKernels;
+#if defined(SPQ_NEON_VECTOR_PATHS)
+    case KernelPath::Neon:
+      return &kNeonKernels;
+#endif
 #if defined(SPQ_X86_VECTOR_PATHS)
     case KernelPath::Avx2:
       return &kAvx2Kernels;

@@ -22,6 +22,7 @@ enum class KernelPath {
              // processor; the others, and the exact work, as on the scalar path
   Avx2,      // four lanes of doubles, with FMA
   Avx512,    // eight lanes of doubles (AVX-512 F, VL and DQ)
+  Neon,      // two lanes of doubles in NEON registers, with FMA (aarch64)
 };
 
 // Whether this processor, and this build, can run path.
@@ -37,7 +38,7 @@ KernelPath bestKernelPath() noexcept;
 // corpus. Read once, when first asked.
 KernelPath defaultKernelPath() noexcept;
 
-// "scalar", "portable", "avx2" or "avx512".
+// "scalar", "portable", "avx2", "avx512" or "neon".
 const char* kernelPathName(KernelPath path) noexcept;
 
 // The path of that name, if there is one.

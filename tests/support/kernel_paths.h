@@ -13,7 +13,8 @@ namespace spq {
 
 inline std::vector<KernelPath> vectorPaths() {
   std::vector<KernelPath> paths;
-  for (const KernelPath path : {KernelPath::Portable, KernelPath::Avx2, KernelPath::Avx512}) {
+  for (const KernelPath path :
+       {KernelPath::Portable, KernelPath::Avx2, KernelPath::Avx512, KernelPath::Neon}) {
     if (kernelPathSupported(path)) paths.push_back(path);
   }
   return paths;

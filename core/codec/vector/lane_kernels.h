@@ -65,6 +65,12 @@ struct LaneKernels {
 // Two lanes of plain doubles on every processor, without the transform
 // and the encoder's exact quantisation (null there).
 extern const LaneKernels kPortableKernels;
+#if defined(SPQ_NEON_VECTOR_PATHS)
+// Two lanes of doubles in NEON registers (aarch64), with fused products;
+// run only where neonProductsFused says that they are.
+extern const LaneKernels kNeonKernels;
+bool neonProductsFused() noexcept;
+#endif
 #if defined(SPQ_X86_VECTOR_PATHS)
 // Four lanes of doubles (AVX2 and FMA), and eight (AVX-512 F, VL and DQ).
 extern const LaneKernels kAvx2Kernels;
