@@ -66,6 +66,12 @@ inline std::optional<int> quantizeEstimatesOn(const double* re, const double* im
       pass = V::atLeast(V::mulAdd(lowRe, lowRe, V::mul(lowIm, lowIm)), passAbove);
       fail = V::less(V::mulAdd(highRe, highRe, V::mul(highIm, highIm)), failBelow);
     }
+    if (V::bits(fail) == V::kAll) {
+      // Every one below the threshold, as most are: stored as 0.
+      V::storeInt16(realBytes + 2 * k, zero);
+      V::storeInt16(imagBytes + 2 * k, zero);
+      continue;
+    }
     // The truncated quotients at both ends, 32768 standing for every larger one.
     const Doubles<V> fewestRe = V::min(V::floor(V::mul(V::mul(lowRe, reciprocal), down)), cap);
     const Doubles<V> mostRe = V::min(V::floor(V::mul(V::mul(highRe, reciprocal), up)), cap);
