@@ -43,6 +43,24 @@ inline constexpr std::string_view kIgnored =
 inline constexpr std::string_view kLimited =
     " coefficient parts were limited to +-32767; a larger factor avoids it";
 
+// --snr DB. The step's line: "--snr 40: step 0.00061, predicted 40.21 dB,
+// measured 40.07 dB, 3 passes over song.wav".
+inline constexpr std::string_view kSnrOption = "--snr ";
+inline constexpr std::string_view kSnrStep = ": step ";
+inline constexpr std::string_view kSnrPredicted = ", predicted ";
+inline constexpr std::string_view kSnrMeasured = " dB, measured ";
+inline constexpr std::string_view kSnrDecibelsAfter = " dB, ";
+inline constexpr std::string_view kSnrPasses = " passes over ";
+// Followed by the input name.
+inline constexpr std::string_view kSnrNeedsFile = "--snr needs a file it can read twice: ";
+// "cannot reach 40 dB: song.wav is silent", "cannot reach 90 dB: song.wav
+// (at most 86.93 dB)".
+inline constexpr std::string_view kSnrCannotReach = "cannot reach ";
+inline constexpr std::string_view kSnrDecibels = " dB: ";
+inline constexpr std::string_view kSnrSilent = " is silent";
+inline constexpr std::string_view kSnrAtMost = " (at most ";
+inline constexpr std::string_view kSnrAtMostEnd = " dB)";
+
 inline constexpr std::string_view kProgramName = "spqpack";
 
 // Begins with the usage line exactly as a bare "spqpack" prints it.
