@@ -43,7 +43,9 @@ constexpr std::string_view kHelp =
     "the file spqpack made of it and the WAV file spqunpack restored from that,\n"
     "  - the packed file's blocks, the share of its stored values that are zero,\n"
     "    the mean and the longest run of zeros;\n"
-    "  - the signal-to-noise ratio of the restored audio against the original;\n"
+    "  - the signal-to-noise ratio of the restored audio against the original,\n"
+    "    and the error at block edges against mid-block: the RMS error of the\n"
+    "    first and last sample of each block of 512 over that of the others;\n"
     "  - the sizes of the original and the packed file, plain and compressed with\n"
     "    zstd -19, xz -9 and gzip -9, and of the original's audio as FLAC (level 5),\n"
     "    in bytes and in bits per sample of the original;\n"
@@ -150,7 +152,7 @@ int measure(const Options& options) {
       console::error(std::string(messages::kWarning) + printableName(original) + " and " +
                      printableName(restored) + std::string(kLengthsDiffer));
     }
-    report.add(packedName, stats->blocks, stats->zeros, audio.snr,
+    report.add(packedName, stats->blocks, stats->zeros, audio.snr, audio.edges,
                measureSizes(original, packedName, options.packedOnly));
   }
   std::cout << (options.csv ? report.csv() : report.text()) << std::flush;
