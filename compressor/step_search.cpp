@@ -53,7 +53,7 @@ void forEachBlock(const StepSearchInput& input, Visit&& visit) {
 }
 
 // The magnitudes of the coefficient parts that the encoder quantises, in
-// bins of 1/32 octave: enough to work out the quantisation error of any step
+// 32 bins per octave: enough to work out the quantisation error of any step
 // closely, without keeping the coefficients.
 class PartHistogram {
  public:
@@ -61,7 +61,12 @@ class PartHistogram {
     const double magnitude = std::fabs(part);
     if (magnitude == 0.0) return;  // quantised to 0 with no error, whatever the step
     largest_ = std::max(largest_, magnitude);
-    const double position = (std::log2(magnitude) - kLowestOctave) * kBinsPerOctave;
+    // magnitude = mantissa * 2^exponent, mantissa in [0.5, 1): the octave
+    // from the exponent, the bin within it from the mantissa.
+    int exponent = 0;
+    const double mantissa = std::frexp(magnitude, &exponent);
+    const double position = (exponent - 1 - kLowestOctave) * kBinsPerOctave +
+                            std::floor((2 * mantissa - 1) * kBinsPerOctave);
     const auto bin =
         static_cast<std::size_t>(std::clamp(position, 0.0, static_cast<double>(kBins - 1)));
     bins_[bin].count += 1.0;
@@ -100,7 +105,7 @@ class PartHistogram {
   }
 
  private:
-  static constexpr int kBinsPerOctave = 32;
+  static constexpr std::size_t kBinsPerOctave = 32;
   static constexpr double kLowestOctave = -48.0;  // parts below 2^-48 share the first bin
   static constexpr std::size_t kBins = 60 * kBinsPerOctave;
   // From this many steps on, a part's truncation error is taken as even.
@@ -112,8 +117,11 @@ class PartHistogram {
     double sumOfSquares = 0.0;
   };
 
+  // The lower edge of bin: the bins split each octave into equal parts.
   static double edge(std::size_t bin) noexcept {
-    return std::exp2(kLowestOctave + static_cast<double>(bin) / kBinsPerOctave);
+    const auto octave = static_cast<double>(bin / kBinsPerOctave);
+    const auto part = static_cast<double>(bin % kBinsPerOctave);
+    return std::exp2(kLowestOctave + octave) * (1.0 + part / kBinsPerOctave);
   }
 
   std::vector<Bin> bins_ = std::vector<Bin>(kBins);
@@ -127,12 +135,16 @@ struct Analysis {
 };
 
 // The analysis pass: every block transformed as the encoder does, its
-// coefficients below the threshold set aside as zeroed.
+// coefficients below the threshold set aside as zeroed. A prediction needs
+// no exact coefficients: the plain double estimate of the transform serves
+// wherever a vector path gives one.
 Analysis analyse(const StepSearchInput& input) {
   Analysis analysis;
   const double threshold = extended::product(input.redparam, kThresholdScale);
   FFT fft(packed::kBlockSize);
   std::array<double, packed::kBlockSize> scaled{};
+  std::array<double, packed::kBlockSize> re{};
+  std::array<double, packed::kBlockSize> im{};
   std::uint64_t signal = 0;
   forEachBlock(input, [&](std::span<const std::int16_t> samples) {
     scaled.fill(0.0);
@@ -141,14 +153,19 @@ Analysis analyse(const StepSearchInput& input) {
       scaled[i] = samples[i] / kSampleScale;
     }
     fft.setReal(scaled.data());
-    fft.transform(+1);
-    for (std::int16_t i = 0; i < packed::kBlockSize; ++i) {
-      const Complex c = fft[i];
-      if (extended::magnitudeAtLeast(c.re, c.im, threshold)) {
-        analysis.parts.add(c.re);
-        analysis.parts.add(c.im);
+    if (!fft.estimate(+1, re.data(), im.data())) {
+      fft.transform(+1);
+      for (std::int16_t i = 0; i < packed::kBlockSize; ++i) {
+        re[i] = fft[i].re;
+        im[i] = fft[i].im;
+      }
+    }
+    for (std::size_t i = 0; i < packed::kBlockSize; ++i) {
+      if (extended::magnitudeAtLeast(re[i], im[i], threshold)) {
+        analysis.parts.add(re[i]);
+        analysis.parts.add(im[i]);
       } else {
-        analysis.parts.addZeroed(c.re * c.re + c.im * c.im);
+        analysis.parts.addZeroed(re[i] * re[i] + im[i] * im[i]);
       }
     }
   });
