@@ -19,7 +19,6 @@
 #include "console.h"
 #include "decimal_number.h"
 #include "info_options.h"
-#include "le_bytes.h"
 #include "messages.h"
 #include "name_field.h"
 #include "output_file.h"
@@ -27,6 +26,9 @@
 #include "packed_format.h"
 #include "packed_header.h"
 #include "packed_name.h"
+#include "packed_output.h"
+#include "printable_name.h"
+#include "refusal.h"
 #include "run_guard.h"
 #include "target_snr.h"
 #include "wav_file.h"
@@ -102,6 +104,9 @@ Numbers convertNumbers(const std::vector<std::string>& positional) {
   return numbers;
 }
 
+// Whether samples 16-bit samples can be stated in a packed file's header.
+bool fitsPackedFile(std::int64_t samples) { return samples <= wav::kMaxDataSize / 2; }
+
 // What one run packs, from where to where, decided from the command line
 // before any file is touched.
 struct PackPlan {
@@ -127,7 +132,9 @@ std::variant<PackPlan, std::string_view> planPack(const CommandLine& line) {
   } else if (line.outputName) {
     plan.outputName = *line.outputName;
   } else if (const std::optional<std::string> packedName = packedNameFor(input)) {
-    plan.outputName = *packedName;
+    // The coded form's name is the packed file's with its own extension.
+    plan.outputName =
+        line.coded ? *packedName + std::string(pack_messages::kCodedSuffix) : *packedName;
   } else {
     return pack_messages::kNotWavFile;
   }
@@ -136,16 +143,17 @@ std::variant<PackPlan, std::string_view> planPack(const CommandLine& line) {
 
 // The warning for an input that holds less audio than its data chunk
 // declares: declared and held bytes, those packed, and what the stored
-// header says of them: the bytes packed, unless it went out stating
-// headerBytes and could not be restated.
+// header says of them: the bytes packed, unless it went out to output
+// stating headerBytes and could not be restated.
 std::string shortInputProblem(const WavLayout& layout, std::int64_t held, std::int64_t packed,
-                              std::int64_t headerBytes) {
+                              std::int64_t headerBytes, std::string_view output) {
   std::string problem = std::string(pack_messages::kShortDeclares) +
                         std::to_string(layout.declaredSize) +
                         std::string(pack_messages::kShortHolds) + std::to_string(held) +
                         std::string(pack_messages::kShortPacked) + std::to_string(packed);
   if (headerBytes != packed) {
-    problem += std::string(pack_messages::kShortPackedStdout) + std::to_string(headerBytes);
+    problem += std::string(pack_messages::kShortPackedWrittenTo) + printableName(output) +
+               std::string(pack_messages::kShortPackedStillDeclares) + std::to_string(headerBytes);
   } else {
     problem += pack_messages::kShortPackedEnd;
   }
@@ -168,10 +176,19 @@ int pack(const CommandLine& line, const PackPlan& plan) {
   const WavLayout layout = readWavLayout(reader);
   if (layout.kind == WavLayout::Kind::NotWav) {
     console::error(pack_messages::kNotRiffWave, plan.shownInput);
+    console::error(notWavDetail(layout, input));
     return kExitFailure;
   }
   if (layout.kind == WavLayout::Kind::NotPcm16) {
     console::error(pack_messages::kNotPcm16, plan.shownInput);
+    console::error(notPcm16Detail(layout, input));
+    return kExitFailure;
+  }
+  // The stored header states the audio's size in 32 bits. A stream's
+  // length is known only once it has been read (below).
+  if (layout.lengthKnown && !fitsPackedFile(layout.heldSamples())) {
+    console::error(pack_messages::kTooLong, plan.shownInput);
+    console::error(tooLongDetail(layout, input, layout.heldSize));
     return kExitFailure;
   }
   // With --snr the step is searched for first, in passes over the input, so
@@ -179,7 +196,8 @@ int pack(const CommandLine& line, const PackPlan& plan) {
   const std::optional<double> searchedStep =
       line.targetSnr ? stepForTargetSnr(line, plan.shownInput, reader, layout) : std::nullopt;
   if (line.targetSnr && !searchedStep) return kExitFailure;
-  OutputFile output = plan.toStdout ? OutputFile(kStandardOutput) : OutputFile(plan.outputName);
+  OutputFile file = plan.toStdout ? OutputFile(kStandardOutput) : OutputFile(plan.outputName);
+  PackedOutput output(file, line.coded);
   console::setProgress(line.quiet      ? console::Progress::Off
                        : plan.toStdout ? console::Progress::StandardError
                                        : console::Progress::StandardOutput);
@@ -196,10 +214,14 @@ int pack(const CommandLine& line, const PackPlan& plan) {
   const bool canonical = layout.kind == WavLayout::Kind::Canonical;
   const auto header = canonical && layout.complete()
                           ? layout.header
-                          : withDataSize(layout.header, static_cast<std::uint32_t>(2 * total));
+                          : wav::withDataSize(layout.header, static_cast<std::uint32_t>(2 * total));
   output.write(serialize(PackedHeader{plan.nameField.bytes(), factor, header}));
 
   if (!canonical) console::warning(plan.shownInput, pack_messages::kNotCanonical);
+  if (plan.nameField.shortened()) {
+    console::warning(plan.shownInput, std::string(pack_messages::kNameShortened) +
+                                          printableName(plan.nameField.storedName()));
+  }
   for (const ArgumentWarning& w : numbers.warnings) console::warning(w.argument, w.problem);
 
   // The reader's data start moves to the data chunk's first byte, wherever
@@ -220,6 +242,11 @@ int pack(const CommandLine& line, const PackPlan& plan) {
     // chunk does; its last block holds what the stream still gave.
     const int delivered = reader.readSamples(position, count);
     if (delivered == 0) break;
+    if (!fitsPackedFile(packedSamples + delivered)) {
+      console::error(pack_messages::kTooLong, plan.shownInput);
+      console::error(tooLongDetail(layout, input, std::nullopt));
+      return kExitFailure;
+    }
     limited +=
         encoder.encodeBlock(std::span(reader.buffer(), static_cast<std::size_t>(delivered)), block);
     // Shown once the block is encoded, before its bytes go out.
@@ -236,20 +263,18 @@ int pack(const CommandLine& line, const PackPlan& plan) {
   if (restate && output.rewritable()) {
     const PackedHeader restated{
         plan.nameField.bytes(), factor,
-        withDataSize(layout.header, static_cast<std::uint32_t>(2 * packedSamples))};
+        wav::withDataSize(layout.header, static_cast<std::uint32_t>(2 * packedSamples))};
     output.overwrite(0, serialize(restated));
   }
   output.commit();
 
-  if (packedSamples < layout.declaredSamples()) {
+  if (packedSamples != layout.declaredSamples()) {
     const std::int64_t held = reader.truncated() ? 2 * packedSamples : layout.heldSize;
     // The data size in the header written, when it could not be restated.
     const std::int64_t headerBytes =
-        restate && !output.rewritable()
-            ? static_cast<std::uint32_t>(readLE32(header.data() + kWavDataSizeOffset))
-            : 2 * packedSamples;
-    console::warning(plan.shownInput,
-                     shortInputProblem(layout, held, 2 * packedSamples, headerBytes));
+        restate && !output.rewritable() ? wav::dataSize(header) : 2 * packedSamples;
+    console::warning(plan.shownInput, shortInputProblem(layout, held, 2 * packedSamples,
+                                                        headerBytes, plan.outputName));
   }
   if (limited > 0) {
     console::warning(plan.shownInput,

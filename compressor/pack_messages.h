@@ -11,6 +11,7 @@ inline constexpr std::string_view kNotWavFile = "not .wav file";
 // Each is followed by the input name.
 inline constexpr std::string_view kNotRiffWave = "not a WAV file: ";
 inline constexpr std::string_view kNotPcm16 = "not 16-bit PCM: ";
+inline constexpr std::string_view kTooLong = "too long for a packed file: ";
 // Follows "warning: " and the input name.
 inline constexpr std::string_view kNotCanonical =
     " is not laid out as a canonical 44-byte WAV header; only its audio is kept, and its header is "
@@ -21,11 +22,14 @@ inline constexpr std::string_view kShortDeclares = " declares ";
 inline constexpr std::string_view kShortHolds = " bytes of audio but holds ";
 inline constexpr std::string_view kShortPacked = "; ";
 inline constexpr std::string_view kShortPackedEnd = " were packed and the stored header says so";
-// Ends the same warning instead when the packed file went to standard
-// output, whose header could not be restated: "...; P were packed, but the
-// header written to standard output declares S".
-inline constexpr std::string_view kShortPackedStdout =
-    " were packed, but the header written to standard output declares ";
+// Ends the same warning instead when the packed file went where its header
+// could not be restated (standard output, a coded file): "...; P were
+// packed, but the header written to OUTPUT declares S".
+inline constexpr std::string_view kShortPackedWrittenTo =
+    " were packed, but the header written to ";
+inline constexpr std::string_view kShortPackedStillDeclares = " declares ";
+// Follows the packed file's name for its coded form (song.SPQ -> song.SPQZ).
+inline constexpr std::string_view kCodedSuffix = "Z";
 // The name stored for audio read from standard input, unless --name gives one.
 inline constexpr std::string_view kStdinStoredName = "stdin.wav";
 
@@ -39,6 +43,10 @@ inline constexpr std::string_view kIsUsed = " is used";
 // Follows "warning: " and an argument after the third.
 inline constexpr std::string_view kIgnored =
     " is ignored; spqpack takes one file and at most two numbers";
+// Follows "warning: " and the input name; the stored name follows it.
+inline constexpr std::string_view kNameShortened =
+    ": its file name is longer than the 80 bytes a packed file stores; spqunpack will restore it "
+    "as ";
 // Follows "warning: ", the input name, ": " and the count.
 inline constexpr std::string_view kLimited =
     " coefficient parts were limited to +-32767; a larger factor avoids it";
@@ -89,6 +97,8 @@ inline constexpr std::string_view kHelp =
     "  -o, --output NAME  write the packed file to NAME, directories included\n"
     "  -f, --force        write binary data to a terminal all the same\n"
     "  -q, --quiet        no progress marks; warnings and errors still shown\n"
+    "  -z, --coded        write the coded form, NAME.SPQZ, a losslessly coded\n"
+    "                     packed file (spqunpack reads it as the .SPQ file)\n"
     "      --name NAME    the name stored for spqunpack to restore under\n"
     "                     (default: the input name; stdin.wav for \"-\")\n"
     "      --snr DB       choose the factor so that the restored file's SNR over\n"
@@ -106,7 +116,9 @@ inline constexpr std::string_view kHelp =
     "by \".SPQ\" (song.wav -> song.SPQ, a.b.wav -> a.SPQ, ../d/x.wav ->\n"
     "../d/x.SPQ, dir.d/x.wav -> dir.d/x.SPQ). An existing file of that name is replaced,\n"
     "unless it is the input itself. A name of up to 80 bytes is stored in it as\n"
-    "typed, a longer one as its file name alone. The file is written under a\n"
+    "typed, a longer one as its file name alone; a file name longer than 80\n"
+    "bytes keeps its extension and whole UTF-8 characters of its stem, with a\n"
+    "warning naming what spqunpack will restore. The file is written under a\n"
     "hidden name beside it and renamed only when complete: after a failure or\n"
     "Ctrl-C the name holds what it held before. A link there is replaced, never\n"
     "followed.\n"
@@ -132,13 +144,18 @@ inline constexpr std::string_view kHelp =
     "bits. A file in any layout but the canonical 44-byte header keeps only its\n"
     "audio, and its header is stored in canonical form (a warning says so).\n"
     "Refused, with nothing created: no RIFF WAVE file or no fmt or data chunk\n"
-    "(\"not a WAV file\"), other samples such as 8, 24 or 32 bits, float, A-law\n"
-    "or MP3 (\"not 16-bit PCM\"). Convert such a file first, for example with\n"
-    "  sox in.wav -b 16 -e signed-integer out.wav\n"
-    "  ffmpeg -i in.wav -c:a pcm_s16le out.wav\n"
+    "(\"not a WAV file\"), other samples such as 8, 24 or 32 bits, float, A-law,\n"
+    "mu-law, ADPCM or MP3 (\"not 16-bit PCM\"), more than 0xFFFFFFFF bytes of audio\n"
+    "(\"too long for a packed file\"). A second line says what was found and\n"
+    "what to run, for example\n"
+    "  it holds 24-bit integer PCM; convert it with: sox in.wav -b 16 -e\n"
+    "  signed-integer in-16bit.wav\n"
+    "(ffmpeg -i in.wav -c:a pcm_s16le in-16bit.wav where sox cannot convert).\n"
     "A file that holds less audio than its header declares (cut short, or\n"
     "written to a pipe) is packed as far as it goes, with a warning, and the\n"
-    "stored header states what was packed.\n"
+    "stored header states what was packed. So is a crashed recording (data size\n"
+    "0, RIFF size ending before the data): its whole frames to the end of the\n"
+    "file. RF64 files are read with their ds64 sizes.\n"
     "\n"
     "Progress: one '*' per block on standard output (on standard error when the\n"
     "packed file goes to standard output; none with -q).\n"
@@ -149,12 +166,17 @@ inline constexpr std::string_view kHelp =
     "declared size, the header keeps that size and a warning says so. A write\n"
     "that fails there (a closed pipe) ends the run with status 1.\n"
     "\n"
+    "File errors: \"File open error: NAME: REASON\" (and read, write), REASON\n"
+    "being the system's: No such file or directory, Is a directory, Permission\n"
+    "denied, No space left on device, File too large (ulimit -f), ...\n"
+    "\n"
     "Exit status: 0 when the file was packed (warnings included), 1 on a usage\n"
-    "error, a name without '.', a file that is no 16-bit PCM WAV file, a file\n"
-    "that cannot be opened, read or written, an output that would overwrite the\n"
-    "input, a terminal as standard input or (without -f) standard output for\n"
-    "the packed file, a faulty option, or lack of memory. Ended by SIGINT, SIGTERM or SIGHUP, it "
-    "removes its\n"
-    "unfinished file and ends by that signal.";
+    "error, a name without '.', a file that is no 16-bit PCM WAV file or is too\n"
+    "long for a packed file, a file that cannot be opened, read or written, an\n"
+    "output that would overwrite the input, a terminal as standard input or\n"
+    "(without -f) standard output for the packed file, a faulty option, or lack\n"
+    "of memory. Ended by a signal that would end it (SIGINT, SIGTERM, SIGHUP,\n"
+    "SIGQUIT, SIGUSR1, the real-time signals, ...), it removes its unfinished\n"
+    "file and ends by that signal.";
 
 }  // namespace spq::pack_messages

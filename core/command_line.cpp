@@ -7,7 +7,7 @@
 namespace spq {
 namespace {
 
-enum class OptionId { Help, Version, Stdout, Output, Force, Quiet, Name, Snr };
+enum class OptionId { Help, Version, Stdout, Output, Force, Quiet, Name, Coded, Snr };
 
 struct Option {
   std::string_view spelling;
@@ -33,6 +33,8 @@ constexpr std::array kOptions = {
     Option{"-q", OptionId::Quiet, true, true, ""},
     Option{"--quiet", OptionId::Quiet, true, true, ""},
     Option{"--name", OptionId::Name, true, false, "a name"},
+    Option{"-z", OptionId::Coded, true, false, ""},
+    Option{"--coded", OptionId::Coded, true, false, ""},
     Option{"--snr", OptionId::Snr, true, false, "a number"},
 };
 
@@ -92,6 +94,9 @@ bool apply(CommandLine& line, OptionId id, std::string value) {
       break;
     case OptionId::Name:
       line.storedName = std::move(value);
+      break;
+    case OptionId::Coded:
+      line.coded = true;
       break;
     case OptionId::Snr:
       line.targetSnr = decibelsValue(value);

@@ -23,6 +23,7 @@ struct CommandLine {
   bool toStdout = false;                  // -c, --stdout
   bool force = false;                     // -f, --force
   bool quiet = false;                     // -q, --quiet
+  bool coded = false;                     // -z, --coded (spqpack)
   std::optional<std::string> outputName;  // -o NAME, --output NAME
   std::optional<std::string> storedName;  // --name NAME (spqpack)
   std::optional<double> targetSnr;        // --snr DB (spqpack): a finite number above 0

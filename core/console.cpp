@@ -16,6 +16,15 @@ namespace {
 bool stdoutIsTerminal = false;
 bool stderrIsTerminal = false;
 Progress progress = Progress::StandardOutput;
+// Marks on standard error not yet followed by the end of their line: a
+// message there starts a line of its own.
+bool marksOnStderr = false;
+
+void endMarksOnStderr() {
+  if (!marksOnStderr) return;
+  marksOnStderr = false;
+  std::cerr << '\n';
+}
 
 // Standard output's buffer. Left to itself, the C library allocates one at
 // the first progress mark, and when that allocation fails it quietly writes
@@ -41,9 +50,13 @@ void ensureOpen(int fd) {
 void prepare() {
   for (int fd = 0; fd <= 2; ++fd) ensureOpen(fd);
   std::signal(SIGPIPE, SIG_IGN);
+  // Beyond the file-size limit (ulimit -f) a write then fails with EFBIG and
+  // is reported, instead of the signal ending the program silently.
+  std::signal(SIGXFSZ, SIG_IGN);
   stdoutIsTerminal = isatty(STDOUT_FILENO) == 1;
   stderrIsTerminal = isatty(STDERR_FILENO) == 1;
   progress = Progress::StandardOutput;
+  marksOnStderr = false;
   if (!stdoutBufferSet) {
     std::fflush(stdout);
     std::setvbuf(stdout, stdoutBuffer, stdoutIsTerminal ? _IOLBF : _IOFBF, sizeof stdoutBuffer);
@@ -71,6 +84,7 @@ void progressMark() {
     case Progress::StandardError:
       // Straight into the C stream: std::cerr would flush every mark.
       std::fputc('*', stderr);
+      marksOnStderr = true;
       if (stderrIsTerminal) std::fflush(stderr);
       break;
     case Progress::Off:
@@ -86,6 +100,7 @@ void progressLine(std::string_view text) {
       std::cout << text << std::endl;
       break;
     case Progress::StandardError:
+      marksOnStderr = false;
       std::cerr << text << std::endl;
       break;
     case Progress::Off:
@@ -95,13 +110,23 @@ void progressLine(std::string_view text) {
 
 void printLine(std::string_view text) { std::cout << text << std::endl; }
 
-void error(std::string_view message) { std::cerr << message << std::endl; }
+void error(std::string_view message) {
+  endMarksOnStderr();
+  std::cerr << message << std::endl;
+}
 
 void error(std::string_view prefix, std::string_view name) {
+  endMarksOnStderr();
   std::cerr << prefix << printableName(name) << std::endl;
 }
 
+void error(std::string_view prefix, std::string_view name, std::string_view reason) {
+  if (reason.empty()) return error(prefix, name);
+  std::cerr << prefix << printableName(name) << messages::kReasonSeparator << reason << std::endl;
+}
+
 void warning(std::string_view name, std::string_view problem) {
+  endMarksOnStderr();
   std::cerr << messages::kWarning << printableName(name) << problem << std::endl;
 }
 

@@ -15,9 +15,11 @@ namespace spq::console {
 
 // Call first in a program. Makes sure descriptors 0 to 2 are open (on
 // /dev/null when they were closed, so that no file the program creates
-// takes their place and receives console text), ignores SIGPIPE, notes
-// whether standard output is a terminal, and gives standard output a static
-// buffer (once per process), so that no progress mark allocates.
+// takes their place and receives console text), ignores SIGPIPE and
+// SIGXFSZ (so that a closed console or a file-size limit is a failed write,
+// not the end of the program), notes whether standard output is a
+// terminal, and gives standard output a static buffer (once per process),
+// so that no progress mark allocates.
 void prepare();
 
 // Where the progress (the marks and spqunpack's "size = " line) goes:
@@ -46,6 +48,9 @@ void error(std::string_view message);
 
 // Writes prefix followed by name, shown with printableName, and ends the line.
 void error(std::string_view prefix, std::string_view name);
+
+// The same, with ": " and reason after the name when reason is not empty.
+void error(std::string_view prefix, std::string_view name, std::string_view reason);
 
 // Writes "warning: ", name shown with printableName, then problem, and ends the line.
 void warning(std::string_view name, std::string_view problem);

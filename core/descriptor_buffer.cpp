@@ -12,8 +12,13 @@ bool DescriptorBuffer::close() noexcept {
   if (fd_ < 0) return true;
   // The descriptor is released even when close(2) fails; it is never retried.
   const bool closed = ::close(fd_) == 0;
+  if (!closed) noteFailure(errno);
   fd_ = -1;
   return closed;
+}
+
+void DescriptorBuffer::noteFailure(int errorNumber) noexcept {
+  if (error_ == 0) error_ = errorNumber;
 }
 
 std::streamsize DescriptorBuffer::xsputn(const char* s, std::streamsize n) {
@@ -23,7 +28,12 @@ std::streamsize DescriptorBuffer::xsputn(const char* s, std::streamsize n) {
     const ssize_t result = ::write(fd_, s + written, static_cast<std::size_t>(n - written));
     if (result > 0) {
       written += result;
-    } else if (result == 0 || errno != EINTR) {
+    } else if (result == 0) {
+      // Nothing written and no error told: the file takes no more.
+      noteFailure(EIO);
+      break;
+    } else if (const int error = errno; error != EINTR) {
+      noteFailure(error);
       break;
     }
   }

@@ -23,13 +23,21 @@ class DescriptorBuffer : public std::streambuf {
   // may not have reached the file). Later writes deliver nothing.
   bool close() noexcept;
 
+  // The errno value of the first write or close that failed (ENOSPC, EFBIG,
+  // EIO, ...), kept from the moment it failed; 0 while none has.
+  int error() const noexcept { return error_; }
+
  protected:
   // Returns how many bytes were written: fewer than n only on a failure.
   std::streamsize xsputn(const char* s, std::streamsize n) override;
   int_type overflow(int_type c) override;
 
  private:
+  // Keeps errorNumber unless an earlier failure was noted.
+  void noteFailure(int errorNumber) noexcept;
+
   int fd_;
+  int error_ = 0;
 };
 
 }  // namespace spq

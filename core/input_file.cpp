@@ -13,12 +13,20 @@ namespace spq {
 
 namespace {
 
-int openForReading(const std::string& name) {
-  if (name == kStandardInputArgument) return ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+// Opens name, or for "-" takes a descriptor of standard input's own; on
+// failure returns -1 with the reason in error.
+int openForReading(const std::string& name, int& error) {
+  error = 0;
+  if (name == kStandardInputArgument) {
+    const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) error = errno;
+    return fd;
+  }
   int fd = -1;
   do {
     fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+    error = fd < 0 ? errno : 0;
+  } while (error == EINTR);
   return fd;
 }
 
@@ -28,14 +36,17 @@ std::string shownName(const std::string& name) {
 
 }  // namespace
 
-InputFile::InputFile(const std::string& name) : name_(shownName(name)), fd_(openForReading(name)) {
-  if (fd_ < 0) throw FileError(FileError::Kind::Open, name_);
+InputFile::InputFile(const std::string& name) : name_(shownName(name)), fd_(-1) {
+  int openError = 0;
+  fd_ = openForReading(name, openError);
+  if (fd_ < 0) throw FileError(FileError::Kind::Open, name_, openError);
   // A directory opens for reading without error; it is no more a readable
-  // file than a missing one.
+  // file than a missing one, and is refused as reading it would be.
   struct stat status {};
-  if (::fstat(fd_, &status) != 0 || S_ISDIR(status.st_mode)) {
+  const int error = ::fstat(fd_, &status) != 0 ? errno : S_ISDIR(status.st_mode) ? EISDIR : 0;
+  if (error != 0) {
     ::close(fd_);
-    throw FileError(FileError::Kind::Open, name_);
+    throw FileError(FileError::Kind::Open, name_, error);
   }
   seekable_ = ::lseek(fd_, 0, SEEK_CUR) >= 0;
 }
@@ -44,7 +55,10 @@ InputFile::~InputFile() { ::close(fd_); }
 
 std::int64_t InputFile::size() const {
   struct stat status {};
-  if (::fstat(fd_, &status) != 0) throw FileError(FileError::Kind::Read, name_);
+  if (::fstat(fd_, &status) != 0) {
+    const int error = errno;
+    throw FileError(FileError::Kind::Read, name_, error);
+  }
   return static_cast<std::int64_t>(status.st_size);
 }
 
@@ -60,8 +74,8 @@ std::size_t InputFile::readAt(std::int64_t offset, std::uint8_t* dest, std::size
       delivered += static_cast<std::size_t>(n);
     } else if (n == 0) {
       break;  // the end of the file
-    } else if (errno != EINTR) {
-      throw FileError(FileError::Kind::Read, name_);
+    } else if (const int error = errno; error != EINTR) {
+      throw FileError(FileError::Kind::Read, name_, error);
     }
   }
   position_ = offset + static_cast<std::int64_t>(delivered);

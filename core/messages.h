@@ -8,6 +8,8 @@ namespace spq::messages {
 inline constexpr std::string_view kFileOpenError = "File open error: ";
 inline constexpr std::string_view kFileReadError = "File read error: ";
 inline constexpr std::string_view kFileWriteError = "File write error: ";
+// Between a file error's name and the system's reason for it.
+inline constexpr std::string_view kReasonSeparator = ": ";
 inline constexpr std::string_view kOutOfMemory = "out of memory";
 inline constexpr std::string_view kWouldOverwriteInput = "output would overwrite the input: ";
 inline constexpr std::string_view kWarning = "warning: ";

@@ -6,10 +6,11 @@
 // only once every byte is written and the file is closed, so an existing
 // file, symbolic link or FIFO of that name is replaced, never written
 // through or opened. Until then the name keeps what it held: destroying an
-// uncommitted output removes the temporary, and so does SIGINT, SIGTERM or
-// SIGHUP, after which the program ends by that signal as it would have
-// without a handler. (After SIGKILL a temporary may remain; the name still
-// holds the old file or the complete new one.)
+// uncommitted output removes the temporary, and so does any signal that
+// would end the program (terminating_signals.h), after which the program
+// ends by that signal as it would have without a handler. (After SIGKILL a
+// temporary may remain; the name still holds the old file or the complete
+// new one.)
 //
 // Standard output can be the output too: then the bytes go straight there,
 // with no temporary and no rename, and what was written before a failure
@@ -57,7 +58,8 @@ class OutputFile {
   // earlier write fails.
   void write(std::span<const std::uint8_t> bytes);
 
-  // Throws FileError (Write) carrying name() when any write so far has failed.
+  // Throws FileError (Write) carrying name() and the errno of the first
+  // failing call when any write so far has failed.
   void check() const;
 
   // False for standard output, whose bytes are gone once written.
@@ -78,10 +80,15 @@ class OutputFile {
  private:
   static constexpr std::size_t kStreamBufferSize = 64 * 1024;
 
+  // Fails the stream, keeping errorNumber as the reason unless an earlier
+  // failure left one.
+  void fail(int errorNumber) noexcept;
+
   std::string name_;
   std::optional<TemporaryFile> temporary_;  // removed on destruction unless renamed to name_
   DescriptorBuffer file_;                   // writes to temporary_
   bool committed_ = false;
+  int error_ = 0;        // errno of a failing pwrite or fsync made here
   WriteBuffer buffer_;   // destroyed before file_, passing on what it holds
   std::ostream stream_;  // writes into buffer_
 };

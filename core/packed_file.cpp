@@ -1,23 +1,127 @@
 #include "packed_file.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
+#include "coded_decoder.h"
+#include "coded_error.h"
+#include "coded_format.h"
+#include "command_line.h"
+#include "damaged_input.h"
 #include "le_bytes.h"
 
 namespace spq {
 
-PackedFile::PackedFile(const std::string& name) : file_(name) {
+// A coded file decoded as it is read: the bytes already read to tell it by
+// its magic, then the rest of the file in order.
+class PackedFile::Decoder {
+ public:
+  Decoder(FileReader& file, std::span<const std::uint8_t> first)
+      : source_(file, first), decoder_(source_) {}
+
+  std::size_t read(std::span<std::uint8_t> into) { return decoder_.read(into); }
+  void finish() { decoder_.finish(); }
+
+ private:
+  class Source : public coded::ByteSource {
+   public:
+    Source(FileReader& file, std::span<const std::uint8_t> first)
+        : file_(file),
+          first_(first.begin(), first.end()),
+          position_(static_cast<std::int64_t>(first.size())) {}
+
+    std::size_t read(std::span<std::uint8_t> into) override {
+      std::size_t n = std::min(into.size(), first_.size() - firstTaken_);
+      std::memcpy(into.data(), first_.data() + firstTaken_, n);
+      firstTaken_ += n;
+      if (n < into.size()) {
+        const std::int64_t more =
+            file_.read(position_, into.data() + n, static_cast<std::int64_t>(into.size() - n));
+        position_ += more;
+        n += static_cast<std::size_t>(more);
+      }
+      return n;
+    }
+
+   private:
+    FileReader& file_;
+    std::vector<std::uint8_t> first_;
+    std::size_t firstTaken_ = 0;
+    std::int64_t position_;  // of the file's next byte after first_
+  };
+
+  Source source_;
+  coded::CodedDecoder decoder_;
+};
+
+namespace {
+
+std::string shownName(const std::string& name) {
+  return name == kStandardInputArgument ? std::string(kStandardInputName) : name;
+}
+
+// The packed file's length that a coded file of fileSize bytes states in its
+// trailer, read through file; none when the file is too short to hold one.
+std::optional<std::int64_t> trailerLength(FileReader& file, std::span<const std::uint8_t> first) {
+  const std::int64_t size = file.fileSize();
+  constexpr std::int64_t kSmallest =
+      coded::kPreambleSize + packed::kHeaderSize + coded::kTrailerSize;
+  // Only a file that holds the whole header has blocks to size.
+  if (size < kSmallest || first.size() < coded::kPreambleSize ||
+      first[coded::kPreambleSize - 1] != packed::kHeaderSize) {
+    return std::nullopt;
+  }
+  std::array<std::uint8_t, 8> bytes{};
+  if (file.read(size - coded::kTrailerSize, bytes.data(), 8) != 8) return std::nullopt;
+  const auto length = static_cast<std::int64_t>(readLE64(bytes.data()));
+  if (length < packed::kHeaderSize) return std::nullopt;
+  return length;
+}
+
+}  // namespace
+
+PackedFile::PackedFile(const std::string& name) : name_(shownName(name)), file_(name) {
   std::array<std::uint8_t, packed::kHeaderSize> bytes{};
   const std::int64_t delivered = file_.read(0, bytes.data(), packed::kHeaderSize);
   // A stream holds what it delivered; a file, no more than its size.
-  const std::int64_t held =
-      file_.fileSize() < 0 ? delivered : std::min(delivered, file_.fileSize());
+  std::int64_t held = file_.fileSize() < 0 ? delivered : std::min(delivered, file_.fileSize());
+  const auto first = std::span(bytes.data(), static_cast<std::size_t>(held));
+  if (held >= static_cast<std::int64_t>(coded::kMagic.size()) && coded::hasCodedMagic(first)) {
+    packedLength_ = trailerLength(file_, first);
+    decoder_ = std::make_unique<Decoder>(file_, first);
+    bytes.fill(0);
+    held = readPacked(0, bytes.data(), packed::kHeaderSize);
+  }
   header_ = parsePackedHeader(std::span(bytes.data(), static_cast<std::size_t>(held)));
+}
+
+PackedFile::~PackedFile() = default;
+
+std::int64_t PackedFile::readPacked(std::int64_t offset, std::uint8_t* dest, std::int64_t count) {
+  if (!decoder_) return file_.read(offset, dest, count);
+  try {
+    const std::size_t n = decoder_->read(std::span(dest, static_cast<std::size_t>(count)));
+    std::fill(dest + n, dest + count, std::uint8_t{0});
+    return static_cast<std::int64_t>(n);
+  } catch (const coded::CodedError& error) {
+    throw DamagedInput(name_, error.what());
+  }
+}
+
+void PackedFile::finish() {
+  if (!decoder_) return;
+  try {
+    decoder_->finish();
+  } catch (const coded::CodedError& error) {
+    throw DamagedInput(name_, error.what());
+  }
 }
 
 packed::Extent PackedFile::extent() const noexcept {
   const std::uint32_t dataSize = header_.header.dataSize();
-  if (fileSize() >= 0) return packed::extent(dataSize, fileSize());
+  if (decoder_ && packedLength_) return packed::extent(dataSize, *packedLength_);
+  if (!decoder_ && fileSize() >= 0) return packed::extent(dataSize, fileSize());
   // A stream's length is known only at its end: until then it is taken to
   // hold every block its header declares.
   packed::Extent declared;
@@ -29,7 +133,7 @@ packed::Extent PackedFile::extent() const noexcept {
 
 int PackedFile::readBlock(std::int64_t k, std::span<std::int16_t, packed::kBlockValues> values) {
   const std::int64_t delivered =
-      file_.read(packed::blockOffset(k), raw_.data(), packed::kBlockBytes);
+      readPacked(packed::blockOffset(k), raw_.data(), packed::kBlockBytes);
   readLE16s(raw_.data(), values.size(), values.data());
   // A value of which one byte is there counts as held: its block is.
   return static_cast<int>((delivered + 1) / 2);

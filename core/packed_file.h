@@ -1,12 +1,18 @@
 // Reader of a packed (.SPQ) file, for spqunpack and the meter: its header,
-// what it really holds (packed_extent.h) and its stored blocks.
+// what it really holds (packed_extent.h) and its stored blocks. A file that
+// begins with the coded form's magic (.SPQZ, whatever its name) is decoded
+// on the way, block by block, so it reads exactly as the packed file it
+// stands for.
 //
 // Reads go through a FileReader, so a read that fails other than at the end
-// of the file throws FileError (Read) carrying the file's name.
+// of the file throws FileError (Read) carrying the file's name; coded data
+// that cannot be decoded throws DamagedInput carrying it.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -37,7 +43,7 @@ class PackedFile {
   packed::Extent extent() const noexcept;
 
   // Reads the 1024 stored values of block k (0 for the first; in increasing
-  // order for a stream) into values; those the file does not hold read as
+  // order for a stream or a coded file) into values; those the file does not hold read as
   // zeros, and so does every block after the first one cut short. Returns
   // how many it held.
   int readBlock(std::int64_t k, std::span<std::int16_t, packed::kBlockValues> values);
@@ -45,8 +51,31 @@ class PackedFile {
   // True once a read (of the header or of a block) has met the end of the file.
   bool truncated() const noexcept { return file_.truncated(); }
 
+  // True for a coded (.SPQZ) file.
+  bool coded() const noexcept { return decoder_ != nullptr; }
+
+  // Declares the blocks read so far the last ones wanted: for a coded file,
+  // what has not been decoded is decoded and checked, so that damage after
+  // them is still reported. Throws DamagedInput.
+  void finish();
+
+  // The coded form's parts; defined in packed_file.cpp.
+  class Decoder;
+  ~PackedFile();
+  PackedFile(const PackedFile&) = delete;
+  PackedFile& operator=(const PackedFile&) = delete;
+
  private:
+  // The packed bytes that follow, from the file or through the decoder;
+  // returns how many there were.
+  std::int64_t readPacked(std::int64_t offset, std::uint8_t* dest, std::int64_t count);
+
+  std::string name_;  // as shown in messages
   FileReader file_;
+  std::unique_ptr<Decoder> decoder_;
+  // The packed file's length, where it is known before reading it: a coded
+  // file tells it in its trailer.
+  std::optional<std::int64_t> packedLength_;
   ParsedPackedHeader header_;
   std::array<std::uint8_t, packed::kBlockBytes> raw_{};  // one block's bytes, before decoding
 };

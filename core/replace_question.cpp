@@ -44,7 +44,8 @@ bool isYes(std::string_view answer) {
 
 bool mayReplace(const std::string& name) {
   struct stat existing {};
-  if (::lstat(name.c_str(), &existing) != 0) return true;
+  // A directory is no file to replace: the output's own checks refuse it.
+  if (::lstat(name.c_str(), &existing) != 0 || S_ISDIR(existing.st_mode)) return true;
   if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDERR_FILENO) != 1) return true;
   std::cerr << printableName(name) << kReplacePrompt << std::flush;
   std::string answer;

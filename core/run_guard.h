@@ -1,13 +1,16 @@
 // The one place where a program's failures become messages and an exit
-// status: each failure is reported on standard error, and every one of them
-// ends the program with status 1.
+// status: each failure is reported on standard error (a file error with the
+// system's reason after its name), and every one of them ends the program
+// with status 1.
 #pragma once
 
 #include <new>
 
 #include "console.h"
+#include "damaged_input.h"
 #include "file_error.h"
 #include "messages.h"
+#include "printable_name.h"
 
 namespace spq {
 
@@ -24,7 +27,9 @@ int runReportingFailures(Body&& body) {
   try {
     return body();
   } catch (const FileError& failure) {
-    console::error(failure.prefix(), failure.name());
+    console::error(failure.prefix(), failure.name(), failure.reason());
+  } catch (const DamagedInput& damaged) {
+    console::error(printableName(damaged.name()) + ": " + damaged.what());
   } catch (const std::bad_alloc&) {
     console::error(messages::kOutOfMemory);
   }

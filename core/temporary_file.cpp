@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "file_error.h"
+#include "terminating_signals.h"
 
 namespace spq {
 namespace {
@@ -41,16 +42,19 @@ extern "C" void removePendingAndReraise(int signal) {
   ::raise(signal);
 }
 
-// Blocks the given signals for its lifetime.
+// Blocks the terminating signals for its lifetime. errno is left as it was,
+// so a failure's reason survives the signals' return.
 class SignalsBlocked {
  public:
-  explicit SignalsBlocked(const std::array<int, 3>& signals) noexcept {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int s : signals) sigaddset(&set, s);
+  SignalsBlocked() noexcept {
+    const sigset_t set = terminatingSignals();
     sigprocmask(SIG_BLOCK, &set, &previous_);
   }
-  ~SignalsBlocked() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  ~SignalsBlocked() {
+    const int error = errno;
+    sigprocmask(SIG_SETMASK, &previous_, nullptr);
+    errno = error;
+  }
   SignalsBlocked(const SignalsBlocked&) = delete;
   SignalsBlocked& operator=(const SignalsBlocked&) = delete;
 
@@ -88,14 +92,20 @@ TemporaryFile::TemporaryFile(const std::string& finalName, mode_t mode, int keep
   const std::string base = finalName_.substr(baseStart, kMaxBaseLength);
 
   installHandlers();
+  // The reason when no temporary can be made: the last attempt's.
+  int error = 0;
   for (unsigned attempt = 0; attempt < kAttempts && !present_; ++attempt) {
     std::string candidate = directory + "." + base + "." + randomSuffix(attempt);
-    if (candidate.size() >= sizeof pendingName) break;
-    const SignalsBlocked blocked(kSignals);
+    if (candidate.size() >= sizeof pendingName) {
+      error = ENAMETOOLONG;
+      break;
+    }
+    const SignalsBlocked blocked;
     const int fd =
         ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) {
-      if (errno == EEXIST || errno == EINTR) continue;
+      error = errno;
+      if (error == EEXIST || error == EINTR) continue;
       break;
     }
     std::memcpy(pendingName, candidate.c_str(), candidate.size() + 1);
@@ -104,10 +114,13 @@ TemporaryFile::TemporaryFile(const std::string& finalName, mode_t mode, int keep
     fd_ = fd;
     present_ = true;
   }
-  if (present_ && keepMode >= 0 && ::fchmod(fd_, static_cast<mode_t>(keepMode)) != 0) remove();
+  if (present_ && keepMode >= 0 && ::fchmod(fd_, static_cast<mode_t>(keepMode)) != 0) {
+    error = errno;
+    remove();
+  }
   if (!present_) {
     restoreHandlers();
-    throw FileError(FileError::Kind::Open, finalName_);
+    throw FileError(FileError::Kind::Open, finalName_, error);
   }
 }
 
@@ -122,12 +135,13 @@ int TemporaryFile::takeDescriptor() noexcept {
   return fd;
 }
 
-bool TemporaryFile::renameToFinalName() noexcept {
-  const SignalsBlocked blocked(kSignals);
-  if (!present_ || ::rename(name_.c_str(), finalName_.c_str()) != 0) return false;
+int TemporaryFile::renameToFinalName() noexcept {
+  const SignalsBlocked blocked;
+  if (!present_) return ENOENT;
+  if (::rename(name_.c_str(), finalName_.c_str()) != 0) return errno;
   present_ = false;
   pendingArmed = 0;
-  return true;
+  return 0;
 }
 
 void TemporaryFile::remove() noexcept {
@@ -136,34 +150,36 @@ void TemporaryFile::remove() noexcept {
     fd_ = -1;
   }
   if (!present_) return;
-  const SignalsBlocked blocked(kSignals);
+  const SignalsBlocked blocked;
   ::unlink(name_.c_str());
   present_ = false;
   pendingArmed = 0;
 }
 
 void TemporaryFile::installHandlers() {
+  const sigset_t signals = terminatingSignals();
   struct sigaction action {};
   action.sa_handler = removePendingAndReraise;
-  sigemptyset(&action.sa_mask);
-  for (const int s : kSignals) sigaddset(&action.sa_mask, s);
+  // While one of them is handled the others wait, so that none ends the
+  // program between the removal and the end.
+  action.sa_mask = signals;
   action.sa_flags = 0;
-  for (std::size_t i = 0; i < kSignals.size(); ++i) {
+  sigemptyset(&installed_);
+  for (int s = 1; s < NSIG; ++s) {
+    if (sigismember(&signals, s) != 1) continue;
     // A signal ignored when the program started (nohup, a background job)
     // stays ignored.
-    if (sigaction(kSignals[i], nullptr, &previous_[i]) != 0 || previous_[i].sa_handler == SIG_IGN) {
-      continue;
-    }
-    installed_[i] = sigaction(kSignals[i], &action, nullptr) == 0;
+    if (sigaction(s, nullptr, &previous_[s]) != 0 || previous_[s].sa_handler == SIG_IGN) continue;
+    if (sigaction(s, &action, nullptr) == 0) sigaddset(&installed_, s);
   }
 }
 
 void TemporaryFile::restoreHandlers() noexcept {
-  const SignalsBlocked blocked(kSignals);
-  for (std::size_t i = 0; i < kSignals.size(); ++i) {
-    if (installed_[i]) sigaction(kSignals[i], &previous_[i], nullptr);
-    installed_[i] = false;
+  const SignalsBlocked blocked;
+  for (int s = 1; s < NSIG; ++s) {
+    if (sigismember(&installed_, s) == 1) sigaction(s, &previous_[s], nullptr);
   }
+  sigemptyset(&installed_);
 }
 
 }  // namespace spq

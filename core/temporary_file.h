@@ -4,16 +4,17 @@
 // Its name is the final name's directory, a dot, the final name's last
 // component, a dot and a random suffix: hidden, and never the name of a real
 // output. It is created exclusively (O_CREAT | O_EXCL | O_NOFOLLOW), so it
-// is never an existing file or a link. While it exists, SIGINT, SIGTERM and
-// SIGHUP remove it and then end the program by that same signal (their
-// default action; a signal that was ignored stays ignored). One temporary
-// file exists at a time in a program.
+// is never an existing file or a link. While it exists, each signal of
+// terminating_signals.h removes it and then ends the program by that same
+// signal (its default action; a signal that was ignored stays ignored). One
+// temporary file exists at a time in a program.
 #pragma once
 
 #include <signal.h>
 #include <sys/types.h>
 
 #include <array>
+#include <csignal>
 #include <string>
 
 namespace spq {
@@ -22,7 +23,7 @@ class TemporaryFile {
  public:
   // Creates the file for writing with mode (less the umask) and then sets
   // exactly keepMode when that is given (not -1). Throws FileError (Open)
-  // carrying finalName when it cannot be created.
+  // carrying finalName and the system's reason when it cannot be created.
   TemporaryFile(const std::string& finalName, mode_t mode, int keepMode = -1);
   // Removes the file unless it was renamed, and puts back the actions that
   // the signals had before.
@@ -37,15 +38,13 @@ class TemporaryFile {
   // the first call.
   int takeDescriptor() noexcept;
 
-  // Renames the file to the final name; false when rename(2) fails, and the
-  // file is then still there to be removed. The signals are held back for
-  // the moment of the rename, so none finds the file renamed but not yet
-  // forgotten, or removes the complete output.
-  bool renameToFinalName() noexcept;
+  // Renames the file to the final name; returns 0, or the errno value of a
+  // failing rename(2), and the file is then still there to be removed. The
+  // signals are held back for the moment of the rename, so none finds the
+  // file renamed but not yet forgotten, or removes the complete output.
+  int renameToFinalName() noexcept;
 
  private:
-  static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
-
   // Closes the descriptor if it was not taken and removes the file.
   void remove() noexcept;
   void installHandlers();
@@ -54,9 +53,9 @@ class TemporaryFile {
   std::string finalName_;
   std::string name_;
   int fd_ = -1;
-  bool present_ = false;  // the file exists under name_
-  std::array<struct sigaction, kSignals.size()> previous_{};
-  std::array<bool, kSignals.size()> installed_{};
+  bool present_ = false;                           // the file exists under name_
+  sigset_t installed_{};                           // the signals given the handler
+  std::array<struct sigaction, NSIG> previous_{};  // by signal number: the action before
 };
 
 }  // namespace spq

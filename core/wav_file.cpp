@@ -5,12 +5,6 @@
 #include "le_bytes.h"
 
 namespace spq {
-namespace {
-
-// Where the data size sits in the 44-byte header.
-constexpr int kDataSizeOffset = 40;
-
-}  // namespace
 
 WAVFile::WAVFile(const std::string& name, std::int16_t capacity)
     : buffer_(std::make_unique_for_overwrite<std::int16_t[]>(
@@ -19,7 +13,7 @@ WAVFile::WAVFile(const std::string& name, std::int16_t capacity)
       rawBlock_(std::make_unique_for_overwrite<std::uint8_t[]>(
           2 * static_cast<std::size_t>(bufferSize_))),
       file_(name) {
-  file_.read(0, header_.data(), kHeaderSize);
+  headerHeld_ = static_cast<int>(file_.read(0, header_.data(), wav::kHeaderSize));
 }
 
 int WAVFile::readSamples(std::int64_t first, int count) {
@@ -30,10 +24,8 @@ int WAVFile::readSamples(std::int64_t first, int count) {
   return static_cast<int>(delivered / 2);
 }
 
-void WAVFile::readBytes(std::uint8_t* dest, std::int64_t offset, int count) {
-  file_.read(offset, dest, std::max(count, 0));
+int WAVFile::readBytes(std::uint8_t* dest, std::int64_t offset, int count) {
+  return static_cast<int>(file_.read(offset, dest, std::max(count, 0)));
 }
-
-std::int32_t WAVFile::dataSize() const noexcept { return readLE32(&header_[kDataSizeOffset]); }
 
 }  // namespace spq

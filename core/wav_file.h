@@ -15,13 +15,12 @@
 #include <string>
 
 #include "file_reader.h"
+#include "wav_header.h"
 
 namespace spq {
 
 class WAVFile {
  public:
-  static constexpr int kHeaderSize = 44;
-
   // Allocates the buffer of capacity 16-bit values, then opens name for
   // reading (never creating it) and captures the header at offset 0.
   // Throws FileError (Open) carrying name when the file cannot be opened or
@@ -37,17 +36,22 @@ class WAVFile {
   // Returns how many of them the file delivered; the rest read as zeros.
   int readSamples(std::int64_t first, int count);
 
-  // Reads count bytes at the absolute byte offset into dest.
-  void readBytes(std::uint8_t* dest, std::int64_t offset, int count);
+  // Reads count bytes at the absolute byte offset into dest; returns how
+  // many the file delivered (the rest read as zeros).
+  int readBytes(std::uint8_t* dest, std::int64_t offset, int count);
 
   const std::int16_t* buffer() const noexcept { return buffer_.get(); }
   std::int16_t bufferSize() const noexcept { return bufferSize_; }
 
-  // The 44 captured bytes in file order.
-  const std::array<std::uint8_t, kHeaderSize>& header() const noexcept { return header_; }
+  // The 44 captured bytes in file order, and how many of them the file held
+  // (the rest read as zeros).
+  const wav::Header& header() const noexcept { return header_; }
+  int headerHeld() const noexcept { return headerHeld_; }
 
   // Bytes 40 to 43 of the captured header: the number of bytes of audio data.
-  std::int32_t dataSize() const noexcept;
+  std::int32_t dataSize() const noexcept {
+    return static_cast<std::int32_t>(wav::dataSize(header_));
+  }
   // Absolute byte position of the first data value.
   std::int64_t dataStart() const noexcept { return dataStart_; }
 
@@ -63,8 +67,9 @@ class WAVFile {
   std::int16_t bufferSize_;
   std::unique_ptr<std::uint8_t[]> rawBlock_;  // bytes of one buffer load, before decoding
   FileReader file_;                           // opened after every buffer is allocated
-  std::array<std::uint8_t, kHeaderSize> header_{};
-  std::int64_t dataStart_ = kHeaderSize;
+  wav::Header header_{};
+  int headerHeld_ = 0;
+  std::int64_t dataStart_ = wav::kHeaderSize;
 };
 
 }  // namespace spq

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <span>
 #include <string_view>
 
 #include "le_bytes.h"
@@ -10,35 +11,15 @@
 namespace spq {
 namespace {
 
-constexpr int kChunkHeaderSize = 8;
 constexpr int kRiffPreambleSize = 12;  // "RIFF", size, "WAVE"
-
-// Offsets within a format chunk's body.
-constexpr int kFormatTagAt = 0;
-constexpr int kBitsPerSampleAt = 14;
-constexpr int kValidBitsAt = 18;
-constexpr int kSubFormatAt = 24;
-// WAVE_FORMAT_EXTENSIBLE: the 16 bytes above, a 2-byte extension size (22),
-// valid bits, channel mask and the sub-format GUID.
-constexpr int kExtensibleFormatSize = 40;
-
-constexpr std::uint16_t kPcmTag = 1;
-constexpr std::uint16_t kExtensibleTag = 0xFFFE;
-constexpr std::uint16_t kSampleBits = 16;
-// KSDATAFORMAT_SUBTYPE_PCM, 00000001-0000-0010-8000-00AA00389B71, as stored.
-constexpr std::array<std::uint8_t, 16> kPcmSubFormat{
-    0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+// The fixed part of an RF64 file's ds64 chunk, and the 32-bit size that
+// stands for "the ds64 chunk gives it".
+constexpr int kDs64Size = 28;
+constexpr std::uint32_t kUseDs64 = 0xFFFFFFFF;
 
 // Where the canonical layout has its format and data chunks.
-constexpr std::int64_t kCanonicalFormatAt = 12;
-constexpr std::int64_t kCanonicalDataAt = 36;
-
-// Offsets within the 44-byte canonical header.
-constexpr int kRiffSizeAt = 4;
-constexpr int kFormatBodyAt = 20;
-constexpr int kDataSizeAt = 40;
-// The RIFF size counts everything after its own field.
-constexpr std::uint32_t kRiffSizeOverData = kWavHeaderSize - 8;
+constexpr std::int64_t kCanonicalFormatAt = wav::kFormatIdAt;
+constexpr std::int64_t kCanonicalDataAt = wav::kDataIdAt;
 
 bool holdsTag(const std::uint8_t* bytes, std::string_view tag) {
   return std::equal(tag.begin(), tag.end(), bytes, [](char expected, std::uint8_t byte) {
@@ -46,72 +27,107 @@ bool holdsTag(const std::uint8_t* bytes, std::string_view tag) {
   });
 }
 
-std::uint16_t readU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(readLE16(p)); }
-std::uint32_t readU32(const std::uint8_t* p) { return static_cast<std::uint32_t>(readLE32(p)); }
-
-bool isPcm16(const std::uint8_t* format, std::uint32_t formatSize) {
-  const std::uint16_t tag = readU16(&format[kFormatTagAt]);
-  if (readU16(&format[kBitsPerSampleAt]) != kSampleBits) return false;
-  if (tag == kPcmTag) return true;
-  return tag == kExtensibleTag && formatSize >= kExtensibleFormatSize &&
-         readU16(&format[kValidBitsAt]) == kSampleBits &&
-         std::equal(kPcmSubFormat.begin(), kPcmSubFormat.end(), &format[kSubFormatAt]);
-}
-
-std::array<std::uint8_t, kWavHeaderSize> canonicalHeader(const std::uint8_t* format) {
-  std::array<std::uint8_t, kWavHeaderSize> h{};
-  std::copy_n("RIFF", 4, h.begin());
-  std::copy_n("WAVEfmt ", 8, h.begin() + 8);
-  writeLE32(&h[16], kFormatBodySize);
-  std::copy_n(format, kFormatBodySize, h.begin() + kFormatBodyAt);
-  writeLE16(&h[kFormatBodyAt + kFormatTagAt], static_cast<std::int16_t>(kPcmTag));
-  std::copy_n("data", 4, h.begin() + kCanonicalDataAt);
-  return h;
+void copyField32(const std::uint8_t* from, wav::Header& header, int at) {
+  std::copy_n(from, 4, header.begin() + at);
 }
 
 }  // namespace
 
-WavLayout walkWavLayout(const ReadFileBytes& read, std::int64_t fileSize) {
-  if (fileSize < 0) fileSize = std::numeric_limits<std::int64_t>::max();
-  WavLayout layout;
-  // No RIFF WAVE file with a format chunk and a data chunk is shorter.
-  if (fileSize < kWavHeaderSize) return layout;
-  std::array<std::uint8_t, kRiffPreambleSize> preamble{};
-  read(preamble.data(), 0, kRiffPreambleSize);
-  if (!holdsTag(&preamble[0], "RIFF") || !holdsTag(&preamble[8], "WAVE")) return layout;
+std::int64_t WavLayout::heldSamples() const noexcept {
+  if (!untilEnd || !lengthKnown) return heldSize / 2;
+  const std::int64_t frameBytes = 2 * std::max<std::int64_t>(format.channels, 1);
+  return heldSize / frameBytes * frameBytes / 2;
+}
 
-  std::array<std::uint8_t, kExtensibleFormatSize> format{};
-  std::uint32_t formatSize = 0;
+WavLayout walkWavLayout(const ReadFileBytes& read, std::int64_t fileSize) {
+  WavLayout layout;
+  layout.lengthKnown = fileSize >= 0;
+  if (fileSize < 0) fileSize = std::numeric_limits<std::int64_t>::max();
+  const auto fail = [&layout](WavLayout::Problem problem) {
+    layout.kind = WavLayout::Kind::NotWav;
+    layout.problem = problem;
+    return layout;
+  };
+  const auto noteTag = [&layout](const std::uint8_t* bytes) {
+    std::copy_n(bytes, layout.tag.size(), layout.tag.begin());
+  };
+
+  std::array<std::uint8_t, kRiffPreambleSize> preamble{};
+  const std::int64_t start = read(
+      preamble.data(), 0, static_cast<int>(std::min<std::int64_t>(fileSize, kRiffPreambleSize)));
+  std::copy(preamble.begin(), preamble.end(), layout.lead.begin());
+  if (start == 0) return fail(WavLayout::Problem::Empty);
+  layout.rf64 = holdsTag(&preamble[0], "RF64") || holdsTag(&preamble[0], "BW64");
+  if (!holdsTag(&preamble[0], "RIFF") && !layout.rf64) {
+    layout.size = start;
+    return fail(WavLayout::Problem::NotRiff);
+  }
+  if (start == kRiffPreambleSize && !holdsTag(&preamble[8], "WAVE")) {
+    noteTag(&preamble[8]);
+    return fail(WavLayout::Problem::NotWave);
+  }
+  // No RIFF WAVE file with a format chunk and a data chunk is shorter.
+  if (fileSize < wav::kHeaderSize || start < kRiffPreambleSize) {
+    layout.size = layout.lengthKnown ? fileSize : start;
+    return fail(WavLayout::Problem::TooShort);
+  }
+  // Where the RIFF chunk ends by its size field (an RF64 file's by its ds64).
+  std::int64_t riffEnd =
+      wav::kChunkHeaderSize + static_cast<std::uint32_t>(readLE32(&preamble[wav::kRiffSizeAt]));
+  std::uint64_t ds64DataSize = 0;
+
   std::int64_t formatAt = -1;
-  for (std::int64_t at = kRiffPreambleSize; at + kChunkHeaderSize <= fileSize;) {
-    std::array<std::uint8_t, kChunkHeaderSize> chunk{};
-    if (!read(chunk.data(), at, kChunkHeaderSize)) return layout;
-    const std::uint32_t size = readU32(&chunk[4]);
-    const std::int64_t body = at + kChunkHeaderSize;
+  std::int64_t at = kRiffPreambleSize;
+  for (; at + wav::kChunkHeaderSize <= fileSize;) {
+    std::array<std::uint8_t, wav::kChunkHeaderSize> chunk{};
+    if (read(chunk.data(), at, wav::kChunkHeaderSize) < wav::kChunkHeaderSize) break;
+    const auto size = static_cast<std::uint32_t>(readLE32(&chunk[4]));
+    const std::int64_t body = at + wav::kChunkHeaderSize;
+
+    if (layout.rf64 && at == kRiffPreambleSize) {
+      // An RF64 file's sizes: the RIFF size, the data size, the sample count
+      // (8 bytes each) and a table of other chunks' sizes, not used here.
+      std::array<std::uint8_t, kDs64Size> ds64{};
+      if (!holdsTag(chunk.data(), "ds64") || size < kDs64Size || body + kDs64Size > fileSize ||
+          read(ds64.data(), body, kDs64Size) < kDs64Size) {
+        return fail(WavLayout::Problem::NoDs64);
+      }
+      if (riffEnd == wav::kChunkHeaderSize + kUseDs64) {
+        constexpr auto kFar = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() -
+                                                         wav::kChunkHeaderSize);
+        riffEnd = wav::kChunkHeaderSize +
+                  static_cast<std::int64_t>(std::min<std::uint64_t>(readLE64(&ds64[0]), kFar));
+      }
+      ds64DataSize = readLE64(&ds64[8]);
+    }
 
     if (holdsTag(chunk.data(), "data")) {
       // A data chunk before any format chunk leaves the samples unknown.
-      if (formatAt < 0) return layout;
+      if (formatAt < 0) return fail(WavLayout::Problem::DataBeforeFormat);
       layout.dataOffset = body;
-      layout.declaredSize = size;
-      layout.heldSize = std::min<std::int64_t>(size, fileSize - body);
-      if (!isPcm16(format.data(), formatSize)) {
+      layout.declaredSize = layout.rf64 && size == kUseDs64 ? ds64DataSize : size;
+      const std::int64_t rest = fileSize - body;
+      // What a recorder leaves when it never came back to write its sizes.
+      layout.untilEnd = layout.declaredSize == 0 && riffEnd <= body && rest > 0;
+      layout.heldSize = layout.untilEnd || layout.declaredSize > static_cast<std::uint64_t>(rest)
+                            ? rest
+                            : static_cast<std::int64_t>(layout.declaredSize);
+      if (!layout.format.isPcm16()) {
         layout.kind = WavLayout::Kind::NotPcm16;
         return layout;
       }
-      const bool canonical = formatAt == kCanonicalFormatAt && formatSize == kFormatBodySize &&
-                             readU16(&format[kFormatTagAt]) == kPcmTag && at == kCanonicalDataAt;
+      layout.header = wav::canonicalHeader(layout.format);
+      const bool canonical = !layout.rf64 && formatAt == kCanonicalFormatAt &&
+                             layout.format.size == wav::kFormatBodySize &&
+                             layout.format.formatTag == wav::kPcmTag && at == kCanonicalDataAt;
       if (canonical) {
-        // Its own 44 bytes, made of the pieces already read.
+        // Its own 44 bytes: the canonical form of its format chunk, with the
+        // two sizes as the file has them.
         layout.kind = WavLayout::Kind::Canonical;
-        auto h = std::copy(preamble.begin(), preamble.end(), layout.header.begin());
-        h = std::copy_n("fmt ", 4, h);
-        writeLE32(&*h, kFormatBodySize);
-        h = std::copy_n(format.begin(), kFormatBodySize, h + 4);
-        std::copy(chunk.begin(), chunk.end(), h);
+        copyField32(&preamble[wav::kRiffSizeAt], layout.header, wav::kRiffSizeAt);
+        copyField32(&chunk[4], layout.header, wav::kDataSizeAt);
       } else {
         layout.kind = WavLayout::Kind::Chunked;
-        layout.header = canonicalHeader(format.data());
       }
       return layout;
     }
@@ -119,17 +135,35 @@ WavLayout walkWavLayout(const ReadFileBytes& read, std::int64_t fileSize) {
     if (holdsTag(chunk.data(), "fmt ") && formatAt < 0) {
       // A format chunk too short for its 16 fields, or cut off by the end of
       // the file, describes nothing.
-      if (size < kFormatBodySize || body + kFormatBodySize > fileSize) return layout;
-      formatAt = at;
-      formatSize = size;
-      const std::int64_t wanted = std::min<std::int64_t>(size, kExtensibleFormatSize);
-      if (!read(format.data(), body, static_cast<int>(std::min(wanted, fileSize - body)))) {
-        return layout;
+      if (size < wav::kFormatBodySize) {
+        layout.size = size;
+        return fail(WavLayout::Problem::ShortFormat);
       }
+      if (body + wav::kFormatBodySize > fileSize) {
+        noteTag(chunk.data());
+        layout.size = size;
+        layout.at = at;
+        return fail(WavLayout::Problem::ChunkPastEnd);
+      }
+      formatAt = at;
+      std::array<std::uint8_t, wav::kExtensibleFormatSize> format{};
+      const std::int64_t wanted = std::min<std::int64_t>(size, wav::kExtensibleFormatSize);
+      const auto held = static_cast<std::size_t>(std::min(wanted, fileSize - body));
+      if (read(format.data(), body, static_cast<int>(held)) < static_cast<std::int64_t>(held)) {
+        break;
+      }
+      layout.format = wav::parseFormatChunk(std::span(format.data(), held), size);
     }
-    at = body + size + (size & 1u);
+    const std::int64_t next = body + size + (size & 1u);
+    if (next > fileSize) {
+      noteTag(chunk.data());
+      layout.size = size;
+      layout.at = at;
+      return fail(WavLayout::Problem::ChunkPastEnd);
+    }
+    at = next;
   }
-  return layout;
+  return fail(formatAt < 0 ? WavLayout::Problem::NoFormat : WavLayout::Problem::NoData);
 }
 
 WavLayout readWavLayout(WAVFile& reader) {
@@ -137,26 +171,15 @@ WavLayout readWavLayout(WAVFile& reader) {
   return walkWavLayout(
       [&](std::uint8_t* dest, std::int64_t offset, int count) {
         const std::int64_t fromCapture =
-            std::clamp<std::int64_t>(kWavHeaderSize - offset, 0, count);
+            std::clamp<std::int64_t>(wav::kHeaderSize - offset, 0, count);
         if (fromCapture > 0) std::copy_n(captured.begin() + offset, fromCapture, dest);
-        if (count > fromCapture) {
-          reader.readBytes(dest + fromCapture, offset + fromCapture,
-                           static_cast<int>(count - fromCapture));
-        }
-        // Once any read has come up short, the file has ended before here.
-        return !reader.truncated();
+        const std::int64_t capturedHeld =
+            std::clamp<std::int64_t>(reader.headerHeld() - offset, 0, fromCapture);
+        if (count == fromCapture || capturedHeld < fromCapture) return capturedHeld;
+        return fromCapture + reader.readBytes(dest + fromCapture, offset + fromCapture,
+                                              static_cast<int>(count - fromCapture));
       },
       reader.fileSize());
-}
-
-std::array<std::uint8_t, kWavHeaderSize> withDataSize(
-    std::array<std::uint8_t, kWavHeaderSize> header, std::uint32_t dataBytes) {
-  constexpr std::uint32_t kMax = 0xFFFFFFFF;
-  const std::uint32_t riffSize =
-      dataBytes > kMax - kRiffSizeOverData ? kMax : kRiffSizeOverData + dataBytes;
-  writeLE32(&header[kRiffSizeAt], static_cast<std::int32_t>(riffSize));
-  writeLE32(&header[kDataSizeAt], static_cast<std::int32_t>(dataBytes));
-  return header;
 }
 
 }  // namespace spq

@@ -8,53 +8,91 @@
 // RIFF size, which a stream writer leaves at a placeholder; the data chunk
 // is the last thing read, and its declared size may exceed what the file
 // holds.
+//
+// An RF64 file is read the same way: "RF64", 0xFFFFFFFF, "WAVE", then a
+// "ds64" chunk whose 64-bit sizes stand for those fields that hold
+// 0xFFFFFFFF, the data chunk's among them.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
 
+#include "wav_header.h"
+
 namespace spq {
 
 class WAVFile;
 
-inline constexpr int kWavHeaderSize = 44;
-// Where the canonical header holds the data chunk's size.
-inline constexpr int kWavDataSizeOffset = 40;
-// The part of a format chunk that the canonical header holds: format tag,
-// channels, sample rate, byte rate, block alignment, bits per sample.
-inline constexpr int kFormatBodySize = 16;
-
 struct WavLayout {
   enum class Kind {
     Canonical,  // the 44-byte header of a 16-bit PCM file, data right after it
-    Chunked,    // 16-bit PCM in any other chunk layout, or WAVE_FORMAT_EXTENSIBLE
+    Chunked,    // 16-bit PCM in any other chunk layout, WAVE_FORMAT_EXTENSIBLE or RF64
     NotWav,     // not RIFF/WAVE, or no format or no data chunk
     NotPcm16,   // a WAV file whose samples are not 16-bit integer PCM
   };
 
+  // Why a file is no WAV file (Kind::NotWav).
+  enum class Problem {
+    None,
+    Empty,             // no byte at all
+    NotRiff,           // lead: its first bytes, not "RIFF" (nor "RF64")
+    NotWave,           // tag: the RIFF form type, not "WAVE"
+    TooShort,          // size: the bytes it holds, fewer than a header's 44
+    NoDs64,            // an RF64 file whose first chunk is not "ds64"
+    ShortFormat,       // size: what the "fmt " chunk declares, fewer than 16
+    DataBeforeFormat,  // a "data" chunk before any "fmt " chunk
+    ChunkPastEnd,      // tag, size, at: a chunk that runs past the end of the file
+    NoFormat,          // the chunks end with no "fmt " chunk
+    NoData,            // the chunks end with a "fmt " chunk but no "data" chunk
+  };
+
   Kind kind = Kind::NotWav;
+  Problem problem = Problem::None;
+  // The file's first 12 bytes, of which it holds size when NotRiff.
+  std::array<std::uint8_t, 12> lead{};
+  // A chunk identifier (NotWave: the form type).
+  std::array<std::uint8_t, 4> tag{};
+  std::int64_t size = 0;
+  std::int64_t at = 0;
+
   // The header to store for the file's audio: for a canonical file its own
   // first 44 bytes; otherwise the canonical header made of the format
   // chunk's first 16 bytes, format tag 1, with sizes still to be set
-  // (withDataSize).
-  std::array<std::uint8_t, kWavHeaderSize> header{};
+  // (wav::withDataSize).
+  wav::Header header{};
+  // The first format chunk, when one was found.
+  wav::FormatChunk format;
+  bool rf64 = false;               // "RF64" with its sizes in a ds64 chunk
   std::int64_t dataOffset = 0;     // absolute position of the first audio byte
-  std::uint32_t declaredSize = 0;  // the data chunk's size field, in bytes
-  std::int64_t heldSize = 0;       // bytes of it that the file holds: at most declaredSize
+  std::uint64_t declaredSize = 0;  // the data chunk's size (an RF64 file's ds64 size), in bytes
+  // Bytes of it that the file holds: at most declaredSize, or for a crashed
+  // recording (untilEnd) all bytes to the end of the file. A stream's are
+  // taken to be as many as declared (or without end), as its length is not
+  // known.
+  std::int64_t heldSize = 0;
+  // A recording whose header was never finalised: its data chunk declares 0
+  // bytes within a RIFF size that ends at or before the data, and bytes
+  // follow it. Its audio is all whole frames to the end of the file.
+  bool untilEnd = false;
+  bool lengthKnown = true;  // false for a stream
 
   bool accepted() const noexcept { return kind == Kind::Canonical || kind == Kind::Chunked; }
   // 16-bit samples the data chunk declares, and those the file holds of them
-  // (an odd last byte left out of both).
-  std::int64_t declaredSamples() const noexcept { return declaredSize / 2; }
-  std::int64_t heldSamples() const noexcept { return heldSize / 2; }
+  // (an odd last byte left out of both; a crashed recording's partial last
+  // frame too).
+  std::int64_t declaredSamples() const noexcept {
+    return static_cast<std::int64_t>(declaredSize / 2);
+  }
+  std::int64_t heldSamples() const noexcept;
   bool complete() const noexcept { return heldSamples() == declaredSamples(); }
 };
 
 // Delivers count bytes of the file from the absolute offset into dest and
-// returns whether the file held them all (the rest read as zeros). The walk
-// asks only for bytes that lie within the file's size, when it has one.
-using ReadFileBytes = std::function<bool(std::uint8_t* dest, std::int64_t offset, int count)>;
+// returns how many the file held (the rest read as zeros). The walk asks
+// only for bytes that lie within the file's size, when it has one.
+using ReadFileBytes =
+    std::function<std::int64_t(std::uint8_t* dest, std::int64_t offset, int count)>;
 
 // Walks the chunks of a file of fileSize bytes, read through read. The
 // pieces are read in increasing order of position, each at most once. A
@@ -68,10 +106,5 @@ WavLayout walkWavLayout(const ReadFileBytes& read, std::int64_t fileSize);
 // the file's size. A canonical file is thus examined without any further
 // read, and a stream without going back.
 WavLayout readWavLayout(WAVFile& reader);
-
-// header with its RIFF size (bytes 4 to 7) and data size (bytes 40 to 43)
-// set for dataBytes of audio: 36 + dataBytes (at most 0xFFFFFFFF) and dataBytes.
-std::array<std::uint8_t, kWavHeaderSize> withDataSize(
-    std::array<std::uint8_t, kWavHeaderSize> header, std::uint32_t dataBytes);
 
 }  // namespace spq

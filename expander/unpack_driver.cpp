@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,7 +25,7 @@
 #include "restored_name.h"
 #include "run_guard.h"
 #include "unpack_messages.h"
-#include "wav_layout.h"
+#include "wav_header.h"
 
 namespace spq {
 namespace {
@@ -41,19 +42,22 @@ Destination destinationFor(const CommandLine& line, const PackedHeader& stored) 
   // A name given with -o is used as typed, directories included.
   if (line.outputName) return {false, *line.outputName};
   // The stored name only ever chooses a file in the current directory.
+  // Refused as the system refuses such names: "" names nothing, "." and ".."
+  // a directory.
   const std::string restoredName = restoredNameFor(stored.storedName());
-  if (!isPlainFileName(restoredName)) throw FileError(FileError::Kind::Open, restoredName);
+  if (!isPlainFileName(restoredName)) {
+    throw FileError(FileError::Kind::Open, restoredName, restoredName.empty() ? ENOENT : EISDIR);
+  }
   return {false, restoredName};
 }
 
 // What the restored file's header says of its audio: the stored header when
 // every declared sample comes from a block wholly present, otherwise the
 // same with the sizes of the samples written.
-std::array<std::uint8_t, packed::kWavHeaderSize> restoredHeader(const PackedHeader& stored,
-                                                                const packed::Extent& extent) {
+wav::Header restoredHeader(const PackedHeader& stored, const packed::Extent& extent) {
   return extent.complete
              ? stored.wavHeader
-             : withDataSize(stored.wavHeader, static_cast<std::uint32_t>(2 * extent.samples));
+             : wav::withDataSize(stored.wavHeader, static_cast<std::uint32_t>(2 * extent.samples));
 }
 
 // Decodes the blocks in order until the data ends or every declared block
@@ -133,6 +137,8 @@ int unpack(const CommandLine& line, const std::string& packedName) {
 
   std::int64_t saturated = 0;
   const packed::Extent restored = restoreBlocks(reader, stored, output, saturated);
+  // A coded file is checked whole, bytes after the blocks restored included.
+  reader.finish();
   console::endProgressLine();
   // The header written first states what was expected; a file that changed
   // while it was read, or a stream that ended early, restores another count.

@@ -34,6 +34,7 @@
 #include "packed_format.h"
 #include "private_directory.h"
 #include "riff_recipe.h"
+#include "wav_header.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ using fuzz::require;
 
 constexpr const char* kInputName = "in.wav";
 constexpr const char* kPackedName = "in.SPQ";
-constexpr std::size_t kWavHeaderSize = 44;
+constexpr std::size_t kWavHeaderSize = wav::kHeaderSize;
 
 int runPackOn(const fuzz::PackInput& input) {
   std::string program = "spqpack";

@@ -21,7 +21,7 @@ file_seconds=$2
 block_seconds=$3
 source_dir=$(cd "$(dirname "$0")" && pwd)
 file_targets=(pack unpack)
-block_targets=(quantize encode_block decode_block transform vector_paths)
+block_targets=(quantize encode_block decode_block transform vector_paths coded)
 
 # A run of one input never takes more than milliseconds; 30 s leaves room for
 # a loaded machine.

@@ -25,6 +25,7 @@
 #include "packed_format.h"
 #include "private_directory.h"
 #include "unpack_driver.h"
+#include "wav_header.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ using namespace spq;
 using fuzz::require;
 
 constexpr const char* kPackedName = "packed.SPQ";
-constexpr std::size_t kWavHeaderSize = 44;
+constexpr std::size_t kWavHeaderSize = wav::kHeaderSize;
 constexpr std::size_t kDataSizeInHeader = 40;
 
 // The name under which the WAV file is to be recreated, or none when the

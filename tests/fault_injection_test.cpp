@@ -134,7 +134,8 @@ TEST(FaultInjection, ReadErrorsAreReportedAndLeaveNoOutput) {
       expectReportedAndNothingLeft(program,
                                    {"SPQ_FAULT_READ_FILE=" + program.input,
                                     "SPQ_FAULT_READ_FAIL_AT=" + std::to_string(c.offset)},
-                                   "File read error: " + program.input + "\n", c.duringTheBlocks);
+                                   "File read error: " + program.input + ": Input/output error\n",
+                                   c.duringTheBlocks);
     }
   }
 }
@@ -144,17 +145,18 @@ TEST(FaultInjection, FailedWritesCloseAndRenameLeaveTheOutputNameAsItWas) {
     struct Case {
       const char* what;
       std::string fault;
+      const char* reason;  // the failing call's own
     };
     const Case cases[] = {
-        {"first write", "SPQ_FAULT_WRITE_FAIL=1"},
-        {"second write", "SPQ_FAULT_WRITE_FAIL=2"},
-        {"close", "SPQ_FAULT_CLOSE_FAIL=1"},
-        {"rename", "SPQ_FAULT_RENAME_FAIL=1"},
+        {"first write", "SPQ_FAULT_WRITE_FAIL=1", "No space left on device"},
+        {"second write", "SPQ_FAULT_WRITE_FAIL=2", "No space left on device"},
+        {"close", "SPQ_FAULT_CLOSE_FAIL=1", "Input/output error"},
+        {"rename", "SPQ_FAULT_RENAME_FAIL=1", "Input/output error"},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(program.what) + ", failing " + c.what);
-      expectReportedAndNothingLeft(program, {c.fault}, "File write error: " + program.output + "\n",
-                                   true);
+      expectReportedAndNothingLeft(
+          program, {c.fault}, "File write error: " + program.output + ": " + c.reason + "\n", true);
     }
   }
 }

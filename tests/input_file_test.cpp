@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <vector>
 
@@ -88,10 +89,16 @@ TEST(FileReader, AFifoIsReadOnwardDroppingTheBytesSkippedButNeverBack) {
   close(feed);
 }
 
-TEST(InputFile, OpenAndReadFailuresCarryTheName) {
+TEST(InputFile, OpenAndReadFailuresCarryTheNameAndTheReason) {
   const test::TempDir dir;
   std::filesystem::create_directory(dir.file("folder"));
-  for (const std::string& name : {dir.file("missing"), dir.file("folder")}) {
+  const std::pair<std::string, int> cases[] = {
+      {dir.file("missing"), ENOENT},
+      {dir.file("folder"), EISDIR},
+      {dir.file("missing/x"), ENOENT},
+      {dir.file(std::string(300, 'n')), ENAMETOOLONG},
+  };
+  for (const auto& [name, reason] : cases) {
     SCOPED_TRACE(name);
     try {
       InputFile file(name);
@@ -99,6 +106,7 @@ TEST(InputFile, OpenAndReadFailuresCarryTheName) {
     } catch (const FileError& error) {
       EXPECT_EQ(error.kind(), FileError::Kind::Open);
       EXPECT_EQ(error.name(), name);
+      EXPECT_EQ(error.error(), reason) << error.reason();
     }
   }
 
@@ -111,6 +119,8 @@ TEST(InputFile, OpenAndReadFailuresCarryTheName) {
   } catch (const FileError& error) {
     EXPECT_EQ(error.kind(), FileError::Kind::Read);
     EXPECT_EQ(error.name(), "/proc/self/mem");
+    EXPECT_EQ(error.error(), EIO);
+    EXPECT_EQ(error.reason(), "Input/output error");
   }
 }
 

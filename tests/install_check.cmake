@@ -7,12 +7,12 @@ file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
   OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 
-# Exactly the two programs, the meter, the sweep and their pages; the sample
+# Exactly the three programs, the meter, the sweep and their pages; the sample
 # generator stays in the build.
 file(GLOB_RECURSE installed RELATIVE ${PREFIX} ${PREFIX}/*)
 list(SORT installed)
 set(expected)
-foreach(program spqpack spqunpack spqmeasure spqsweep)
+foreach(program spqpack spqunpack spqz spqmeasure spqsweep)
   list(APPEND expected ${BINDIR}/${program} ${MANDIR}/man1/${program}.1)
 endforeach()
 list(SORT expected)
@@ -49,6 +49,8 @@ file(MAKE_DIRECTORY ${work}/restored)
 execute_process(COMMAND ${MAKE_SAMPLE_WAV} tone.wav 0.02 WORKING_DIRECTORY ${work} COMMAND_ERROR_IS_FATAL ANY)
 run(spqpack tone.wav 0 0.015625 IN ${work} EXPECT 0 OUT "**\n" ERR "")
 run(spqunpack ../tone.SPQ IN ${work}/restored EXPECT 0 OUT "size = 882\n**\n" ERR "")
+run(spqz -k tone.SPQ IN ${work} EXPECT 0 OUT "" ERR "")
+run(spqz --version EXPECT 0 OUT "spqz ${VERSION}\n" ERR "")
 file(SIZE ${work}/tone.wav original_size)
 file(SIZE ${work}/restored/tone.wav restored_size)
 if(NOT original_size EQUAL restored_size)

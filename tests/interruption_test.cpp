@@ -2,10 +2,11 @@
 // older output in place. The fault-injection library stops the program at
 // the chosen point (no timing involved); the test then sends the signal and
 // lets the program go on. Whatever the point, the output name must hold the
-// older file or the complete new one, never anything else. After SIGINT,
-// SIGTERM and SIGHUP the program must have ended by that very signal and
-// left no temporary file; SIGKILL cannot be caught, so a temporary file may
-// remain after it.
+// older file or the complete new one, never anything else. After each
+// signal that ends a program by default and can be caught (SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT, the real-time signals, ...) the program must have ended
+// by that very signal and left no temporary file; SIGKILL cannot be caught,
+// so a temporary file may remain after it.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -54,13 +55,7 @@ std::vector<Program> programs() {
   };
 }
 
-std::set<std::string> names(const fs::path& directory) {
-  std::set<std::string> found;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    found.insert(entry.path().filename().string());
-  }
-  return found;
-}
+std::set<std::string> names(const fs::path& directory) { return test::namesIn(directory); }
 
 // The size of the hidden temporary file in directory, or the largest value
 // once there is none (the run has ended or saved its output).
@@ -124,6 +119,40 @@ TEST(Interruption, TheOutputNameHoldsTheOlderFileOrTheCompleteNewOne) {
               << "a temporary file is left";
         }
       }
+    }
+  }
+}
+
+// Every signal whose default action ends the program, each sent in the
+// middle of the blocks: the older output stays, no temporary is left, and
+// the program ends by that signal (those that dump core too).
+TEST(Interruption, EveryTerminatingSignalRemovesTheTemporaryAndEndsTheProgram) {
+  std::vector<int> signals = {SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM,
+                              SIGPROF, SIGXCPU, SIGPWR,  SIGPOLL, SIGSTKFLT};
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) signals.push_back(s);
+  const Bytes older = {'o', 'l', 'd'};
+  for (const Program& program : programs()) {
+    for (const int signal : signals) {
+      SCOPED_TRACE(std::string(program.what) + ", signal " + std::to_string(signal) + " (" +
+                   strsignal(signal) + ")");
+      const test::TempDir work;
+      test::writeFile(work.file(program.input), program.inputBytes);
+      test::writeFile(work.file(program.output), older);
+      bool stopped = false;
+      test::RunOptions options =
+          test::withFaults({work.path().string()}, {"SPQ_FAULT_STOP=write:2"});
+      options.whenStopped = [&](pid_t pid) {
+        stopped = true;
+        kill(pid, signal);
+        kill(pid, SIGCONT);
+      };
+      const test::ProgramResult result = test::runProgram(program.path, {program.input}, options);
+      ASSERT_TRUE(stopped) << "the program never reached the point";
+      EXPECT_EQ(result.signal, signal) << "did not end by the signal; status " << result.status;
+      EXPECT_TRUE(test::readFile(work.file(program.output)) == older)
+          << "the output name no longer holds the older file";
+      EXPECT_EQ(names(work.path()), (std::set<std::string>{program.input, program.output}))
+          << "a temporary file is left";
     }
   }
 }

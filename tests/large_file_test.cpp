@@ -22,6 +22,7 @@
 #include "packed_format.h"
 #include "run_program.h"
 #include "temp_dir.h"
+#include "wav_header.h"
 #include "wav_image.h"
 
 namespace spq {
@@ -35,7 +36,7 @@ constexpr std::int32_t kTotal = packed::sampleTotal(kDataSize);
 constexpr std::int64_t kBlocks = packed::blockCount(kTotal);
 constexpr std::int64_t kLastBlock = kBlocks - 1;
 constexpr int kLastCount = static_cast<int>(kTotal - kLastBlock * packed::kBlockSize);
-constexpr std::int64_t kWavHeaderSize = 44;
+constexpr std::int64_t kWavHeaderSize = wav::kHeaderSize;
 constexpr double kStep = 1.0 / 64;
 // Room for both outputs of a test beside its sparse input.
 constexpr std::uintmax_t kDiskNeeded = 8ull << 30;

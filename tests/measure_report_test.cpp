@@ -41,8 +41,8 @@ TEST(MeasureReportTest, DecibelsHaveTwoDecimalsOrAreInfinite) {
 
 SizeFigures sizes(std::int64_t samples, std::int64_t wav, CompressedSizes packed,
                   std::optional<CompressedSizes> original, bool flacMeasured,
-                  std::optional<std::int64_t> flac) {
-  return {samples, 2184, packed, wav, original, flacMeasured, flac};
+                  std::optional<std::int64_t> flac, std::int64_t coded = 0) {
+  return {samples, 2184, packed, wav, original, flacMeasured, flac, coded};
 }
 
 TEST(MeasureReportTest, OneRowPerFileThenTheTotal) {
@@ -51,10 +51,10 @@ TEST(MeasureReportTest, OneRowPerFileThenTheTotal) {
   // middle by 4: sqrt(6.5 / 16) = 0.64; with b's exact edge sqrt(13 / 3 / 16).
   report.add("a.SPQ", 1, zerosOf({0, 5, 0, 0}), snrOf({3, 4}, {0, 0}),
              edgesOf({3, 4, 0}, {0, 0, 2}),
-             sizes(16, 76, {100, 120, 140}, CompressedSizes{50, 60, 70}, true, 40));
+             sizes(16, 76, {100, 120, 140}, CompressedSizes{50, 60, 70}, true, 40, 24));
   // No zero at all; restored exactly; audio that FLAC cannot hold.
   report.add("longer-name.SPQ", 2, zerosOf({1, 1, 1, 1}), snrOf({7}, {7}), edgesOf({7}, {7}),
-             sizes(8, 60, {10, 20, 30}, CompressedSizes{5, 6, 7}, true, std::nullopt));
+             sizes(8, 60, {10, 20, 30}, CompressedSizes{5, 6, 7}, true, std::nullopt, 3));
   EXPECT_EQ(
       report.text(),
       "file             blocks  zeros %  mean run longest run   SNR dB  edge/mid\n"
@@ -63,36 +63,36 @@ TEST(MeasureReportTest, OneRowPerFileThenTheTotal) {
       "total                 3    37.50       1.5           2     4.71      0.52\n"
       "\n"
       "bytes                  wav        spq    spq.zst     spq.xz     spq.gz    wav.zst"
-      "     wav.xz     wav.gz       flac\n"
+      "     wav.xz     wav.gz       flac       spqz\n"
       "a.SPQ                   76       2184        100        120        140         50"
-      "         60         70         40\n"
+      "         60         70         40         24\n"
       "longer-name.SPQ         60       2184         10         20         30          5"
-      "          6          7        n/a\n"
+      "          6          7        n/a          3\n"
       "total                  136       4368        110        140        170         55"
-      "         66         77        n/a\n"
+      "         66         77        n/a         27\n"
       "\n"
       "bits/sample          wav      spq  spq.zst   spq.xz   spq.gz  wav.zst   wav.xz   wav.gz"
-      "     flac\n"
+      "     flac     spqz\n"
       "a.SPQ             38.000 1092.000   50.000   60.000   70.000   25.000   30.000   35.000"
-      "   20.000\n"
+      "   20.000   12.000\n"
       "longer-name.SPQ   60.000 2184.000   10.000   20.000   30.000    5.000    6.000    7.000"
-      "      n/a\n"
+      "      n/a    3.000\n"
       "total             45.333 1456.000   36.667   46.667   56.667   18.333   22.000   25.667"
-      "      n/a\n");
+      "      n/a    9.000\n");
 }
 
 TEST(MeasureReportTest, CsvLeavesFiguresNotMeasuredEmpty) {
   MeasureReport report;
   // Measured without the original's sizes, and with no samples to divide by.
   report.add("a,\"b\".SPQ", 1, zerosOf({0, 5, 0, 0}), snrOf({3, 4}, {0, 0}), {},
-             sizes(0, 44, {100, 120, 140}, std::nullopt, false, std::nullopt));
-  const std::string values = ",1,4,3,2,2,0.00,,0,44,,2184,,100,,120,,140,,,,,,,,,\n";
+             sizes(0, 44, {100, 120, 140}, std::nullopt, false, std::nullopt, 50));
+  const std::string values = ",1,4,3,2,2,0.00,,0,44,,2184,,100,,120,,140,,,,,,,,,,50,\n";
   EXPECT_EQ(report.csv(),
             "file,blocks,values,zeros,zero_runs,longest_zero_run,snr_db,edge_mid,samples,wav_bytes,"
             "wav_bps,"
             "spq_bytes,spq_bps,spq_zst_bytes,spq_zst_bps,spq_xz_bytes,spq_xz_bps,spq_gz_bytes,"
             "spq_gz_bps,wav_zst_bytes,wav_zst_bps,wav_xz_bytes,wav_xz_bps,wav_gz_bytes,wav_gz_bps,"
-            "flac_bytes,flac_bps\n"
+            "flac_bytes,flac_bps,spqz_bytes,spqz_bps\n"
             "\"a,\"\"b\"\".SPQ\"" +
                 values + "total" + values);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -16,13 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::Bytes;
 
-std::set<std::string> names(const fs::path& directory) {
-  std::set<std::string> found;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    found.insert(entry.path().filename().string());
-  }
-  return found;
-}
+std::set<std::string> names(const fs::path& directory) { return test::namesIn(directory); }
 
 void put(OutputFile& output, const std::string& text) {
   output.stream() << text;
@@ -83,7 +78,17 @@ TEST(OutputFile, WithoutCommitTheNameKeepsWhatItHeld) {
 TEST(OutputFile, NamesThatCannotBeSavedRaiseAnOpenErrorBeforeAnythingIsCreated) {
   const test::TempDir dir;
   fs::create_directory(dir.file("folder"));
-  for (const std::string& name : {dir.file("folder"), dir.file("missing/out.wav")}) {
+  test::writeFile(dir.file("file"), {});
+  const std::pair<std::string, int> cases[] = {
+      {dir.file("folder"), EISDIR},
+      {dir.file("missing/out.wav"), ENOENT},
+      // Longer than a file name may be: refused at once, not at the rename
+      // after all the work (the temporary's name is kept short enough).
+      {dir.file(std::string(300, 'n')), ENAMETOOLONG},
+      // A file where a folder should be.
+      {dir.file("file/out.wav"), ENOTDIR},
+  };
+  for (const auto& [name, reason] : cases) {
     SCOPED_TRACE(name);
     try {
       OutputFile output(name);
@@ -91,8 +96,9 @@ TEST(OutputFile, NamesThatCannotBeSavedRaiseAnOpenErrorBeforeAnythingIsCreated) 
     } catch (const FileError& error) {
       EXPECT_EQ(error.kind(), FileError::Kind::Open);
       EXPECT_EQ(error.name(), name);
+      EXPECT_EQ(error.error(), reason) << error.reason();
     }
-    EXPECT_EQ(names(dir.path()), std::set<std::string>{"folder"});
+    EXPECT_EQ(names(dir.path()), (std::set<std::string>{"file", "folder"}));
     EXPECT_TRUE(fs::is_empty(dir.file("folder")));
   }
 }

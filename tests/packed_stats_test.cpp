@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "file_error.h"
@@ -56,17 +57,22 @@ TEST_F(PackedStatsTest, AnAllZeroBlockAreaIsOneRun) {
   EXPECT_EQ(stats->zeros.longestRun(), 2 * kValues);
 }
 
-TEST_F(PackedStatsTest, OnlyTheBlocksThatTheDataSizeCallsForCount) {
+// The blocks counted are those spqunpack restores: as many as the data size
+// (unsigned) declares, as far as the file holds them.
+TEST_F(PackedStatsTest, TheBlocksCountedAreThoseSpqunpackRestores) {
   struct Case {
     const char* what;
     std::int32_t dataSize;
     std::int64_t blocks;
+    bool truncated;
   };
   const std::vector<Case> cases = {
-      {"no audio", 0, 0},
-      {"a negative data size", -2, 0},
-      {"one sample", 2, 1},
-      {"one block, the rest of the file after it", 1024, 1},
+      {"no audio", 0, 0, false},
+      {"one sample", 2, 1, false},
+      {"one block, the rest of the file after it", 1024, 1, false},
+      {"just under 2^31 bytes declared", 0x7FFFFFFE, 3, true},
+      {"2^31 bytes declared", INT32_MIN, 3, true},
+      {"2^32 - 2 bytes declared", -2, 3, true},
   };
   // Three blocks of zeros are there, whatever the header claims.
   const std::vector<std::int16_t> values(3 * kValues, 0);
@@ -76,16 +82,17 @@ TEST_F(PackedStatsTest, OnlyTheBlocksThatTheDataSizeCallsForCount) {
     ASSERT_TRUE(stats.has_value());
     EXPECT_EQ(stats->blocks, c.blocks);
     EXPECT_EQ(stats->zeros.values(), c.blocks * kValues);
-    EXPECT_FALSE(stats->truncated);
+    EXPECT_EQ(stats->truncated, c.truncated);
   }
 }
 
 TEST_F(PackedStatsTest, ValuesMissingFromAShortFileCountAsZerosAndAreReported) {
-  // Two blocks called for, one block of ones stored.
-  const auto stats = measurePacked(write(2048, std::vector<std::int16_t>(kValues, 1)));
+  // Three blocks called for, one and a half of ones stored: two counted, the
+  // missing half as zeros.
+  const auto stats = measurePacked(write(3072, std::vector<std::int16_t>(kValues * 3 / 2, 1)));
   ASSERT_TRUE(stats.has_value());
   EXPECT_EQ(stats->blocks, 2);
-  EXPECT_EQ(stats->zeros.zeros(), kValues);
+  EXPECT_EQ(stats->zeros.zeros(), kValues / 2);
   EXPECT_EQ(stats->zeros.runs(), 1);
   EXPECT_TRUE(stats->truncated);
 }

@@ -2,7 +2,6 @@
 // output, pipes and FIFOs, real zstd and xz processes, and the options'
 // faults. Every route must give the bytes of the plain file route.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdint>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fifo_holding.h"
 #include "file_bytes.h"
 #include "run_program.h"
 #include "temp_dir.h"
@@ -120,6 +120,28 @@ TEST_F(Pipes, StandardInputAndOutputGiveTheFileRoutesBytes) {
   }
 }
 
+// The golden corpus's inputs through zstd and back give the file route's bytes.
+TEST_F(Pipes, GoldenInputsThroughZstdGiveTheFileRoutesBytes) {
+  ASSERT_EQ(
+      test::runProgram(GOLDEN_INPUTS_GENERATOR, {"."}, {.workingDirectory = file(".")}).status, 0);
+  std::vector<std::string> inputs;
+  for (const auto& entry : fs::directory_iterator(file("."))) {
+    if (entry.path().extension() == ".wav") inputs.push_back(entry.path().stem().string());
+  }
+  ASSERT_GE(inputs.size(), 4u);
+  for (const std::string& stem : inputs) {
+    SCOPED_TRACE(stem);
+    const std::string wav = stem + ".wav";
+    ASSERT_EQ(pack({"-q", wav, "0", "0.25"}).status, 0);
+    ASSERT_EQ(unpack({"-q", "-o", stem + ".file", stem + ".SPQ"}).status, 0);
+    const test::ProgramResult piped =
+        shell("$PACK -q -c " + wav + " 0 0.25 | zstd -q | zstd -q -dc | $UNPACK -q -c - > " + stem +
+              ".piped");
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_TRUE(read(stem + ".piped") == read(stem + ".file"));
+  }
+}
+
 TEST_F(Pipes, ProgressGoesToStandardErrorWhenTheFileGoesToStandardOutput) {
   write("x.wav", test::wavImage(signal(2 * 512)));
   ASSERT_EQ(pack({"x.wav"}).status, 0);
@@ -181,8 +203,10 @@ TEST_F(Pipes, PackedFileFromAPipeOrAFifoRestoresWhatItHolds) {
     EXPECT_TRUE(read("piped.wav") == expected);
 
     fs::remove(file("fifo"));
-    ASSERT_EQ(mkfifo(file("fifo").c_str(), 0600), 0);
-    const test::ProgramResult fifo = shell("cat cut.SPQ > fifo & $UNPACK -q -o fifo.wav fifo");
+    const test::ProgramResult fifo = [&] {
+      const test::FifoHolding holding(file("fifo"), read("cut.SPQ"));
+      return unpack({"-q", "-o", "fifo.wav", "fifo"});
+    }();
     EXPECT_EQ(fifo.status, 0) << fifo.err;
     EXPECT_TRUE(read("fifo.wav") == expected);
   }
@@ -228,7 +252,7 @@ TEST_F(Pipes, AClosedPipeDownstreamEndsTheRunWithAFailure) {
     const test::ProgramResult result =
         shell(command + " | head -c 100 > /dev/null; exit ${PIPESTATUS[0]}");
     EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(result.err.starts_with("File write error: standard output")) << result.err;
+    EXPECT_EQ(result.err, "File write error: standard output: Broken pipe\n");
   }
 }
 

@@ -17,6 +17,7 @@
 #include "packed_format.h"
 #include "run_program.h"
 #include "temp_dir.h"
+#include "wav_header.h"
 #include "wav_image.h"
 
 namespace spq {
@@ -27,7 +28,7 @@ using test::Bytes;
 using Samples = std::vector<std::int16_t>;
 
 constexpr int kSampleRate = 44100;
-constexpr int kWavHeaderSize = 44;
+constexpr int kWavHeaderSize = wav::kHeaderSize;
 constexpr double kFineStep = 1.0 / 64;
 
 Samples tones(int n) {

@@ -5,7 +5,9 @@
 #include <zlib.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -193,9 +195,12 @@ TEST_F(SpqmeasureTest, FailuresAreReportedWithStatus1) {
   };
   const std::vector<Case> cases = {
       {{"song.wav", "song.wav", "same.wav"}, "song.wav is not a packed file\n"},
-      {{"song.wav", "missing.SPQ", "same.wav"}, "File open error: missing.SPQ\n"},
-      {{"song.wav", "song.SPQ", "missing.wav"}, "File open error: missing.wav\n"},
-      {{"--cut", "1", "missing.wav", "cut.wav"}, "File open error: missing.wav\n"},
+      {{"song.wav", "missing.SPQ", "same.wav"},
+       "File open error: missing.SPQ: No such file or directory\n"},
+      {{"song.wav", "song.SPQ", "missing.wav"},
+       "File open error: missing.wav: No such file or directory\n"},
+      {{"--cut", "1", "missing.wav", "cut.wav"},
+       "File open error: missing.wav: No such file or directory\n"},
       {{"--cut", "1", "song.wav", "song.wav"}, "output would overwrite the input: song.wav\n"},
       {{"--cut", "1", "song.SPQ", "cut.wav"},
        "song.SPQ gives no channel count or sample rate in its header; it cannot be cut\n"},
@@ -220,7 +225,43 @@ TEST_F(SpqmeasureTest, WarnsOfShortFilesAndOfLengthsThatDiffer) {
       "warning: cut.SPQ is truncated; missing data read as zeros\n"
       "warning: song.wav and short.wav hold different numbers of samples; missing samples count as "
       "zeros\n");
-  EXPECT_NE(r.out.find("\ncut.SPQ           2 "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\ncut.SPQ           1 "), std::string::npos) << r.out;
+}
+
+// The meter counts the blocks that spqunpack restores, on packed files whose
+// header declares more than they hold, up to and beyond 2^31 bytes.
+TEST_F(SpqmeasureTest, CountsTheBlocksSpqunpackRestores) {
+  struct Case {
+    const char* what;
+    std::uint32_t dataSize;
+    int storedValues;
+  };
+  const Case cases[] = {
+      {"as declared", 2048, 2 * 1024},
+      {"less than declared", 4096, 2 * 1024},
+      {"the last block cut short", 4096, 1024 + 100},
+      {"0x7FFFFFFE bytes declared", 0x7FFFFFFE, 2 * 1024},
+      {"0x80000002 bytes declared", 0x80000002, 2 * 1024},
+      {"0xFFFFFFFF bytes declared", 0xFFFFFFFF, 2 * 1024},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::Bytes header = test::wavHeader(0);
+    writeLE32(&header[40], static_cast<std::int32_t>(c.dataSize));
+    write("x.SPQ",
+          test::packedImage("x.wav", 1.0, header, std::vector<std::int16_t>(c.storedValues, 3)));
+    const auto unpacked =
+        test::runProgram(test::kSpqunpack, {"x.SPQ"}, {.workingDirectory = dir_.path().string()});
+    ASSERT_EQ(unpacked.status, 0) << unpacked.err;
+    const auto restoredBlocks = std::count(unpacked.out.begin(), unpacked.out.end(), '*');
+
+    const auto r = run({"--csv", "--packed-only", "x.wav", "x.SPQ", "x.wav"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = parseCsv(r.out);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0].at("blocks"), std::to_string(restoredBlocks));
+    EXPECT_EQ(r.err.find("x.SPQ is truncated") != std::string::npos, c.dataSize > 2048);
+  }
 }
 
 // Known answers: the sizes must be those the libraries give for the same

@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "block_encoder.h"
 #include "file_bytes.h"
 #include "le_bytes.h"
 #include "packed_format.h"
@@ -63,35 +62,70 @@ Bytes signalWav(int count, std::optional<std::int32_t> dataSize = std::nullopt) 
   return test::wavImage(signal(count), dataSize);
 }
 
-// The packed file that spqpack must make of the canonical WAV file wav given
-// the name field argument: the header, then each block of the samples that
-// the file holds, up to its data size, encoded on its own. When it holds
-// fewer than its header declares, the stored header says how many it holds.
-Bytes expectedPacked(const std::string& name, const Bytes& wav, double redparam, double factor) {
-  Bytes header(wav.begin(), wav.begin() + packed::kWavHeaderSize);
-  const auto declared = static_cast<std::uint32_t>(readLE32(&header[40]));
+// FNV-1a, 64 bits: a digest to pin bytes by.
+std::uint64_t digest(std::span<const std::uint8_t> bytes) {
+  std::uint64_t hash = 0xcbf29ce484222325;
+  for (const std::uint8_t b : bytes) hash = (hash ^ b) * 0x100000001b3;
+  return hash;
+}
+
+// The samples that the canonical WAV file wav holds, up to its data size.
+std::span<const std::uint8_t> heldAudio(const Bytes& wav) {
+  const auto declared = static_cast<std::uint32_t>(readLE32(&wav[40]));
   const std::int64_t held =
       std::min<std::int64_t>(declared, static_cast<std::int64_t>(wav.size()) - 44) / 2;
-  if (held < declared / 2) {
-    writeLE32(&header[4], static_cast<std::int32_t>(36 + 2 * held));
-    writeLE32(&header[40], static_cast<std::int32_t>(2 * held));
-  }
-  Bytes image = test::packedImage(name, factor, header, {});
+  return std::span(wav).subspan(44, static_cast<std::size_t>(2 * held));
+}
 
-  BlockEncoder encoder(redparam, factor);
-  std::array<std::uint8_t, packed::kBlockBytes> block{};
-  std::vector<std::int16_t> samples(packed::kBlockSize);
-  for (std::int64_t position = 0; position < held; position += packed::kBlockSize) {
-    const auto count =
-        static_cast<std::int16_t>(std::min<std::int64_t>(packed::kBlockSize, held - position));
-    for (int i = 0; i < count; ++i) {
-      samples[i] =
-          readLE16(&wav[packed::kWavHeaderSize + 2 * static_cast<std::size_t>(position + i)]);
-    }
-    encoder.encodeBlock(std::span(samples.data(), static_cast<std::size_t>(count)), block);
-    image.insert(image.end(), block.begin(), block.end());
+// The 136-byte header that spqpack must write for the canonical WAV file wav
+// under the name field argument: when the file holds fewer samples than it
+// declares, the stored WAV header says how many it holds.
+Bytes expectedHeader(const std::string& name, const Bytes& wav, double factor) {
+  Bytes header(wav.begin(), wav.begin() + packed::kWavHeaderSize);
+  const auto declared = static_cast<std::uint32_t>(readLE32(&header[40]));
+  const auto held = static_cast<std::uint32_t>(heldAudio(wav).size());
+  if (held / 2 < declared / 2) {
+    writeLE32(&header[4], static_cast<std::int32_t>(36 + held));
+    writeLE32(&header[40], static_cast<std::int32_t>(held));
   }
-  return image;
+  return test::packedImage(name, factor, header, {});
+}
+
+// The blocks that spqpack makes of the tests' inputs, pinned as digests of
+// the bytes after the header, by the digest of the audio packed and the two
+// numbers. They were taken from a build whose bytes the golden corpus and the
+// reference transform vouch for; a change here is a change of the format.
+struct GoldenBlocks {
+  std::uint64_t audio;
+  double redparam;
+  double factor;
+  std::uint64_t blocks;
+};
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr GoldenBlocks kGoldenBlocks[] = {
+// Audio digest, redparam, factor, blocks digest.
+#include "spqpack_golden_blocks.inc"
+};
+
+// Checks packedFile against the header and the pinned blocks that name,
+// wav, redparam and factor call for.
+void expectPacked(const Bytes& packedFile, const std::string& name, const Bytes& wav,
+                  double redparam, double factor) {
+  const Bytes header = expectedHeader(name, wav, factor);
+  ASSERT_GE(packedFile.size(), header.size());
+  EXPECT_TRUE(Bytes(packedFile.begin(), packedFile.begin() + 136) == header)
+      << "the packed header differs from the expected one";
+  const std::uint64_t audio = digest(heldAudio(wav));
+  const std::uint64_t blocks = digest(std::span(packedFile).subspan(136));
+  for (const GoldenBlocks& golden : kGoldenBlocks) {
+    if (golden.audio == audio && golden.redparam == redparam && golden.factor == factor) {
+      EXPECT_EQ(blocks, golden.blocks) << "the blocks differ from the pinned ones";
+      return;
+    }
+  }
+  ADD_FAILURE() << "no pinned blocks for this input; if these are right, pin them:\n"
+                << std::hex << "{0x" << audio << ", " << redparam << ", " << factor << ", 0x"
+                << blocks << "},";
 }
 
 std::string marks(int blocks) { return std::string(blocks, '*') + "\n"; }
@@ -163,7 +197,7 @@ TEST(Spqpack, RefusesWithoutTouchingAnyFile) {
       {"a zero-length file",
        [](Sandbox& t) { t.write("x.wav", {}); },
        {"x.wav"},
-       "not a WAV file: x.wav\n",
+       "not a WAV file: x.wav\n  it is empty\n",
        {"x.wav"}},
       {"a header cut inside its format chunk",
        [](Sandbox& t) {
@@ -172,7 +206,7 @@ TEST(Spqpack, RefusesWithoutTouchingAnyFile) {
          t.write("x.wav", h);
        },
        {"x.wav"},
-       "not a WAV file: x.wav\n",
+       "not a WAV file: x.wav\n  it holds only 20 bytes; a WAV file holds at least 44\n",
        {"x.wav"}},
       {"a header cut inside its data size",
        [](Sandbox& t) {
@@ -181,24 +215,28 @@ TEST(Spqpack, RefusesWithoutTouchingAnyFile) {
          t.write("x.wav", h);
        },
        {"x.wav"},
-       "not a WAV file: x.wav\n",
+       "not a WAV file: x.wav\n  it holds only 42 bytes; a WAV file holds at least 44\n",
        {"x.wav"}},
       {"--help after --, as a name", [](Sandbox&) {}, {"--", "--help"}, kNotWav, {}},
-      {"missing input", [](Sandbox&) {}, {"missing.wav"}, "File open error: missing.wav\n", {}},
+      {"missing input",
+       [](Sandbox&) {},
+       {"missing.wav"},
+       "File open error: missing.wav: No such file or directory\n",
+       {}},
       {"missing input, arguments that would be warned of",
        [](Sandbox&) {},
        {"missing.wav", "abc", "1e999", "extra"},
-       "File open error: missing.wav\n",
+       "File open error: missing.wav: No such file or directory\n",
        {}},
       {"missing input, name with control bytes",
        [](Sandbox&) {},
        {"\033[2J\agone.wav"},
-       "File open error: \\033[2J\\007gone.wav\n",
+       "File open error: \\033[2J\\007gone.wav: No such file or directory\n",
        {}},
       {"a directory as the input",
        [](Sandbox& t) { fs::create_directory(t.file("dir.wav")); },
        {"dir.wav"},
-       "File open error: dir.wav\n",
+       "File open error: dir.wav: Is a directory\n",
        {"dir.wav"}},
       {"output name taken by a directory",
        [](Sandbox& t) {
@@ -206,7 +244,7 @@ TEST(Spqpack, RefusesWithoutTouchingAnyFile) {
          fs::create_directory(t.file("x.SPQ"));
        },
        {"x.wav"},
-       "File open error: x.SPQ\n",
+       "File open error: x.SPQ: Is a directory\n",
        {"x.wav", "x.SPQ"}},
       {"input named like its output",
        [](Sandbox& t) { t.write("x.SPQ", signalWav(600)); },
@@ -245,7 +283,7 @@ TEST(Spqpack, RefusesWithoutTouchingAnyFile) {
 }
 
 // A run that packs input (written with the bytes wav) and must end with
-// status 0, one mark per block and the packed file that expectedPacked gives.
+// status 0, one mark per block and the packed file that expectPacked checks.
 struct PackCase {
   const char* what = "";
   std::string input{};
@@ -282,8 +320,7 @@ void checkPack(const PackCase& c) {
   ASSERT_TRUE(test::fileExists(box.file(output)));
   const Bytes packedFile = test::readFile(box.file(output));
   EXPECT_EQ(packedFile.size(), static_cast<std::size_t>(packed::blockOffset(c.blocks)));
-  EXPECT_TRUE(packedFile == expectedPacked(c.stored.value_or(c.input), c.wav, c.redparam, c.factor))
-      << "the packed file differs from the expected one";
+  expectPacked(packedFile, c.stored.value_or(c.input), c.wav, c.redparam, c.factor);
   // The input itself is never changed.
   EXPECT_EQ(test::readFile(box.file(input)), c.wav);
 
@@ -342,12 +379,16 @@ TEST(Spqpack, PacksTheInputUnderTheNameItGives) {
        .wav = signalWav(100),
        .output = std::string(76, 'n') + ".SPQ",
        .blocks = 1},
-      {.what = "a longer name is cut to 80 characters in the field",
+      {.what = "a longer name is shortened to 80 bytes in the field, keeping .wav",
        .input = eightyTwo,
        .wav = signalWav(100),
        .output = std::string(78, 'n') + ".SPQ",
-       .stored = eightyTwo.substr(0, 80),
-       .blocks = 1},
+       .stored = std::string(76, 'n') + ".wav",
+       .blocks = 1,
+       .err = "warning: " + eightyTwo +
+              ": its file name is longer than the 80 bytes a packed file stores; spqunpack will "
+              "restore it as " +
+              std::string(76, 'n') + ".wav\n"},
       {.what = "control bytes in names are kept in the files",
        .input = "\033]0;t\a.wav",
        .wav = signalWav(100),
@@ -371,12 +412,22 @@ TEST(Spqpack, PacksTheInputUnderTheNameItGives) {
 
 TEST(Spqpack, WritesThePackedFileNextToTheInputUnderItsOwnFileName) {
   const std::string longDir = std::string(150, 'd') + ".x/" + std::string(40, 'e') + "/";
-  const std::string longFile = std::string(90, 'f') + ".wav";
   const std::string n76(76, 'n');
+  // 3-byte characters: 30 of them, of which 25 fit beside ".wav".
+  std::string song;
+  for (int i = 0; i < 30; ++i) song += "\xE6\xAD\x8C";  // 歌
+  const std::string songKept = song.substr(0, 75) + ".wav";
+  const auto shortened = [](const std::string& input, const std::string& restored) {
+    return "warning: " + input +
+           ": its file name is longer than the 80 bytes a packed file stores; spqunpack will "
+           "restore it as " +
+           restored + "\n";
+  };
   struct Case {
     std::string from, input, output;
     std::optional<std::string> stored;  // when not the input as typed
     std::string restored;
+    std::string err{};
   };
   const Case cases[] = {
       {".", "./a.wav", "./a.SPQ", {}, "a.wav"},
@@ -386,8 +437,11 @@ TEST(Spqpack, WritesThePackedFileNextToTheInputUnderItsOwnFileName) {
       {".", "s/./t/../u.wav", "s/./t/../u.SPQ", {}, "u.wav"},
       {".", n76 + ".wav", n76 + ".SPQ", {}, n76 + ".wav"},
       {".", longDir + "song.wav", longDir + "song.SPQ", "song.wav", "song.wav"},
-      {".", "d/" + longFile, "d/" + std::string(90, 'f') + ".SPQ", longFile.substr(0, 80),
-       longFile.substr(0, 80)},
+      // A file name longer than the field: the stem shortened, ".wav" kept.
+      {".", "d/" + std::string(90, 'f') + ".wav", "d/" + std::string(90, 'f') + ".SPQ",
+       std::string(76, 'f') + ".wav", std::string(76, 'f') + ".wav",
+       shortened("d/" + std::string(90, 'f') + ".wav", std::string(76, 'f') + ".wav")},
+      {".", song + ".wav", song + ".SPQ", songKept, songKept, shortened(song + ".wav", songKept)},
   };
   for (const Case& c : cases) {
     checkPack({.what = c.input.c_str(),
@@ -396,6 +450,7 @@ TEST(Spqpack, WritesThePackedFileNextToTheInputUnderItsOwnFileName) {
                .output = c.output,
                .stored = c.stored,
                .blocks = 2,
+               .err = c.err,
                .from = c.from,
                .restored = c.restored});
   }
@@ -455,16 +510,14 @@ TEST(Spqpack, TakesRedparamAndFactorAsDecimalNumbersAndWarnsOfAnythingElse) {
 }
 
 TEST(Spqpack, TheTestSignalTellsTheseThresholdsAndStepsApart) {
-  // Else the table above would not show which number was taken.
-  const Bytes wav = signalWav(1300);
-  std::set<Bytes> distinct;
-  for (const double redparam : {0.0, 1.0, 2.0}) {
-    distinct.insert(expectedPacked("x.wav", wav, redparam, 1.0));
+  // Else the table of number arguments would not show which number was
+  // taken: each of its five settings gives other blocks.
+  const std::uint64_t audio = digest(heldAudio(signalWav(1300)));
+  std::set<std::uint64_t> distinct;
+  for (const GoldenBlocks& golden : kGoldenBlocks) {
+    if (golden.audio == audio) distinct.insert(golden.blocks);
   }
-  distinct.insert(expectedPacked("x.wav", wav, 2.0, 0.5));
-  distinct.insert(expectedPacked("x.wav", wav, 1.0, 0.5));
-  distinct.insert(expectedPacked("x.wav", wav, 1.0, std::numeric_limits<double>::infinity()));
-  EXPECT_EQ(distinct.size(), 6u);
+  EXPECT_EQ(distinct.size(), 5u);
 }
 
 TEST(Spqpack, PacksOnlyTheSamplesTheFileHoldsAndWarns) {
@@ -529,9 +582,14 @@ TEST(Spqpack, PacksOnlyTheSamplesTheFileHoldsAndWarns) {
        .wav = signalWav(2000, 1000),
        .output = "x.SPQ",
        .blocks = 1},
-      {.what = "data after a dataSize of 0: no block",
+      {.what = "data after a dataSize of 0 within the RIFF size: no block",
        .input = "x.wav",
-       .wav = signalWav(700, 0),
+       .wav =
+           [] {
+             Bytes wav = signalWav(700, 0);
+             writeLE32(&wav[4], static_cast<std::int32_t>(wav.size() - 8));
+             return wav;
+           }(),
        .output = "x.SPQ",
        .blocks = 0},
   };
@@ -618,7 +676,7 @@ TEST(Spqpack, BrokenStandardOutputDoesNotStopTheWork) {
     const test::ProgramResult missing = box.pack({"missing.wav"}, mode);
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.signal, 0);
-    EXPECT_EQ(missing.err, "File open error: missing.wav\n");
+    EXPECT_EQ(missing.err, "File open error: missing.wav: No such file or directory\n");
   }
 }
 
@@ -634,9 +692,9 @@ TEST(Spqpack, AFullDiskLeavesTheOlderPackedFileIntact) {
   };
   const Case cases[] = {
       {"one block, failing when the file is saved", "x.wav", 500, 1000,
-       "File write error: x.SPQ\n"},
+       "File write error: x.SPQ: File too large\n"},
       {"many blocks, failing during the blocks", "x.wav", 512 * 600, 100'000,
-       "File write error: x.SPQ\n"},
+       "File write error: x.SPQ: File too large\n"},
   };
   const Bytes older = {'o', 'l', 'd'};
   for (const Case& c : cases) {
@@ -709,7 +767,7 @@ TEST(Spqpack, ReplacesWhatTheOutputNameHoldsWithoutWritingThroughIt) {
     const fs::file_status status = fs::symlink_status(box.file("x.SPQ"));
     ASSERT_EQ(status.type(), fs::file_type::regular);
     EXPECT_EQ(status.permissions(), c.permissions);
-    EXPECT_TRUE(test::readFile(box.file("x.SPQ")) == expectedPacked("x.wav", wav, 1.0, 1.0));
+    expectPacked(test::readFile(box.file("x.SPQ")), "x.wav", wav, 1.0, 1.0);
     EXPECT_EQ(box.names(), names) << "a temporary file is left, or a link's target was created";
     if (test::fileExists(box.file("target"))) {
       EXPECT_EQ(test::readFile(box.file("target")), target);

@@ -84,7 +84,8 @@ TEST_F(SpqsweepTest, WritesTheTableAndThePlotAndLeavesTheUsersFilesAlone) {
   ASSERT_EQ(table.size(), 5u);
   EXPECT_EQ(table[0],
             "redparam,factor,snr_db,samples,values,zeros,spq_bytes,spq_zst_bytes,spq_zst_bps,"
-            "spq_xz_bytes,spq_xz_bps,spq_gz_bytes,spq_gz_bps,wav_bytes,wav_zst_bytes,wav_zst_bps,"
+            "spq_xz_bytes,spq_xz_bps,spq_gz_bytes,spq_gz_bps,spqz_bytes,spqz_bps,wav_bytes,wav_zst_"
+            "bytes,wav_zst_bps,"
             "wav_xz_bytes,wav_xz_bps,wav_gz_bytes,wav_gz_bps,flac_bytes,flac_bps");
   // One row per pair, in grid order; all of the 1-second file, 87 blocks.
   const std::vector<std::string> pairs = {"0,0.5,", "0,1,", "1,0.5,", "1,1,"};

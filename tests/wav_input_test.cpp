@@ -7,7 +7,6 @@
 // frame count. A refused one must leave nothing behind. No file of a few
 // kilobytes may make either program write more than a few kilobytes.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,9 +17,9 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "fifo_holding.h"
 #include "file_bytes.h"
 #include "le_bytes.h"
 #include "riff_image.h"
@@ -41,7 +40,7 @@ Bytes fixture(const std::string& name) {
   return test::readFile(std::string(SPQ_WAV_FIXTURES) + "/" + name);
 }
 
-// This test's own reading of a RIFF WAVE file: the first format chunk, and
+// This test's own reading of a RIFF (or RF64) WAVE file: the first format chunk, and
 // the data chunk's bytes that the file holds.
 struct ParsedWav {
   bool valid = false;
@@ -55,7 +54,9 @@ struct ParsedWav {
 
 ParsedWav parseWav(const Bytes& file) {
   ParsedWav wav;
-  if (file.size() < 12 || !std::equal(file.begin(), file.begin() + 4, "RIFF") ||
+  if (file.size() < 12 ||
+      (!std::equal(file.begin(), file.begin() + 4, "RIFF") &&
+       !std::equal(file.begin(), file.begin() + 4, "RF64")) ||
       !std::equal(file.begin() + 8, file.begin() + 12, "WAVE")) {
     return wav;
   }
@@ -94,7 +95,7 @@ std::string notCanonical(const std::string& name) {
          " is not laid out as a canonical 44-byte WAV header; only its audio is kept, and its "
          "header is stored in canonical form\n";
 }
-std::string packShort(const std::string& name, std::uint32_t declared, std::int64_t held) {
+std::string packShort(const std::string& name, std::uint64_t declared, std::int64_t held) {
   return "warning: " + name + " declares " + std::to_string(declared) +
          " bytes of audio but holds " + std::to_string(held) + "; " + std::to_string(held / 2 * 2) +
          " were packed and the stored header says so\n";
@@ -137,6 +138,8 @@ TEST(WavInput, AcceptedFilesPackTheirSamplesAsTheCanonicalFileAndRestoreToValidW
        800},
       {"a JUNK chunk before the format chunk", fixture("ffmpeg_junk.wav"), notCanonical, 1, 8000,
        800},
+      {"RF64 with its sizes in ds64 (ffmpeg)", fixture("ffmpeg_rf64.wav"), notCanonical, 1, 8000,
+       2000},
       {"an odd-sized chunk and its pad byte",
        RiffImage().chunk("fmt ", mono).chunk("note", Bytes(5, 'n')).chunk("data", audio).build(),
        notCanonical, 1, 8000, 700},
@@ -196,51 +199,124 @@ TEST(WavInput, AcceptedFilesPackTheirSamplesAsTheCanonicalFileAndRestoreToValidW
   }
 }
 
-TEST(WavInput, FilesThatAreNot16BitPcmWavAreRefusedAndNothingIsCreated) {
+// Each refusal: its first line, then what was found and what to run.
+TEST(WavInput, FilesThatAreNot16BitPcmWavAreRefusedWithWhatTheyHoldAndNothingIsCreated) {
   struct Case {
     std::string what;
     Bytes file;
-    std::string input;
-    std::string err;
+    std::string detail;  // the second line, without its two blanks
+    std::string input = "in.wav";
   };
   const Bytes audio = test::sampleBytes({1, 2, 3, 4});
-  const std::string notPcm = "not 16-bit PCM: in.wav\n";
-  const std::string notWav = "not a WAV file: in.wav\n";
-  const std::vector<Case> cases = {
-      {"24-bit (sox, extensible)", fixture("sox_24bit.wav"), "in.wav", notPcm},
-      {"32-bit float (sox)", fixture("sox_float.wav"), "in.wav", notPcm},
-      {"8-bit (sox)", fixture("sox_8bit.wav"), "in.wav", notPcm},
-      {"MP3 in a WAV file (ffmpeg)", fixture("mp3_in_wav.wav"), "in.wav", notPcm},
-      {"an MP3 file named .wav (ffmpeg)", fixture("mp3_renamed.wav"), "in.wav", notWav},
-      {"extensible with a float sub-format",
-       RiffImage()
-           .chunk("fmt ", test::extensibleFormatBody(2, 8000, 16, 16, 3))
-           .chunk("data", audio)
-           .build(),
-       "in.wav", notPcm},
-      {"A-law",
-       RiffImage().chunk("fmt ", test::formatBody(6, 1, 8000, 8)).chunk("data", audio).build(),
-       "in.wav", notPcm},
+  const auto withFormat = [&](const Bytes& body) {
+    return RiffImage().chunk("fmt ", body).chunk("data", audio).build();
+  };
+  const auto tagged = [&](std::uint16_t tag, std::uint16_t bits) {
+    return withFormat(test::formatBody(tag, 1, 8000, bits));
+  };
+  const std::string sox = "; convert it with: sox in.wav -b 16 -e signed-integer in-16bit.wav";
+  const std::string ffmpeg = "; convert it with: ffmpeg -i in.wav -c:a pcm_s16le in-16bit.wav";
+  Bytes wave = withFormat(test::formatBody(1, 1, 8000, 16));
+  std::copy_n("AVI ", 4, wave.begin() + 8);
+  Bytes unknownGuid = test::extensibleFormatBody(2, 8000, 16, 16);
+  unknownGuid[24 + 15] = 0x70;
+  const std::vector<Case> notPcm = {
+      {"8-bit (sox)", fixture("sox_8bit.wav"), "it holds 8-bit unsigned integer PCM" + sox},
+      {"24-bit (sox, extensible)", fixture("sox_24bit.wav"), "it holds 24-bit integer PCM" + sox},
+      {"32-bit integer", tagged(1, 32), "it holds 32-bit integer PCM" + sox},
+      {"32-bit float (sox)", fixture("sox_float.wav"), "it holds 32-bit floating-point PCM" + sox},
+      {"64-bit float", tagged(3, 64), "it holds 64-bit floating-point PCM" + sox},
+      {"A-law", tagged(6, 8), "it holds A-law audio" + sox},
+      {"mu-law", tagged(7, 8), "it holds mu-law audio" + sox},
+      {"Microsoft ADPCM", tagged(2, 4), "it holds Microsoft ADPCM audio" + sox},
+      {"IMA ADPCM", tagged(0x11, 4), "it holds IMA ADPCM audio" + sox},
+      {"MP3 in a WAV file (ffmpeg)", fixture("mp3_in_wav.wav"),
+       "it holds MP3 audio (MPEG layer 3)" + ffmpeg},
+      {"an unknown format tag", tagged(0x2000, 16), "it holds audio of format tag 0x2000" + ffmpeg},
+      {"extensible, float sub-format", withFormat(test::extensibleFormatBody(2, 8000, 32, 32, 3)),
+       "it holds 32-bit floating-point PCM" + sox},
+      {"extensible, 12 valid bits in 16", withFormat(test::extensibleFormatBody(2, 8000, 16, 12)),
+       "it holds 16-bit integer PCM with 12 valid bits" + sox},
+      {"extensible, a sub-format of no format tag", withFormat(unknownGuid),
+       "it holds WAVE_FORMAT_EXTENSIBLE audio of sub-format "
+       "{00000001-0000-0010-8000-00AA00389B70}" +
+           ffmpeg},
+      {"extensible tag in a 16-byte format chunk", tagged(0xFFFE, 16),
+       "it holds a WAVE_FORMAT_EXTENSIBLE format chunk of only 16 bytes" + ffmpeg},
+      {"a name to quote", tagged(3, 32),
+       "it holds 32-bit floating-point PCM; convert it with: sox './-it'\\''s.wav' -b 16 -e "
+       "signed-integer './-it'\\''s-16bit.wav'",
+       "-it's.wav"},
+      {"a name with a control byte", tagged(3, 32),
+       "it holds 32-bit floating-point PCM; convert it with: sox $'a\\033b.wav' -b 16 -e "
+       "signed-integer $'a\\033b-16bit.wav'",
+       "a\033b.wav"},
+  };
+  const std::vector<Case> notWav = {
+      {"empty", Bytes{}, "it is empty"},
+      {"shorter than a header",
+       [] {
+         Bytes b = test::wavHeader(1000);
+         b.resize(30);
+         return b;
+       }(),
+       "it holds only 30 bytes; a WAV file holds at least 44"},
+      {"a FLAC file named .wav (sox)", fixture("flac_renamed.wav"),
+       "it begins with \"fLaC\", not \"RIFF\": it is a FLAC file" + ffmpeg},
+      {"an MP3 file named .wav (ffmpeg)", fixture("mp3_renamed.wav"),
+       "it begins with \"ID3\\004\", not \"RIFF\": it is an MP3 file" + ffmpeg},
+      {"an Ogg file named .wav (ffmpeg)", fixture("ogg_renamed.wav"),
+       "it begins with \"OggS\", not \"RIFF\": it is an Ogg file" + ffmpeg},
+      {"text", Bytes(100, 'a'), "it begins with \"aaaa\", not \"RIFF\""},
+      {"bytes to escape", Bytes{27, '[', '2', 'J', 0, 0},
+       "it begins with \"\\033[2J\", not \"RIFF\""},
+      {"not WAVE", wave, "it is a RIFF file of form \"AVI \", not \"WAVE\""},
+      {"no format chunk", RiffImage().chunk("JUNK", Bytes(16, 0)).chunk("data", audio).build(),
+       "its \"data\" chunk comes before any \"fmt \" chunk"},
       {"no data chunk",
        RiffImage().chunk("fmt ", test::formatBody(1, 1, 8000, 16)).chunk("LIST", audio).build(),
-       "in.wav", notWav},
-      {"no format chunk", RiffImage().chunk("JUNK", Bytes(16, 0)).chunk("data", audio).build(),
-       "in.wav", notWav},
-      {"text", Bytes(100, 'a'), "in.wav", notWav},
+       "it ends before any \"data\" chunk"},
+      {"a format chunk of 14 bytes",
+       RiffImage()
+           .chunk("fmt ", Bytes(14, 0))
+           .chunk("data", audio)
+           .chunk("pad ", Bytes(8, 0))
+           .build(),
+       "its \"fmt \" chunk declares 14 bytes, fewer than the 16 of a format"},
+      {"a chunk that runs past the end",
+       RiffImage()
+           .chunk("fmt ", test::formatBody(1, 1, 8000, 16))
+           .chunk("LIST", Bytes(4, 'l'), 0xFFFFFFF0)
+           .chunk("data", audio)
+           .build(),
+       "its \"LIST\" chunk at byte 36 declares 4294967280 bytes, past the end of the file, "
+       "before any \"data\" chunk"},
+      {"RF64 without ds64",
+       [&] {
+         Bytes b = tagged(1, 16);
+         std::copy_n("RF64", 4, b.begin());
+         return b;
+       }(),
+       "it begins with \"RF64\" but not with a \"ds64\" chunk of its sizes"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    test::TempDir dir;
-    test::writeFile(dir.file(c.input), c.file);
-    const test::ProgramResult result = test::runProgram(test::kSpqpack, {c.input}, {dir.path()});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, c.err);
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.path()))
-      names.insert(entry.path().filename().string());
-    EXPECT_EQ(names, std::set<std::string>{c.input});
-    EXPECT_EQ(test::readFile(dir.file(c.input)), c.file);
+  for (const auto& [kinds, first] :
+       {std::pair{&notPcm, "not 16-bit PCM: "}, std::pair{&notWav, "not a WAV file: "}}) {
+    for (const Case& c : *kinds) {
+      SCOPED_TRACE(c.what);
+      test::TempDir dir;
+      test::writeFile(dir.file(c.input), c.file);
+      const test::ProgramResult result = test::runProgram(test::kSpqpack, {c.input}, {dir.path()});
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.out, "");
+      std::string shown = c.input;
+      if (shown == "a\033b.wav") shown = "a\\033b.wav";
+      EXPECT_EQ(result.err, first + shown + "\n  " + c.detail + "\n");
+      std::set<std::string> names;
+      for (const auto& entry : fs::directory_iterator(dir.path()))
+        names.insert(entry.path().filename().string());
+      EXPECT_EQ(names, std::set<std::string>{c.input});
+      EXPECT_EQ(test::readFile(dir.file(c.input)), c.file);
+    }
   }
 
   // The check that the output would not overwrite the input comes first.
@@ -249,6 +325,147 @@ TEST(WavInput, FilesThatAreNot16BitPcmWavAreRefusedAndNothingIsCreated) {
   const test::ProgramResult result = test::runProgram(test::kSpqpack, {"x.SPQ"}, {dir.path()});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "output would overwrite the input: x.SPQ\n");
+}
+
+// An RF64 file: "RF64", 0xFFFFFFFF, "WAVE", a ds64 chunk whose data size is
+// dataSize, then a 16-bit mono 8 kHz format chunk and a data chunk of audio
+// whose own size is 0xFFFFFFFF.
+Bytes rf64Image(std::uint64_t dataSize, const Bytes& audio) {
+  Bytes ds64(28, 0);
+  writeLE64(&ds64[0], dataSize + 36 + 36);
+  writeLE64(&ds64[8], dataSize);
+  writeLE64(&ds64[16], dataSize / 2);
+  Bytes file = RiffImage()
+                   .chunk("ds64", ds64)
+                   .chunk("fmt ", test::formatBody(1, 1, 8000, 16))
+                   .chunk("data", audio, 0xFFFFFFFF)
+                   .build(0xFFFFFFFF);
+  std::copy_n("RF64", 4, file.begin());
+  return file;
+}
+
+// A recorder that never finalised its header leaves a data size of 0 (and a
+// RIFF size that ends at or before the data) with the audio after it: all
+// whole frames to the end of the file are packed, as from a placeholder
+// size. An empty data chunk that the RIFF size shows to be followed by other
+// chunks stays empty.
+TEST(WavInput, ACrashedRecordingIsPackedToTheEndOfTheFile) {
+  std::vector<std::int16_t> samples(2001);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(9 * i);
+  const Bytes mono = test::formatBody(1, 1, 8000, 16);
+  const Bytes stereo = test::formatBody(1, 2, 8000, 16);
+  const Bytes audio = test::sampleBytes(samples);  // 4002 bytes
+  const Bytes frames = Bytes(audio.begin(), audio.end() - 2);
+  struct Case {
+    std::string what;
+    Bytes file;
+    Bytes packedAs;  // the canonical file that packs to the same bytes
+    std::string err;
+  };
+  const auto canonical = [](const Bytes& format, const Bytes& data) {
+    return RiffImage().chunk("fmt ", format).chunk("data", data).build();
+  };
+  const auto crashed = [&](std::uint32_t riffSize, const Bytes& format) {
+    return RiffImage()
+        .chunk("fmt ", format)
+        .raw({'d', 'a', 't', 'a', 0, 0, 0, 0})
+        .raw(audio)
+        .build(riffSize);
+  };
+  const auto warned = [](std::int64_t held, std::int64_t packed) {
+    return "warning: in.wav declares 0 bytes of audio but holds " + std::to_string(held) + "; " +
+           std::to_string(packed) + " were packed and the stored header says so\n";
+  };
+  Bytes withList = RiffImage()
+                       .chunk("fmt ", mono)
+                       .chunk("LIST", Bytes(26, 'l'))
+                       .raw({'d', 'a', 't', 'a', 0, 0, 0, 0})
+                       .raw(audio)
+                       .build(70);
+  const Bytes emptyThenList =
+      RiffImage().chunk("fmt ", mono).chunk("data", {}).chunk("LIST", audio).build();
+  const std::vector<Case> cases = {
+      {"RIFF size 36, data size 0", crashed(36, mono), canonical(mono, audio), warned(4002, 4002)},
+      {"RIFF size 0", crashed(0, mono), canonical(mono, audio), warned(4002, 4002)},
+      {"stereo, a partial last frame", crashed(36, stereo), canonical(stereo, frames),
+       warned(4002, 4000)},
+      {"a LIST chunk before the data", withList, canonical(mono, audio),
+       notCanonical("in.wav") + warned(4002, 4002)},
+      {"an empty data chunk, the RIFF size covering a LIST after it", emptyThenList,
+       Bytes(emptyThenList.begin(), emptyThenList.begin() + 44), ""},
+      {"an empty canonical file", canonical(mono, {}), canonical(mono, {}), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    fs::create_directory(dir.path() / "canonical");
+    test::writeFile(dir.file("in.wav"), c.file);
+    test::writeFile(dir.file("canonical/in.wav"), c.packedAs);
+    const test::ProgramResult pack = test::runProgram(test::kSpqpack, {"in.wav"}, {dir.path()});
+    const test::ProgramResult reference =
+        test::runProgram(test::kSpqpack, {"in.wav"}, {(dir.path() / "canonical").string()});
+    EXPECT_EQ(pack.status, 0);
+    EXPECT_EQ(pack.err, c.err);
+    EXPECT_EQ(pack.out, reference.out);
+    EXPECT_EQ(reference.err, "");
+    EXPECT_TRUE(test::readFile(dir.file("in.SPQ")) == test::readFile(dir.file("canonical/in.SPQ")))
+        << "not packed as the canonical file of the whole frames that follow";
+  }
+}
+
+// RF64 sizes beyond what the file holds are warned of, as a RIFF file's
+// are; audio held beyond what a packed file can state (0xFFFFFFFF bytes) is
+// refused before anything is created. The large files are sparse.
+TEST(WavInput, Rf64AndCrashedRecordingsBeyondFourGibibytesAreTooLongForAPackedFile) {
+  const Bytes audio = test::sampleBytes(std::vector<std::int16_t>(2000, 77));
+  constexpr std::uint64_t kFourGiB = std::uint64_t{1} << 32;
+  test::TempDir dir;
+  test::writeFile(dir.file("claims.wav"), rf64Image(kFourGiB, audio));
+  test::writeFile(dir.file("plain.wav"), test::wavImage(std::vector<std::int16_t>(2000, 77)));
+  const test::ProgramResult claims = test::runProgram(test::kSpqpack, {"claims.wav"}, {dir.path()});
+  EXPECT_EQ(claims.status, 0);
+  EXPECT_EQ(claims.out, "****\n");
+  EXPECT_EQ(claims.err, notCanonical("claims.wav") + packShort("claims.wav", kFourGiB, 4000));
+  const Bytes packed = test::readFile(dir.file("claims.SPQ"));
+  ASSERT_EQ(packed.size(), 136u + 4 * 2048);
+  const Bytes canonical =
+      RiffImage().chunk("fmt ", test::formatBody(1, 1, 8000, 16)).chunk("data", audio).build();
+  EXPECT_EQ(Bytes(packed.begin() + 92, packed.begin() + 136),
+            Bytes(canonical.begin(), canonical.begin() + 44));
+
+  struct Case {
+    std::string what;
+    Bytes start;
+    std::uint64_t held;  // bytes of audio, after the start's
+  };
+  const std::vector<Case> cases = {
+      {"RF64, ds64 and file 4 GiB + 4", rf64Image(kFourGiB + 4, {}), kFourGiB + 4},
+      {"a crashed recording of 4 GiB",
+       [] {
+         Bytes b = test::wavHeader(0);
+         writeLE32(&b[4], 36);
+         return b;
+       }(),
+       kFourGiB},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir big;
+    test::writeFile(big.file("in.wav"), c.start);
+    fs::resize_file(big.file("in.wav"), c.start.size() + c.held);
+    const test::ProgramResult result = test::runProgram(test::kSpqpack, {"in.wav"}, {big.path()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "too long for a packed file: in.wav\n  it holds " + std::to_string(c.held) +
+                  " bytes of audio, more than the 4294967295 a packed file can state; "
+                  "split it with: sox in.wav in-part.wav trim 0 " +
+                  (c.start.size() == 44 ? "48695" : "268435") + " : newfile : restart\n");
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(big.path()))
+      names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>{"in.wav"});
+  }
 }
 
 // Run under a file-size limit of 1 MiB: a program that believed the sizes
@@ -297,12 +514,10 @@ TEST(WavInput, AStreamThatEndsEarlyIsPackedAsFarAsItGoesWithItsHeaderRestated) {
   std::vector<std::int16_t> samples(1300);
   for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(7 * i);
   test::TempDir dir;
-  ASSERT_EQ(mkfifo(dir.file("in.wav").c_str(), 0600), 0);
-  // The writer opens the FIFO only once the program opens it for reading.
-  std::thread writer([&] { test::writeFile(dir.file("in.wav"), test::wavImage(samples, -4096)); });
-  const test::ProgramResult pack =
-      test::runProgram(test::kSpqpack, {"in.wav"}, {.workingDirectory = dir.path()});
-  writer.join();
+  const test::ProgramResult pack = [&] {
+    const test::FifoHolding fifo(dir.file("in.wav"), test::wavImage(samples, -4096));
+    return test::runProgram(test::kSpqpack, {"in.wav"}, {.workingDirectory = dir.path()});
+  }();
   EXPECT_EQ(pack.status, 0);
   EXPECT_EQ(pack.out, "***\n");
   EXPECT_EQ(pack.err, packShort("in.wav", 0xFFFFF000, 2600));
@@ -331,18 +546,17 @@ TEST(WavInput, AStreamIsWalkedChunkByChunkWithoutGoingBack) {
       {"ffmpeg to a pipe, whole", piped, 0, "****\n",
        notCanonical("in.wav") + packShort("in.wav", 0xFFFFFFFF, 4000)},
       {"ended inside the LIST chunk", Bytes(piped.begin(), piped.begin() + 60), 1, "",
-       "not a WAV file: in.wav\n"},
+       "not a WAV file: in.wav\n  it ends before any \"data\" chunk\n"},
       {"ended inside the chunk header after the format", Bytes(piped.begin(), piped.begin() + 40),
-       1, "", "not a WAV file: in.wav\n"},
+       1, "", "not a WAV file: in.wav\n  it ends before any \"data\" chunk\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     test::TempDir dir;
-    ASSERT_EQ(mkfifo(dir.file("in.wav").c_str(), 0600), 0);
-    std::thread writer([&] { test::writeFile(dir.file("in.wav"), c.stream); });
-    const test::ProgramResult pack =
-        test::runProgram(test::kSpqpack, {"in.wav"}, {.workingDirectory = dir.path()});
-    writer.join();
+    const test::ProgramResult pack = [&] {
+      const test::FifoHolding fifo(dir.file("in.wav"), c.stream);
+      return test::runProgram(test::kSpqpack, {"in.wav"}, {.workingDirectory = dir.path()});
+    }();
     EXPECT_EQ(pack.status, c.status);
     EXPECT_EQ(pack.out, c.out);
     EXPECT_EQ(pack.err, c.err);

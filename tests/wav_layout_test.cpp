@@ -26,8 +26,9 @@ WavLayout walk(const Bytes& file) {
         // The walk must never ask for bytes beyond the end of the file.
         const bool within = offset >= 0 && offset + count <= static_cast<std::int64_t>(file.size());
         EXPECT_TRUE(within) << "read of " << count << " bytes at " << offset;
-        if (within) std::copy_n(file.begin() + offset, count, dest);
-        return within;
+        if (!within) return std::int64_t{0};
+        std::copy_n(file.begin() + offset, count, dest);
+        return std::int64_t{count};
       },
       static_cast<std::int64_t>(file.size()));
 }
@@ -168,14 +169,149 @@ TEST(WalkWavLayout, StoresACanonicalFileItsOwnHeaderAndAnyOtherTheCanonicalForm)
   Bytes expected =
       RiffImage().chunk("fmt ", test::formatBody(1, 3, 22050, 16)).chunk("data", {}, 0).build(0);
   EXPECT_EQ(Bytes(chunked.header.begin(), chunked.header.end()), expected);
+  EXPECT_EQ(chunked.format.channels, 3);
+  EXPECT_EQ(chunked.format.sampleRate, 22050u);
+}
 
-  const auto sized = withDataSize(chunked.header, 1000);
-  EXPECT_EQ(readLE32(&sized[4]), 1036);
-  EXPECT_EQ(readLE32(&sized[40]), 1000);
-  EXPECT_TRUE(std::equal(sized.begin() + 8, sized.begin() + 40, expected.begin() + 8));
-  const auto huge = withDataSize(chunked.header, 0xFFFFFFF0u);
-  EXPECT_EQ(static_cast<std::uint32_t>(readLE32(&huge[4])), 0xFFFFFFFFu) << "RIFF size saturates";
-  EXPECT_EQ(static_cast<std::uint32_t>(readLE32(&huge[40])), 0xFFFFFFF0u);
+// An RF64 file's ds64 chunk: RIFF size, data size, sample count, no table.
+Bytes ds64Body(std::uint64_t riffSize, std::uint64_t dataSize) {
+  Bytes body(28, 0);
+  writeLE64(&body[0], riffSize);
+  writeLE64(&body[8], dataSize);
+  writeLE64(&body[16], dataSize / 2);
+  return body;
+}
+
+Bytes retagged(Bytes file, const char* tag) {
+  std::copy_n(tag, 4, file.begin());
+  return file;
+}
+
+// An RF64 file (or one of the form tag): a ds64 chunk of riffSize and
+// dataSize, a mono format chunk, and a data chunk of kAudio whose own size
+// field is dataField.
+Bytes rf64File(std::uint64_t riffSize, std::uint64_t dataSize, std::uint32_t dataField = 0xFFFFFFFF,
+               const char* tag = "RF64") {
+  return retagged(RiffImage()
+                      .chunk("ds64", ds64Body(riffSize, dataSize))
+                      .chunk("fmt ", kMono16)
+                      .chunk("data", kAudio, dataField)
+                      .build(0xFFFFFFFF),
+                  tag);
+}
+
+TEST(WalkWavLayout, ReadsCrashedRecordingsToTheEndAndRf64WithItsDs64Sizes) {
+  const Bytes stereo = test::formatBody(1, 2, 8000, 16);
+  const Bytes zeroData{'d', 'a', 't', 'a', 0, 0, 0, 0};
+  Bytes oddTail = kAudio;
+  oddTail.insert(oddTail.end(), {7, 0});  // 14 bytes: 3 whole stereo frames and a half
+  struct Case {
+    const char* what;
+    Bytes file;
+    Kind kind;
+    std::uint64_t declared;
+    std::int64_t held;
+    std::int64_t samples;
+    bool untilEnd = false;
+  };
+  const Case cases[] = {
+      {"data size 0, RIFF size 36: to the end",
+       RiffImage().chunk("fmt ", kMono16).raw(zeroData).raw(kAudio).build(36), Kind::Canonical, 0,
+       12, 6, true},
+      {"RIFF size 0", RiffImage().chunk("fmt ", kMono16).raw(zeroData).raw(kAudio).build(0),
+       Kind::Canonical, 0, 12, 6, true},
+      {"stereo: whole frames only",
+       RiffImage().chunk("fmt ", stereo).raw(zeroData).raw(oddTail).build(36), Kind::Canonical, 0,
+       14, 6, true},
+      {"the RIFF size covers a chunk after the empty data",
+       RiffImage().chunk("fmt ", kMono16).chunk("data", {}).chunk("LIST", kAudio).build(),
+       Kind::Canonical, 0, 0, 0},
+      {"RIFF size 36 and nothing after: an empty file",
+       RiffImage().chunk("fmt ", kMono16).chunk("data", {}).build(36), Kind::Canonical, 0, 0, 0},
+      {"a RIFF size that ends inside the bytes after: no crashed recording",
+       RiffImage().chunk("fmt ", kMono16).raw(zeroData).raw(kAudio).build(38), Kind::Canonical, 0,
+       0, 0},
+      {"RF64, data size from ds64", rf64File(100, 12), Kind::Chunked, 12, 12, 6},
+      {"RF64 claiming 4 GiB", rf64File(0, std::uint64_t{1} << 32), Kind::Chunked,
+       std::uint64_t{1} << 32, 12, 6},
+      {"RF64, a data chunk with its own size", rf64File(100, 1000, 12), Kind::Chunked, 12, 12, 6},
+      {"BW64", rf64File(100, 12, 0xFFFFFFFF, "BW64"), Kind::Chunked, 12, 12, 6},
+      {"RF64, ds64 RIFF size before the empty data: to the end", rf64File(10, 0), Kind::Chunked, 0,
+       12, 6, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WavLayout layout = walk(c.file);
+    EXPECT_EQ(layout.kind, c.kind);
+    EXPECT_EQ(layout.declaredSize, c.declared);
+    EXPECT_EQ(layout.heldSize, c.held);
+    EXPECT_EQ(layout.heldSamples(), c.samples);
+    EXPECT_EQ(layout.untilEnd, c.untilEnd);
+    EXPECT_EQ(layout.complete(), c.samples == static_cast<std::int64_t>(c.declared / 2));
+  }
+}
+
+TEST(WalkWavLayout, SaysWhyAFileIsNoWavFile) {
+  using Problem = WavLayout::Problem;
+  const Bytes canonical = test::wavImage({1, 2, 3});
+  struct Case {
+    const char* what;
+    Bytes file;
+    Problem problem;
+    std::string tag = "";
+    std::int64_t size = 0;
+    std::int64_t at = 0;
+  };
+  const Case cases[] = {
+      {"empty", Bytes{}, Problem::Empty},
+      {"two bytes", Bytes{'f', 'L'}, Problem::NotRiff, "", 2},
+      {"FLAC", retagged(canonical, "fLaC"), Problem::NotRiff, "", 12},
+      {"RIFF of 10 bytes", Bytes(canonical.begin(), canonical.begin() + 10), Problem::TooShort, "",
+       10},
+      {"RIFF of 43 bytes", Bytes(canonical.begin(), canonical.begin() + 43), Problem::TooShort, "",
+       43},
+      {"AVI",
+       [&] {
+         Bytes b = canonical;
+         std::copy_n("AVI ", 4, b.begin() + 8);
+         return b;
+       }(),
+       Problem::NotWave, "AVI "},
+      {"RF64 without ds64", retagged(canonical, "RF64"), Problem::NoDs64},
+      {"a short format chunk",
+       RiffImage()
+           .chunk("fmt ", Bytes(14, 0))
+           .chunk("data", kAudio)
+           .chunk("pad ", Bytes(8, 0))
+           .build(),
+       Problem::ShortFormat, "", 14},
+      {"data first", RiffImage().chunk("data", kAudio).chunk("fmt ", kMono16).build(),
+       Problem::DataBeforeFormat},
+      {"a chunk past the end",
+       RiffImage()
+           .chunk("fmt ", kMono16)
+           .chunk("LIST", Bytes(4, 'l'), 0xFFFFFFF0)
+           .chunk("data", kAudio)
+           .build(),
+       Problem::ChunkPastEnd, "LIST", 0xFFFFFFF0, 36},
+      {"a format chunk past the end",
+       RiffImage().raw({'f', 'm', 't', ' ', 16, 0, 0, 0}).raw(Bytes(32, 0)).build(),
+       Problem::NoData},
+      {"no format chunk", RiffImage().chunk("JUNK", Bytes(40, 0)).build(), Problem::NoFormat},
+      {"no data chunk", RiffImage().chunk("fmt ", kMono16).chunk("LIST", Bytes(40, 'l')).build(),
+       Problem::NoData},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WavLayout layout = walk(c.file);
+    EXPECT_EQ(layout.kind, Kind::NotWav);
+    EXPECT_EQ(layout.problem, c.problem);
+    if (!c.tag.empty()) {
+      EXPECT_EQ(std::string(layout.tag.begin(), layout.tag.end()), c.tag);
+    }
+    EXPECT_EQ(layout.size, c.size);
+    EXPECT_EQ(layout.at, c.at);
+  }
 }
 
 TEST(ReadWavLayout, ReadsThroughTheReaderWithinTheFileLength) {

@@ -14,6 +14,8 @@ packages=(
   libgtest-dev                   # unit and end-to-end tests
   groff-base                     # the manual-page check
   sox                            # an independent WAV reader for the tests
+  zstd xz-utils                  # the pipeline tests run the real compressors
+  util-linux                     # setpriv: permission tests run as nobody under root
   pkg-config libzstd-dev liblzma-dev zlib1g-dev libflac-dev  # spqmeasure's compressed sizes
   python3 python3-matplotlib     # spqsweep's plot
 )

@@ -13,32 +13,23 @@
 #include <vector>
 
 #include "le_bytes.h"
+#include "wav_header.h"
 
 namespace {
 
 constexpr const char* kUsage = "make_sample_wav OUTPUT SECONDS [CHANNELS [RATE]]";
-constexpr int kHeaderSize = 44;
 constexpr std::int64_t kMaxDataSize = 0x7FFFFFFF;
 
-std::vector<std::uint8_t> canonicalHeader(std::int32_t dataSize, int channels, int rate) {
-  std::vector<std::uint8_t> h(kHeaderSize);
-  auto text = [&](int at, const char* t) {
-    for (int i = 0; i < 4; ++i) h[at + i] = static_cast<std::uint8_t>(t[i]);
-  };
-  text(0, "RIFF");
-  spq::writeLE32(&h[4], static_cast<std::int32_t>(36u + static_cast<std::uint32_t>(dataSize)));
-  text(8, "WAVE");
-  text(12, "fmt ");
-  spq::writeLE32(&h[16], 16);
-  spq::writeLE16(&h[20], 1);  // PCM
-  spq::writeLE16(&h[22], static_cast<std::int16_t>(channels));
-  spq::writeLE32(&h[24], rate);
-  spq::writeLE32(&h[28], rate * channels * 2);
-  spq::writeLE16(&h[32], static_cast<std::int16_t>(channels * 2));
-  spq::writeLE16(&h[34], 16);
-  text(36, "data");
-  spq::writeLE32(&h[40], dataSize);
-  return h;
+spq::wav::Header canonicalHeader(std::int32_t dataSize, int channels, int rate) {
+  spq::wav::FormatChunk format;
+  format.formatTag = spq::wav::kPcmTag;
+  format.channels = static_cast<std::uint16_t>(channels);
+  format.sampleRate = static_cast<std::uint32_t>(rate);
+  format.blockAlign = static_cast<std::uint16_t>(channels * 2);
+  format.byteRate = format.sampleRate * format.blockAlign;
+  format.bitsPerSample = spq::wav::kPcmSampleBits;
+  return spq::wav::withDataSize(spq::wav::canonicalHeader(format),
+                                static_cast<std::uint32_t>(dataSize));
 }
 
 // One sample of channel c at time t seconds: three tones whose loudness
@@ -76,7 +67,7 @@ int main(int argc, char** argv) {
 
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
   const auto header = canonicalHeader(static_cast<std::int32_t>(dataSize), channels, rate);
-  out.write(reinterpret_cast<const char*>(header.data()), kHeaderSize);
+  out.write(reinterpret_cast<const char*>(header.data()), header.size());
 
   std::uint32_t noise = 12345;
   std::vector<std::uint8_t> chunk;

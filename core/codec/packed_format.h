@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "wav_header.h"
+
 namespace spq::packed {
 
 inline constexpr std::array<std::uint8_t, 4> kMagic{'S', 'P', 'Q', ' '};
@@ -30,7 +32,7 @@ inline constexpr int kNameSize = 80;
 inline constexpr int kFactorOffset = 84;
 inline constexpr int kFactorSize = 8;
 inline constexpr int kWavHeaderOffset = 92;
-inline constexpr int kWavHeaderSize = 44;
+inline constexpr int kWavHeaderSize = wav::kHeaderSize;
 inline constexpr int kHeaderSize = 136;
 
 // Samples per block, and points of the transform in both programs.

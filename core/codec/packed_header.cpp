@@ -5,20 +5,12 @@
 #include "le_bytes.h"
 
 namespace spq {
-namespace {
-
-// Where the WAV header's data size sits within it.
-constexpr int kDataSizeInWavHeader = 40;
-
-}  // namespace
 
 std::string PackedHeader::storedName() const {
   return std::string(name.begin(), std::find(name.begin(), name.end(), 0));
 }
 
-std::uint32_t PackedHeader::dataSize() const noexcept {
-  return static_cast<std::uint32_t>(readLE32(&wavHeader[kDataSizeInWavHeader]));
-}
+std::uint32_t PackedHeader::dataSize() const noexcept { return wav::dataSize(wavHeader); }
 
 std::array<std::uint8_t, packed::kHeaderSize> serialize(const PackedHeader& header) noexcept {
   std::array<std::uint8_t, packed::kHeaderSize> bytes{};

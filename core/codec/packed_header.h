@@ -16,7 +16,7 @@ struct PackedHeader {
   std::array<std::uint8_t, packed::kNameSize> name{};
   double factor = 0;
   // The WAV header of the audio, as spqunpack restores it.
-  std::array<std::uint8_t, packed::kWavHeaderSize> wavHeader{};
+  wav::Header wavHeader{};
 
   // The name field up to its first zero byte (all 80 bytes when it has none).
   std::string storedName() const;

@@ -111,8 +111,15 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     if (noticePipe[1] >= 0) dup2(noticePipe[1], kStopNoticeFd);  // without O_CLOEXEC
     if (chdir(options.workingDirectory.c_str()) != 0) _exit(127);
     signal(SIGPIPE, SIG_DFL);
+    // A signal whose default action dumps core (SIGQUIT, SIGXCPU) still ends
+    // the program by that signal, but leaves no core file in the directory
+    // that a test checks.
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     if (options.fileSizeLimit) {
-      signal(SIGXFSZ, SIG_IGN);
+      // The default action, as a shell's ulimit -f leaves it: the program
+      // itself must keep the signal from ending it.
+      signal(SIGXFSZ, SIG_DFL);
       const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
     }

@@ -32,8 +32,8 @@ struct RunOptions {
   std::string stdinFile{};
   // Added to the environment that the program inherits ("NAME=value").
   std::vector<std::string> environment{};
-  // The largest file the program may write (RLIMIT_FSIZE), with SIGXFSZ
-  // ignored, so that a write beyond it fails with EFBIG as on a full disk.
+  // The largest file the program may write (RLIMIT_FSIZE), with SIGXFSZ at
+  // its default action (which would end the program) as under ulimit -f.
   std::optional<std::uint64_t> fileSizeLimit{};
   // When set, the program gets the write end of a pipe as kStopNoticeFd; each
   // time it writes a byte there, the runner waits until the program has

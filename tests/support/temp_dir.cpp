@@ -22,4 +22,12 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+std::set<std::string> namesIn(const std::filesystem::path& directory) {
+  std::set<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    found.insert(entry.path().filename().string());
+  }
+  return found;
+}
+
 }  // namespace spq::test

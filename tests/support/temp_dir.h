@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
+#include <string>
 
 namespace spq::test {
 
@@ -20,5 +22,8 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// The names of the entries of directory (files, links, FIFOs, ...).
+std::set<std::string> namesIn(const std::filesystem::path& directory);
 
 }  // namespace spq::test

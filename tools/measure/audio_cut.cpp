@@ -8,38 +8,22 @@
 #include "le_bytes.h"
 #include "output_file.h"
 #include "wav_audio.h"
-#include "wav_file.h"
+#include "wav_header.h"
 
 namespace spq {
 
 namespace {
 
-constexpr std::int16_t kPcmFormat = 1;
-constexpr std::int16_t kBitsPerSample = 16;
-constexpr std::int32_t kFormatChunkSize = 16;
-// The RIFF chunk's size counts everything after its first 8 bytes.
-constexpr std::int32_t kRiffSizeBeyondData = WAVFile::kHeaderSize - 8;
-
-std::array<std::uint8_t, WAVFile::kHeaderSize> canonicalHeader(int channels,
-                                                               std::uint32_t sampleRate,
-                                                               std::int32_t dataSize) {
-  std::array<std::uint8_t, WAVFile::kHeaderSize> h{};
-  const auto text = [&](int at, const char* id) { std::copy_n(id, 4, h.begin() + at); };
-  text(0, "RIFF");
-  writeLE32(&h[4], kRiffSizeBeyondData + dataSize);
-  text(8, "WAVE");
-  text(12, "fmt ");
-  writeLE32(&h[16], kFormatChunkSize);
-  writeLE16(&h[20], kPcmFormat);
-  writeLE16(&h[22], static_cast<std::int16_t>(channels));
-  writeLE32(&h[24], static_cast<std::int32_t>(sampleRate));
-  const auto frameBytes = static_cast<std::uint32_t>(channels) * (kBitsPerSample / 8);
-  writeLE32(&h[28], static_cast<std::int32_t>(sampleRate * frameBytes));
-  writeLE16(&h[32], static_cast<std::int16_t>(frameBytes));
-  writeLE16(&h[34], kBitsPerSample);
-  text(36, "data");
-  writeLE32(&h[40], dataSize);
-  return h;
+// The canonical header of a 16-bit PCM file of channels at sampleRate.
+wav::Header canonicalHeader(int channels, std::uint32_t sampleRate, std::int32_t dataSize) {
+  wav::FormatChunk format;
+  format.formatTag = wav::kPcmTag;
+  format.channels = static_cast<std::uint16_t>(channels);
+  format.sampleRate = sampleRate;
+  format.blockAlign = static_cast<std::uint16_t>(channels * (wav::kPcmSampleBits / 8));
+  format.byteRate = sampleRate * format.blockAlign;
+  format.bitsPerSample = wav::kPcmSampleBits;
+  return wav::withDataSize(wav::canonicalHeader(format), static_cast<std::uint32_t>(dataSize));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 
+#include "coded_encoder.h"
 #include "file_error.h"
 #include "input_file.h"
 #include "wav_audio.h"
@@ -106,6 +107,21 @@ std::int64_t gzipSize(std::span<const std::uint8_t> bytes) {
     if (ret == Z_STREAM_END) return size;
     if (ret != Z_OK && ret != Z_BUF_ERROR) throw CompressionError("gzip: the encoder failed");
   }
+}
+
+std::int64_t codedSize(std::span<const std::uint8_t> packed) {
+  class CountingSink : public coded::ByteSink {
+   public:
+    void write(std::span<const std::uint8_t> bytes) override {
+      count += static_cast<std::int64_t>(bytes.size());
+    }
+    std::int64_t count = 0;
+  };
+  CountingSink sink;
+  coded::CodedEncoder encoder(sink);
+  encoder.write(packed);
+  encoder.finish();
+  return sink.count;
 }
 
 CompressedSizes compressedSizes(std::span<const std::uint8_t> bytes) {

@@ -39,6 +39,9 @@ std::int64_t xzSize(std::span<const std::uint8_t> bytes);
 std::int64_t gzipSize(std::span<const std::uint8_t> bytes);
 CompressedSizes compressedSizes(std::span<const std::uint8_t> bytes);
 
+// The size in bytes of a packed file's coded form (.SPQZ, as spqz writes it).
+std::int64_t codedSize(std::span<const std::uint8_t> packed);
+
 // FLAC can store at most this many channels.
 inline constexpr int kFlacMaxChannels = 8;
 

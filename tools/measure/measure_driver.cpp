@@ -41,13 +41,15 @@ constexpr std::string_view kHelp =
     "\n"
     "Measures what spqpack did to a file: for each triple of an original WAV file,\n"
     "the file spqpack made of it and the WAV file spqunpack restored from that,\n"
-    "  - the packed file's blocks, the share of its stored values that are zero,\n"
-    "    the mean and the longest run of zeros;\n"
+    "  - the packed file's blocks (those spqunpack restores: as many as its header\n"
+    "    declares, as far as the file holds them), the share of its stored values\n"
+    "    that are zero, the mean and the longest run of zeros;\n"
     "  - the signal-to-noise ratio of the restored audio against the original,\n"
     "    and the error at block edges against mid-block: the RMS error of the\n"
     "    first and last sample of each block of 512 over that of the others;\n"
     "  - the sizes of the original and the packed file, plain and compressed with\n"
     "    zstd -19, xz -9 and gzip -9, and of the original's audio as FLAC (level 5),\n"
+    "    and the packed file's coded form (.SPQZ, as spqz writes it),\n"
     "    in bytes and in bits per sample of the original;\n"
     "then the same for all triples together.\n"
     "\n"
@@ -58,6 +60,11 @@ constexpr std::string_view kHelp =
     "                 SECONDS of input.wav's audio (all of it when shorter)\n"
     "  --help         (as the only argument) show this text\n"
     "  --version      (as the only argument) show the version\n"
+    "\n"
+    "A packed file that holds fewer blocks than its header declares is warned\n"
+    "of (\"is truncated\"). A file that cannot be opened, read or written is\n"
+    "reported as \"File open error: NAME: REASON\" (read, write), REASON being\n"
+    "the system's (No such file or directory, Permission denied, ...).\n"
     "\n"
     "Exit status: 0 when everything was measured (warnings included), 1 on a\n"
     "usage error, a file that cannot be opened or written, a file that is not a\n"
@@ -113,6 +120,7 @@ SizeFigures measureSizes(const std::string& original, const std::string& packedN
   const std::vector<std::uint8_t> packedBytes = readWholeFile(packedName);
   sizes.packedBytes = static_cast<std::int64_t>(packedBytes.size());
   sizes.packed = compressedSizes(packedBytes);
+  sizes.coded = codedSize(packedBytes);
 
   WavAudio audio(original);
   sizes.samples = audio.sampleCount();

@@ -30,8 +30,8 @@ constexpr const char* kNotApplicable = "n/a";
 
 // The size columns, in order, under the names the text tables show; the
 // CSV names are these with "." as "_", each followed by "_bytes" and "_bps".
-constexpr std::array<const char*, 9> kSizeColumns = {
-    "wav", "spq", "spq.zst", "spq.xz", "spq.gz", "wav.zst", "wav.xz", "wav.gz", "flac"};
+constexpr std::array<const char*, 10> kSizeColumns = {
+    "wav", "spq", "spq.zst", "spq.xz", "spq.gz", "wav.zst", "wav.xz", "wav.gz", "flac", "spqz"};
 
 // One size figure: bytes, or why there is none.
 struct SizeCell {
@@ -55,6 +55,7 @@ std::array<SizeCell, kSizeColumns.size()> sizeCells(const SizeFigures& s) {
     cells[8].bytes = s.flac;
     cells[8].notApplicable = !s.flac;
   }
+  cells[9].bytes = s.coded;
   return cells;
 }
 
@@ -100,6 +101,7 @@ SizeFigures& SizeFigures::operator+=(const SizeFigures& other) {
   samples += other.samples;
   packedBytes += other.packedBytes;
   packed += other.packed;
+  coded += other.coded;
   originalBytes += other.originalBytes;
   if (original && other.original) {
     *original += *other.original;

@@ -25,6 +25,7 @@ struct SizeFigures {
   std::optional<CompressedSizes> original;  // nothing when not measured
   bool flacMeasured = false;
   std::optional<std::int64_t> flac;  // nothing when FLAC cannot hold the audio
+  std::int64_t coded = 0;            // the packed file's coded form (.SPQZ)
 
   // Adds another triple's figures: a figure that one of them lacks is
   // lacking in the sum.
@@ -56,8 +57,8 @@ class MeasureReport {
   // WAV file (wav) and the packed file (spq) as they are, the packed file
   // compressed with zstd, xz and gzip (spq.zst, spq.xz, spq.gz), the
   // original compressed in the same ways, and the original's audio as FLAC
-  // (flac). A figure not measured is "-"; FLAC's is "n/a" where FLAC cannot
-  // hold the audio, and a figure per sample is "-" without samples.
+  // (flac), and the packed file's coded form (spqz). A figure not measured is "-"; FLAC's is "n/a"
+  // where FLAC cannot hold the audio, and a figure per sample is "-" without samples.
   std::string text() const;
 
   // The same figures as CSV: a heading line with the column names, then one

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "packed_extent.h"
 #include "packed_file.h"
 #include "packed_format.h"
 
@@ -12,15 +13,17 @@ std::optional<PackedStats> measurePacked(const std::string& name) {
   const ParsedPackedHeader& parsed = file.header();
   if (!parsed.hasMagic) return std::nullopt;
 
+  // The blocks that spqunpack restores, by the same rule: those the header
+  // declares, as far as the file holds them.
+  const packed::Extent extent = file.extent();
   PackedStats stats;
-  stats.blocks =
-      packed::blockCount(packed::sampleTotal(static_cast<std::int32_t>(parsed.header.dataSize())));
+  stats.blocks = extent.blocks;
   std::array<std::int16_t, packed::kBlockValues> values{};
   for (std::int64_t k = 0; k < stats.blocks; ++k) {
     file.readBlock(k, values);
     stats.zeros.add(values.data(), packed::kBlockValues);
   }
-  stats.truncated = file.truncated();
+  stats.truncated = !extent.complete || file.truncated();
   return stats;
 }
 

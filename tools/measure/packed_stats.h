@@ -11,13 +11,15 @@
 namespace spq {
 
 struct PackedStats {
-  std::int64_t blocks = 0;  // as the copied WAV header's data size calls for
+  std::int64_t blocks = 0;  // those spqunpack restores (packed_extent.h)
   ZeroRuns zeros;           // over all stored values of those blocks, in file order
-  bool truncated = false;   // the file ends before its last block does
+  bool truncated = false;   // the file holds less than its header declares
 };
 
-// Reads the packed file name. Stored values that the file does not hold
-// count as zeros, as spqunpack decodes them. Returns nothing when the file
+// Reads the packed file name. The blocks counted are those the copied WAV
+// header's data size declares, as far as the file holds them: the extent
+// by which spqunpack restores it. The values missing from a last block cut
+// short count as zeros, as spqunpack decodes them. Returns nothing when the file
 // does not start with the packed file's magic. Throws FileError (Open) when
 // name cannot be opened, std::bad_alloc when memory runs out.
 std::optional<PackedStats> measurePacked(const std::string& name);

@@ -2,26 +2,17 @@
 
 #include <algorithm>
 
-#include "le_bytes.h"
 #include "wav_layout.h"
 
 namespace spq {
-
-namespace {
-
-// Offsets within the canonical 44-byte header.
-constexpr int kChannelsOffset = 22;
-constexpr int kSampleRateOffset = 24;
-
-}  // namespace
 
 WavAudio::WavAudio(const std::string& name) : file_(name, kChunk) {
   // The chunks are walked as spqpack walks them; a file that spqpack refuses
   // has no audio here either.
   const WavLayout layout = readWavLayout(file_);
   if (!layout.accepted()) return;
-  channels_ = static_cast<std::uint16_t>(readLE16(&layout.header[kChannelsOffset]));
-  sampleRate_ = static_cast<std::uint32_t>(readLE32(&layout.header[kSampleRateOffset]));
+  channels_ = layout.format.channels;
+  sampleRate_ = layout.format.sampleRate;
   sampleCount_ = layout.heldSamples();
   short_ = !layout.complete();
   // The reader's data start moves to the data chunk's first byte.

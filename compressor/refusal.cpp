@@ -1,0 +1,226 @@
+#include "refusal.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "printable_name.h"
+#include "wav_header.h"
+
+namespace spq {
+namespace {
+
+// Format tags that name what a format chunk holds.
+constexpr std::uint16_t kMsAdpcmTag = 0x0002;
+constexpr std::uint16_t kFloatTag = 0x0003;
+constexpr std::uint16_t kALawTag = 0x0006;
+constexpr std::uint16_t kMuLawTag = 0x0007;
+constexpr std::uint16_t kImaAdpcmTag = 0x0011;
+constexpr std::uint16_t kGsmTag = 0x0031;
+constexpr std::uint16_t kMpegTag = 0x0050;
+constexpr std::uint16_t kMp3Tag = 0x0055;
+
+// "x" as 4 bytes of a file are shown: quoted, escaped as names are.
+std::string shownBytes(const std::uint8_t* bytes, std::size_t count) {
+  return '"' + printableName(std::string_view(reinterpret_cast<const char*>(bytes), count)) + '"';
+}
+std::string shownTag(const std::array<std::uint8_t, 4>& tag) {
+  return shownBytes(tag.data(), tag.size());
+}
+
+std::string hex(unsigned value, int digits) {
+  std::array<char, 16> text{};
+  std::snprintf(text.data(), text.size(), "%0*X", digits, value);
+  return text.data();
+}
+
+// The sub-format GUID as it is written: {00000003-0000-0010-8000-00AA00389B71}.
+std::string shownGuid(const wav::Guid& g) {
+  std::string text = "{";
+  for (int i = 3; i >= 0; --i) text += hex(g[i], 2);
+  text += '-' + hex(g[5], 2) + hex(g[4], 2) + '-' + hex(g[7], 2) + hex(g[6], 2) + '-';
+  text += hex(g[8], 2) + hex(g[9], 2) + '-';
+  for (int i = 10; i < 16; ++i) text += hex(g[i], 2);
+  return text + '}';
+}
+
+std::string soxCommand(std::string_view input) {
+  return "sox " + shellQuoted(input) + " -b 16 -e signed-integer " +
+         shellQuoted(suggestedName(input, "-16bit.wav"));
+}
+
+// ffmpeg reads a file by its content, sox by its name's extension and only
+// the encodings it knows: ffmpeg is the one for anything else.
+std::string ffmpegCommand(std::string_view input) {
+  return "ffmpeg -i " + shellQuoted(input) + " -c:a pcm_s16le " +
+         shellQuoted(suggestedName(input, "-16bit.wav"));
+}
+
+// What the samples of format are, and whether sox converts them.
+struct SampleKind {
+  std::string text;
+  bool sox = true;
+};
+
+SampleKind sampleKind(const wav::FormatChunk& f) {
+  const std::string bits = std::to_string(f.bitsPerSample) + "-bit ";
+  std::uint16_t tag = f.formatTag;
+  if (tag == wav::kExtensibleTag) {
+    if (!f.extensible) {
+      return {"a WAVE_FORMAT_EXTENSIBLE format chunk of only " + std::to_string(f.size) + " bytes",
+              false};
+    }
+    // Sub-formats made of a format tag are known by that tag.
+    const wav::Guid base = wav::subFormatOf(0);
+    if (!std::equal(base.begin() + 2, base.end(), f.subFormat.begin() + 2)) {
+      return {"WAVE_FORMAT_EXTENSIBLE audio of sub-format " + shownGuid(f.subFormat), false};
+    }
+    tag = static_cast<std::uint16_t>(f.subFormat[0] | (f.subFormat[1] << 8));
+    if (tag == wav::kPcmTag && f.bitsPerSample == wav::kPcmSampleBits) {
+      return {"16-bit integer PCM with " + std::to_string(f.validBits) + " valid bits"};
+    }
+  }
+  switch (tag) {
+    case wav::kPcmTag:
+      return {bits + (f.bitsPerSample == 8 ? "unsigned integer PCM" : "integer PCM")};
+    case kFloatTag:
+      return {bits + "floating-point PCM"};
+    case kALawTag:
+      return {"A-law audio"};
+    case kMuLawTag:
+      return {"mu-law audio"};
+    case kMsAdpcmTag:
+      return {"Microsoft ADPCM audio"};
+    case kImaAdpcmTag:
+      return {"IMA ADPCM audio"};
+    case kGsmTag:
+      return {"GSM 6.10 audio"};
+    case kMp3Tag:
+      return {"MP3 audio (MPEG layer 3)", false};
+    case kMpegTag:
+      return {"MPEG audio", false};
+    default:
+      return {"audio of format tag 0x" + hex(tag, 4), false};
+  }
+}
+
+bool startsWith(const WavLayout& layout, std::string_view magic, std::size_t at = 0) {
+  if (static_cast<std::size_t>(layout.size) < at + magic.size()) return false;
+  return std::equal(magic.begin(), magic.end(),
+                    layout.lead.begin() + static_cast<std::ptrdiff_t>(at),
+                    [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; });
+}
+
+// What kind of file begins with the bytes of layout, when one is known.
+std::string_view knownKind(const WavLayout& layout) {
+  if (startsWith(layout, "fLaC")) return "a FLAC file";
+  if (startsWith(layout, "OggS")) return "an Ogg file";
+  if (startsWith(layout, "ID3")) return "an MP3 file";
+  // An MPEG audio frame begins with 11 set bits.
+  if (layout.size >= 2 && layout.lead[0] == 0xFF && (layout.lead[1] & 0xE0) == 0xE0) {
+    return "an MP3 file";
+  }
+  if (startsWith(layout, "ftyp", 4)) return "an MP4 or M4A file";
+  if (startsWith(layout, "FORM")) return "an AIFF file";
+  if (startsWith(layout, "caff")) return "a CAF file";
+  if (startsWith(layout, ".snd")) return "an AU file";
+  if (startsWith(layout, "RIFX")) return "a big-endian RIFF file";
+  return {};
+}
+
+}  // namespace
+
+std::string notWavDetail(const WavLayout& layout, std::string_view input) {
+  using Problem = WavLayout::Problem;
+  const std::string chunk = shownTag(layout.tag);
+  const std::string size = std::to_string(layout.size);
+  switch (layout.problem) {
+    case Problem::Empty:
+      return "  it is empty";
+    case Problem::NotRiff: {
+      std::string text = "  it begins with " +
+                         shownBytes(layout.lead.data(), std::min<std::size_t>(layout.size, 4)) +
+                         ", not \"RIFF\"";
+      const std::string_view kind = knownKind(layout);
+      if (kind.empty()) return text;
+      return text + ": it is " + std::string(kind) + "; convert it with: " + ffmpegCommand(input);
+    }
+    case Problem::NotWave:
+      return "  it is a RIFF file of form " + chunk + ", not \"WAVE\"";
+    case Problem::TooShort:
+      return "  it holds only " + size + " bytes; a WAV file holds at least 44";
+    case Problem::NoDs64:
+      return "  it begins with \"RF64\" but not with a \"ds64\" chunk of its sizes";
+    case Problem::ShortFormat:
+      return "  its \"fmt \" chunk declares " + size + " bytes, fewer than the 16 of a format";
+    case Problem::DataBeforeFormat:
+      return "  its \"data\" chunk comes before any \"fmt \" chunk";
+    case Problem::ChunkPastEnd:
+      return "  its " + chunk + " chunk at byte " + std::to_string(layout.at) + " declares " +
+             size + " bytes, past the end of the file, before any \"data\" chunk";
+    case Problem::NoFormat:
+      return "  it ends before any \"fmt \" chunk";
+    case Problem::NoData:
+    case Problem::None:
+      break;
+  }
+  return "  it ends before any \"data\" chunk";
+}
+
+std::string notPcm16Detail(const WavLayout& layout, std::string_view input) {
+  const SampleKind kind = sampleKind(layout.format);
+  return "  it holds " + kind.text +
+         "; convert it with: " + (kind.sox ? soxCommand(input) : ffmpegCommand(input));
+}
+
+std::string tooLongDetail(const WavLayout& layout, std::string_view input,
+                          std::optional<std::int64_t> held) {
+  std::string text = held ? "  it holds " + std::to_string(*held) + " bytes of audio, more than"
+                          : "  it holds more bytes of audio than";
+  text += " the " + std::to_string(wav::kMaxDataSize) +
+          " a packed file can state; split it with: sox " + shellQuoted(input) + ' ' +
+          shellQuoted(suggestedName(input, "-part.wav")) + " trim 0 ";
+  // Parts of whole seconds (whole frames when the rate is unknown) that fit.
+  const std::int64_t frameBytes = 2 * std::max<std::int64_t>(layout.format.channels, 1);
+  const std::int64_t frames = wav::kMaxDataSize / frameBytes;
+  if (layout.format.sampleRate > 0) {
+    text += std::to_string(frames / layout.format.sampleRate);
+  } else {
+    text += std::to_string(frames) + 's';
+  }
+  return text + " : newfile : restart";
+}
+
+std::string shellQuoted(std::string_view name) {
+  std::string word = name.starts_with('-') ? "./" + std::string(name) : std::string(name);
+  const auto plain = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("%+,-./:=@_").find(c) != std::string_view::npos;
+  };
+  if (!word.empty() && std::all_of(word.begin(), word.end(), plain)) return word;
+  const bool control = std::any_of(word.begin(), word.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
+  if (!control) {
+    std::string quoted = "'";
+    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + '\'';
+  }
+  // printableName's octal escapes are what $'...' reads back.
+  std::string quoted = "$'";
+  for (const char c : word) {
+    if (c == '\'' || c == '\\') quoted += '\\';
+    quoted += printableName(std::string_view(&c, 1));
+  }
+  return quoted + '\'';
+}
+
+std::string suggestedName(std::string_view input, std::string_view suffix) {
+  const std::size_t slash = input.rfind('/');
+  const std::size_t fileStart = slash == std::string_view::npos ? 0 : slash + 1;
+  const std::size_t dot = input.find('.', fileStart);
+  return std::string(input.substr(0, dot)) + std::string(suffix);
+}
+
+}  // namespace spq

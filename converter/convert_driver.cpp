@@ -1,0 +1,255 @@
+#include "convert_driver.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "coded_decoder.h"
+#include "coded_encoder.h"
+#include "coded_error.h"
+#include "coded_format.h"
+#include "coded_name.h"
+#include "console.h"
+#include "convert_messages.h"
+#include "convert_options.h"
+#include "file_error.h"
+#include "info_options.h"
+#include "input_file.h"
+#include "messages.h"
+#include "output_file.h"
+#include "packed_format.h"
+#include "printable_name.h"
+#include "run_guard.h"
+
+namespace spq {
+namespace {
+
+constexpr std::size_t kChunkBytes = 64 * 1024;
+// Names standing for standard input and output.
+constexpr std::string_view kStandardStream = "-";
+constexpr const char* kStandardInputPath = "/dev/stdin";
+
+// An input file read from its start to its end, in order.
+class FileSource : public coded::ByteSource {
+ public:
+  explicit FileSource(InputFile& file) : file_(file) {}
+  std::size_t read(std::span<std::uint8_t> into) override {
+    const std::size_t n = file_.readAt(position_, into.data(), into.size());
+    position_ += static_cast<std::int64_t>(n);
+    return n;
+  }
+
+ private:
+  InputFile& file_;
+  std::int64_t position_ = 0;
+};
+
+// Bytes handed out again after a first look at them, then the rest.
+class PeekedSource : public coded::ByteSource {
+ public:
+  PeekedSource(std::span<const std::uint8_t> first, coded::ByteSource& rest)
+      : first_(first), rest_(rest) {}
+  std::size_t read(std::span<std::uint8_t> into) override {
+    std::size_t n = std::min(into.size(), first_.size());
+    std::copy_n(first_.begin(), n, into.begin());
+    first_ = first_.subspan(n);
+    if (n < into.size()) n += rest_.read(into.subspan(n));
+    return n;
+  }
+
+ private:
+  std::span<const std::uint8_t> first_;
+  coded::ByteSource& rest_;
+};
+
+class OutputFileSink : public coded::ByteSink {
+ public:
+  explicit OutputFileSink(OutputFile& file) : file_(file) {}
+  void write(std::span<const std::uint8_t> bytes) override {
+    file_.stream().write(reinterpret_cast<const char*>(bytes.data()),
+                         static_cast<std::streamsize>(bytes.size()));
+    file_.check();
+  }
+
+ private:
+  OutputFile& file_;
+};
+
+class StdoutSink : public coded::ByteSink {
+ public:
+  void write(std::span<const std::uint8_t> bytes) override {
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        throw FileError(FileError::Kind::Write, std::string(convert_messages::kStandardOutput),
+                        n < 0 ? errno : EIO);
+      }
+      bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+  }
+};
+
+void pump(coded::ByteSource& from, coded::ByteSink& to) {
+  std::vector<std::uint8_t> chunk(kChunkBytes);
+  while (const std::size_t n = from.read(chunk)) to.write(std::span(chunk.data(), n));
+}
+
+// Codes or restores everything that source holds into sink. Throws
+// CodedError when restoring from damaged data.
+void convert(const ConvertOptions& options, coded::ByteSource& source, coded::ByteSink& sink) {
+  if (options.decode) {
+    coded::CodedDecoder decoder(source);
+    pump(decoder, sink);
+  } else {
+    coded::CodedEncoder encoder(sink);
+    pump(source, encoder);
+    encoder.finish();
+  }
+}
+
+void report(std::string_view name, std::string_view problem) {
+  console::error(printableName(name) + std::string(problem));
+}
+
+void warn(const ConvertOptions& options, std::string_view name, std::string_view problem) {
+  if (!options.quiet) console::warning(name, problem);
+}
+
+// The output's name for input, or nothing (reported) when there is none.
+std::optional<std::string> outputNameFor(const ConvertOptions& options, const std::string& input) {
+  if (options.output) return options.output;
+  if (options.decode) {
+    std::optional<std::string> name = packedNameFor(input);
+    if (!name) report(input, convert_messages::kUnknownSuffix);
+    return name;
+  }
+  if (hasCodedSuffix(input)) {
+    report(input, convert_messages::kAlreadyHasSuffix);
+    return std::nullopt;
+  }
+  return codedNameFor(input);
+}
+
+// Converts one file (or standard input, for "-"); true on success.
+// Throws FileError and std::bad_alloc.
+bool convertFile(const ConvertOptions& options, const std::string& name) {
+  const bool fromStdin = name == kStandardStream;
+  const std::string shownName = fromStdin ? std::string(convert_messages::kStandardInput) : name;
+  const bool toStdout = options.toStdout || (fromStdin && !options.output);
+  if (toStdout && !options.force && isatty(STDOUT_FILENO) == 1) {
+    console::error(convert_messages::kTerminalOutput);
+    return false;
+  }
+  std::optional<std::string> outputName;
+  if (!toStdout) {
+    outputName = outputNameFor(options, name);
+    if (!outputName) return false;
+  }
+
+  InputFile input(fromStdin ? std::string(kStandardInputPath) : name);
+  FileSource fileSource(input);
+  // The magic tells what the input is before anything is created.
+  std::array<std::uint8_t, coded::kMagic.size()> first{};
+  std::size_t held = 0;
+  while (held < first.size()) {
+    const std::size_t n = fileSource.read(std::span(first).subspan(held));
+    if (n == 0) break;
+    held += n;
+  }
+  const std::span<const std::uint8_t> firstBytes(first.data(), held);
+  if (!options.decode && coded::hasCodedMagic(firstBytes) && !options.force) {
+    report(shownName, convert_messages::kAlreadyCoded);
+    return false;
+  }
+  if (options.decode && !coded::hasCodedMagic(firstBytes)) {
+    report(shownName, std::string(": ") + std::string(coded::CodedError::describe(
+                                              coded::CodedError::Kind::NotCoded)));
+    return false;
+  }
+  if (outputName) {
+    if (!fromStdin && isSameFile(name, *outputName)) {
+      console::error(messages::kWouldOverwriteInput, *outputName);
+      return false;
+    }
+    std::error_code ignored;
+    if (!options.force && std::filesystem::symlink_status(*outputName, ignored).type() !=
+                              std::filesystem::file_type::not_found) {
+      report(*outputName, convert_messages::kOutputExists);
+      return false;
+    }
+  }
+  if (!options.decode && !std::equal(packed::kMagic.begin(), packed::kMagic.end(),
+                                     firstBytes.begin(), firstBytes.end())) {
+    warn(options, shownName, convert_messages::kNotPacked);
+  }
+
+  PeekedSource source(firstBytes, fileSource);
+  try {
+    if (toStdout) {
+      StdoutSink sink;
+      convert(options, source, sink);
+      return true;
+    }
+    OutputFile output(*outputName);
+    OutputFileSink sink(output);
+    convert(options, source, sink);
+    output.commit();
+  } catch (const coded::CodedError& failure) {
+    report(shownName, std::string(": ") + failure.what());
+    return false;
+  }
+  if (!options.keep && !fromStdin && ::unlink(name.c_str()) != 0) {
+    warn(options, name, convert_messages::kNotRemoved);
+  }
+  return true;
+}
+
+int convertCommandLine(int argc, char** argv) {
+  const ParsedOptions parsed = parseConvertOptions(argc, argv);
+  if (!parsed.error.empty()) {
+    console::error(parsed.error);
+    console::error(convert_messages::kTryHelp);
+    return kExitFailure;
+  }
+  const ConvertOptions& options = parsed.options;
+  if (options.help) {
+    console::printLine(convert_messages::kHelp);
+    return kExitSuccess;
+  }
+  if (options.version) {
+    char versionOption[] = "--version";
+    char* versionArgv[] = {argv[0], versionOption};
+    answerInfoOption(2, versionArgv, convert_messages::kProgramName, {});
+    return kExitSuccess;
+  }
+  std::vector<std::string> files = options.files;
+  if (files.empty()) files.emplace_back(kStandardStream);
+  bool allConverted = true;
+  for (const std::string& file : files) {
+    try {
+      allConverted = convertFile(options, file) && allConverted;
+    } catch (const FileError& failure) {
+      console::error(failure.prefix(), failure.name());
+      allConverted = false;
+    }
+  }
+  return allConverted ? kExitSuccess : kExitFailure;
+}
+
+}  // namespace
+
+int runConvert(int argc, char** argv) {
+  console::prepare();
+  return runReportingFailures([&] { return convertCommandLine(argc, argv); });
+}
+
+}  // namespace spq

@@ -1,0 +1,69 @@
+// Texts that spqz writes. The messages it shares with the other programs
+// are in core/messages.h.
+#pragma once
+
+#include <string_view>
+
+namespace spq::convert_messages {
+
+inline constexpr std::string_view kProgramName = "spqz";
+inline constexpr std::string_view kUsage = "spqz [-d] [-c] [-k] [-f] [-q] [-o NAME] [file...]";
+inline constexpr std::string_view kTryHelp = "spqz --help shows the options";
+inline constexpr std::string_view kUnknownOption = "unknown option: ";
+inline constexpr std::string_view kNoOutputName = "-o needs the name of the output file";
+inline constexpr std::string_view kOutputForOneFile = "-o names the output of one file only";
+// After the file's name.
+inline constexpr std::string_view kAlreadyCoded = ": already a .SPQZ file; -f codes it again";
+inline constexpr std::string_view kAlreadyHasSuffix = ": already has the .SPQZ suffix; unchanged";
+inline constexpr std::string_view kUnknownSuffix =
+    ": has no .SPQZ suffix; -o NAME or -c says where to write";
+inline constexpr std::string_view kNotPacked =
+    ": not a packed file (no SPQ magic); coded byte for byte as it is";
+inline constexpr std::string_view kNotRemoved = ": could not be removed";
+// After the output's name.
+inline constexpr std::string_view kOutputExists = ": already exists; -f replaces it";
+inline constexpr std::string_view kTerminalOutput =
+    "coded data is not written to a terminal; -f writes it all the same";
+inline constexpr std::string_view kStandardInput = "standard input";
+inline constexpr std::string_view kStandardOutput = "standard output";
+
+// Begins with the usage line.
+inline constexpr std::string_view kHelp =
+    "spqz [-d] [-c] [-k] [-f] [-q] [-o NAME] [file...]\n"
+    "\n"
+    "Codes packed .SPQ files made by spqpack into the smaller .SPQZ form, or\n"
+    "restores them: the restored packed file is the original byte for byte.\n"
+    "\n"
+    "  spqz song.SPQ        writes song.SPQZ and removes song.SPQ\n"
+    "  spqz -d song.SPQZ    writes song.SPQ and removes song.SPQZ\n"
+    "\n"
+    "Options:\n"
+    "  -d, --decompress  restore .SPQZ files to packed files\n"
+    "  -c, --stdout      write to standard output; the input is kept\n"
+    "  -o NAME, --output NAME\n"
+    "                    write to NAME (one input file only)\n"
+    "  -k, --keep        keep the input file\n"
+    "  -f, --force       replace an existing output file; code a file that\n"
+    "                    is already coded; write coded data to a terminal\n"
+    "  -q, --quiet       leave out warnings\n"
+    "  -h, --help        show this text\n"
+    "  --version         show the program's version\n"
+    "  --                end of the options\n"
+    "\n"
+    "Names: coding appends Z to a name ending in .SPQ (z after .spq) and\n"
+    ".SPQZ to any other; restoring removes the Z of a name ending in .SPQZ.\n"
+    "With no file, standard input goes to standard output.\n"
+    "\n"
+    "Any file is coded exactly as it is, also one that is not a whole packed\n"
+    "file (a warning says so). The output is written under a hidden name\n"
+    "beside it and renamed only when complete: after a failure or Ctrl-C the\n"
+    "name holds what it held before. The input is removed only after its\n"
+    "output is complete. A damaged .SPQZ file (truncated, check failed) is\n"
+    "reported with its name and leaves no output.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  every file was converted\n"
+    "  1  a wrong option; a file that cannot be read, written or decoded; an\n"
+    "     output that exists (without -f); out of memory";
+
+}  // namespace spq::convert_messages

@@ -1,0 +1,75 @@
+// The context model of the coded blocks: how one block of 512 quantised
+// coefficients becomes bits for the range coder, and back.
+//
+// Per block: the index after the last nonzero coefficient of 0..256 (9
+// bits, a binary tree of adaptive bits); the real and imaginary parts of
+// coefficients 0 up to it, each as a zero flag, a sign, a bit-length class
+// (steps up or down from the one its neighbourhood makes likely) and its
+// mantissa; one adaptive bit telling whether coefficients
+// 257..511 are the exact conjugate mirror of 255..1; when they are not, the
+// 510 differences from the mirror. The contexts of a part are its
+// coefficient's frequency band and a measure of the sizes around it: its
+// two lower neighbours in this block, itself and its two neighbours in the
+// previous block, for the imaginary part also the real part just coded, and
+// for a quiet neighbourhood the length of the run of zeros before it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "packed_format.h"
+#include "range_coder.h"
+
+namespace spq::coded {
+
+class BlockModel {
+ public:
+  // block: the 2048 bytes of one packed block.
+  void encode(RangeEncoder& coder, const std::uint8_t* block);
+  // Fills block with the 2048 bytes of the next block. Throws CodedError
+  // (Malformed) when the bits decode to no block an encoder writes.
+  void decode(RangeDecoder& coder, std::uint8_t* block);
+
+  // Coefficients 0..kHalf are coded; the rest mirror 1..kHalf - 1.
+  static constexpr int kHalf = packed::kBlockSize / 2;
+  static constexpr int kLowerCount = kHalf + 1;
+  static constexpr int kLastBits = 9;
+  static constexpr int kBands = 10;
+  static constexpr int kLevels = 15;
+  static constexpr int kBuckets = kLevels * kLevels + 4;
+  static constexpr int kClasses = 16;
+
+  // The bits that one value is made of: the zero flag's context is chosen
+  // by the caller, the class and mantissa bits by the set.
+  struct ValueContexts {
+    // The class: whether it is at least the start class, then steps up
+    // from it or down from below it, each step by the class it leaves.
+    AdaptiveBit classAtLeast{};
+    std::array<AdaptiveBit, kClasses> classUp{};
+    std::array<AdaptiveBit, kClasses> classDown{};
+    std::array<AdaptiveBit, kClasses + 1> mantissaTop{};
+    // By class and the bit above.
+    std::array<AdaptiveBit, 2 * (kClasses + 1)> mantissaNext{};
+  };
+
+ private:
+  // Per part (real, imaginary) of the lower coefficients.
+  struct PartContexts {
+    std::array<std::array<AdaptiveBit, kBuckets>, kBands> zero{};
+    std::array<ValueContexts, kBuckets> value{};
+  };
+
+  std::array<AdaptiveBit, 1 << kLastBits> lastTree_{};
+  std::array<PartContexts, 2> parts_{};
+  AdaptiveBit mirrorBroken_{};
+  // Per part; the zero flag also by whether the previous difference was 0.
+  std::array<std::array<AdaptiveBit, 2>, 2> differenceZero_{};
+  std::array<ValueContexts, 2> difference_{};
+
+  // |re| + |im| of each lower coefficient, of the previous block (with one
+  // zero before and after) and of this one (with two zeros before).
+  std::array<std::uint32_t, kLowerCount + 2> previous_{};
+  std::array<std::uint32_t, kLowerCount + 2> current_{};
+};
+
+}  // namespace spq::coded

@@ -1,0 +1,69 @@
+// Restores a packed file from its coded (.SPQZ) form, a block at a time,
+// as the caller reads:
+//
+//   CodedDecoder decoder(source);
+//   while (std::size_t n = decoder.read(buffer)) use(buffer, n);
+//
+// read returns the packed file's bytes in order and 0 at the end. The
+// length and the CRC-32 are checked as soon as the last block is decoded,
+// before its bytes are handed out: a read that returns the last bytes has
+// found them sound. A caller that needs fewer bytes than the file holds
+// calls finish() to have the rest checked. Memory stays bounded (one block
+// and a 64 KiB buffer) however long the file.
+//
+// Every failure of the coded data is a CodedError: NotCoded, WrongVersion,
+// Truncated, Malformed (bytes after the end among them) or CheckFailed.
+// What the source throws is passed on.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "block_model.h"
+#include "byte_buffers.h"
+#include "coded_stream.h"
+#include "crc32.h"
+#include "packed_format.h"
+#include "range_coder.h"
+
+namespace spq::coded {
+
+class CodedDecoder : public ByteSource {
+ public:
+  explicit CodedDecoder(ByteSource& source);
+
+  // Fills into with the next packed bytes; fewer only at the end.
+  std::size_t read(std::span<std::uint8_t> into) override;
+  // Decodes and checks whatever has not been read; the bytes are dropped.
+  void finish();
+  // The packed file's length in bytes, once the end has been decoded and
+  // checked (by a read that returned the last bytes, or by finish()).
+  std::optional<std::uint64_t> packedLength() const noexcept {
+    return stage_ == Stage::Done ? std::optional<std::uint64_t>(length_) : std::nullopt;
+  }
+
+ private:
+  enum class Stage { Start, Blocks, Done };
+
+  // Decodes the next piece (the header, a block, the tail) into out_.
+  void produce();
+  void readStart();
+  void endIfLast();
+  void readTrailer();
+  void hold(std::size_t count);
+
+  ByteReader in_;
+  std::optional<RangeDecoder> coder_;
+  BlockModel model_;
+  Crc32 crc_;
+  std::uint64_t length_ = 0;
+  Stage stage_ = Stage::Start;
+  // A block or the header, and the tail when it follows them.
+  std::array<std::uint8_t, 2 * packed::kBlockBytes> out_{};
+  std::size_t outNext_ = 0;
+  std::size_t outHeld_ = 0;
+};
+
+}  // namespace spq::coded

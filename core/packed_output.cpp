@@ -1,0 +1,45 @@
+#include "packed_output.h"
+
+#include "coded_encoder.h"
+
+namespace spq {
+
+class PackedOutput::Encoder {
+ public:
+  explicit Encoder(OutputFile& output) : sink_(output), encoder_(sink_) {}
+  void write(std::span<const std::uint8_t> bytes) { encoder_.write(bytes); }
+  void finish() { encoder_.finish(); }
+
+ private:
+  class Sink : public coded::ByteSink {
+   public:
+    explicit Sink(OutputFile& output) : output_(output) {}
+    void write(std::span<const std::uint8_t> bytes) override { output_.write(bytes); }
+
+   private:
+    OutputFile& output_;
+  };
+
+  Sink sink_;
+  coded::CodedEncoder encoder_;
+};
+
+PackedOutput::PackedOutput(OutputFile& output, bool coded)
+    : output_(output), encoder_(coded ? std::make_unique<Encoder>(output) : nullptr) {}
+
+PackedOutput::~PackedOutput() = default;
+
+void PackedOutput::write(std::span<const std::uint8_t> bytes) {
+  if (encoder_) {
+    encoder_->write(bytes);
+  } else {
+    output_.write(bytes);
+  }
+}
+
+void PackedOutput::commit() {
+  if (encoder_) encoder_->finish();
+  output_.commit();
+}
+
+}  // namespace spq

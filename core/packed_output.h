@@ -1,0 +1,44 @@
+// Where spqpack's packed bytes go: straight into the output, or through the
+// coder into its coded (.SPQZ) form.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "output_file.h"
+
+namespace spq {
+
+class PackedOutput {
+ public:
+  // Borrows output, which must outlive this; coded: write the coded form.
+  PackedOutput(OutputFile& output, bool coded);
+  ~PackedOutput();
+
+  PackedOutput(const PackedOutput&) = delete;
+  PackedOutput& operator=(const PackedOutput&) = delete;
+
+  // Appends the packed file's next bytes. Throws FileError (Write).
+  void write(std::span<const std::uint8_t> bytes);
+
+  // Whether bytes already written can be replaced: not on standard output,
+  // and not in the coded form, whose check covers them.
+  bool rewritable() const noexcept { return encoder_ == nullptr && output_.rewritable(); }
+
+  // Replaces packed bytes already written; only when rewritable().
+  void overwrite(std::int64_t offset, std::span<const std::uint8_t> bytes) {
+    output_.overwrite(offset, bytes);
+  }
+
+  // Ends the coded form, if any, and saves the output (OutputFile::commit).
+  void commit();
+
+ private:
+  class Encoder;
+
+  OutputFile& output_;
+  std::unique_ptr<Encoder> encoder_;
+};
+
+}  // namespace spq

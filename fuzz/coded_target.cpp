@@ -1,0 +1,83 @@
+// The coded form (.SPQZ) on arbitrary bytes, both ways.
+//
+//   byte 0, bit 0  1: the blocks of the rest are first made to mirror
+//                  (coefficient 512 - k the conjugate of k), so that the
+//                  model's mirrored path sees arbitrary values too
+//   the rest       taken as a packed file: coded, decoded, and required
+//                  to come back byte for byte; then taken as a coded file
+//                  and decoded, which may fail only with a CodedError
+//
+// Decoding arbitrary bytes is stopped after kOutputLimit bytes: every block
+// costs the coded data at least one bit, so a short input cannot make the
+// decoder run long, and what it restores is never held.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "coded_decoder.h"
+#include "coded_encoder.h"
+#include "coded_error.h"
+#include "fuzz_support.h"
+#include "le_bytes.h"
+#include "memory_stream.h"
+#include "packed_format.h"
+
+namespace {
+
+using namespace spq;
+using coded::MemorySink;
+using coded::MemorySource;
+using fuzz::require;
+
+constexpr std::size_t kOutputLimit = 1 << 22;
+
+void mirrorBlocks(std::vector<std::uint8_t>& file) {
+  constexpr int kN = packed::kBlockSize;
+  for (std::size_t at = packed::kHeaderSize; at + packed::kBlockBytes <= file.size();
+       at += packed::kBlockBytes) {
+    std::uint8_t* block = file.data() + at;
+    for (int k = 1; k < kN / 2; ++k) {
+      writeLE16(block + 2 * (kN - k), readLE16(block + 2 * k));
+      const auto im = static_cast<std::uint16_t>(readLE16(block + 2 * kN + 2 * k));
+      writeLE16(block + 2 * kN + 2 * (kN - k),
+                static_cast<std::int16_t>(static_cast<std::uint16_t>(-im)));
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  std::vector<std::uint8_t> packed(data + 1, data + size);
+  if (data[0] & 1) mirrorBlocks(packed);
+
+  MemorySink sink;
+  coded::CodedEncoder encoder(sink);
+  // Two pieces, so that the encoder's joining of pieces is in play too.
+  const std::size_t split = packed.size() / 3;
+  encoder.write(std::span(packed).first(split));
+  encoder.write(std::span(packed).subspan(split));
+  encoder.finish();
+  MemorySource codedSource(sink.bytes());
+  coded::CodedDecoder decoder(codedSource);
+  std::vector<std::uint8_t> restored(packed.size() + 1);
+  const std::size_t n = decoder.read(restored);
+  require(n == packed.size() && std::equal(packed.begin(), packed.end(), restored.begin()),
+          "the coded form restores the packed file byte for byte");
+
+  MemorySource arbitrary(std::span(data + 1, size - 1));
+  try {
+    coded::CodedDecoder damaged(arbitrary);
+    std::vector<std::uint8_t> chunk(1 << 16);
+    std::size_t total = 0;
+    while (const std::size_t got = damaged.read(chunk)) {
+      total += got;
+      if (total > kOutputLimit) break;
+    }
+  } catch (const coded::CodedError&) {
+  }
+  return 0;
+}

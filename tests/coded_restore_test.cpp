@@ -1,0 +1,193 @@
+// spqpack -z and spqunpack on coded (.SPQZ) files: a coded file restores to
+// exactly the bytes its packed file restores to, whatever its name and
+// however it arrives, and a damaged one is refused with what failed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "file_bytes.h"
+#include "run_program.h"
+#include "temp_dir.h"
+#include "wav_image.h"
+
+namespace spq {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+
+const std::string kSpqz = SPQZ_PATH;
+
+std::vector<std::int16_t> music(int count) {
+  std::vector<std::int16_t> samples;
+  for (int i = 0; i < count; ++i) {
+    samples.push_back(static_cast<std::int16_t>(6000 * std::sin(i * 0.031) +
+                                                3000 * std::sin(i * 0.173) + (i * 7919) % 301));
+  }
+  return samples;
+}
+
+class CodedRestore : public ::testing::Test {
+ protected:
+  std::string file(const std::string& name) const { return dir_.file(name); }
+  Bytes read(const std::string& name) const { return test::readFile(file(name)); }
+  void write(const std::string& name, const Bytes& bytes) const {
+    test::writeFile(file(name), bytes);
+  }
+  test::ProgramResult run(const std::string& program,
+                          const std::vector<std::string>& arguments) const {
+    return test::runProgram(program, arguments, {.workingDirectory = dir_.path().string()});
+  }
+  test::ProgramResult shell(const std::string& command) const {
+    return test::runProgram(
+        "/bin/bash",
+        {"-c", "PACK='" + test::kSpqpack + "' UNPACK='" + test::kSpqunpack + "'; " + command},
+        {.workingDirectory = dir_.path().string()});
+  }
+  std::size_t entries() const {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()));
+  }
+
+ private:
+  test::TempDir dir_;
+};
+
+// spqpack -z writes what spqz makes of spqpack's packed file, and spqunpack
+// restores the same WAV file from either, at several settings and for
+// packed files cut short or with bytes after their blocks.
+TEST_F(CodedRestore, ACodedFileRestoresAsItsPackedFile) {
+  write("song.wav", test::wavImage(music(7 * 512 + 33)));
+  struct Case {
+    const char* what;
+    std::vector<std::string> numbers;
+    long keep;  // bytes of the packed file kept, -1 for all
+    Bytes extra{};
+  };
+  const std::vector<Case> cases = {
+      {"defaults", {}, -1},
+      {"fine step", {"0", "0.125"}, -1},
+      {"coarse, many zeros", {"5", "4"}, -1},
+      {"limited parts", {"0", "0.001"}, -1},
+      {"cut inside a block", {"0", "0.5"}, 136 + 3 * 2048 + 1001},
+      {"cut inside the header", {}, 100},
+      {"bytes after the last block", {}, -1, {1, 2, 3, 4, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> arguments = {"-q", "song.wav"};
+    arguments.insert(arguments.end(), c.numbers.begin(), c.numbers.end());
+    ASSERT_EQ(run(test::kSpqpack, arguments).status, 0);
+    Bytes packed = read("song.SPQ");
+    if (c.keep >= 0) packed.resize(static_cast<std::size_t>(c.keep));
+    packed.insert(packed.end(), c.extra.begin(), c.extra.end());
+    write("song.SPQ", packed);
+    ASSERT_EQ(run(kSpqz, {"-q", "-f", "-k", "song.SPQ"}).status, 0);
+    if (c.keep < 0 && c.extra.empty()) {
+      arguments.insert(arguments.begin(), {"-z", "-o", "direct.SPQZ"});
+      ASSERT_EQ(run(test::kSpqpack, arguments).status, 0);
+      EXPECT_TRUE(read("direct.SPQZ") == read("song.SPQZ")) << "spqpack -z differs from spqz";
+    }
+    // A coded file is told by its magic, not its name.
+    fs::copy_file(file("song.SPQZ"), file("renamed.spq"), fs::copy_options::overwrite_existing);
+
+    const test::ProgramResult fromPacked = run(test::kSpqunpack, {"-o", "a.wav", "song.SPQ"});
+    for (const std::string& coded : {std::string("song.SPQZ"), std::string("renamed.spq")}) {
+      const test::ProgramResult fromCoded = run(test::kSpqunpack, {"-f", "-o", "b.wav", coded});
+      EXPECT_EQ(fromCoded.status, fromPacked.status);
+      EXPECT_EQ(fromCoded.out, fromPacked.out);
+      std::string err = fromPacked.err;
+      for (std::size_t at = err.find("song.SPQ"); at != std::string::npos;
+           at = err.find("song.SPQ", at + coded.size())) {
+        err.replace(at, 8, coded);
+      }
+      EXPECT_EQ(fromCoded.err, err);
+      if (fromPacked.status == 0) {
+        EXPECT_TRUE(read("b.wav") == read("a.wav"));
+      }
+    }
+    const test::ProgramResult piped =
+        shell("cat song.SPQZ | $UNPACK -q -c - > c.wav; exit ${PIPESTATUS[1]}");
+    EXPECT_EQ(piped.status, fromPacked.status);
+    if (fromPacked.status == 0 && c.keep < 0) {
+      EXPECT_TRUE(read("c.wav") == read("a.wav"));
+    }
+    fs::remove(file("a.wav"));
+    fs::remove(file("b.wav"));
+  }
+}
+
+TEST_F(CodedRestore, SpqpackWritesTheCodedFormUnderItsOwnNameAndToPipes) {
+  write("x.wav", test::wavImage(music(3000)));
+  const test::ProgramResult coded = run(test::kSpqpack, {"--coded", "x.wav"});
+  EXPECT_EQ(coded.status, 0);
+  EXPECT_EQ(coded.out, "******\n");
+  EXPECT_TRUE(fs::exists(file("x.SPQZ")));
+  EXPECT_FALSE(fs::exists(file("x.SPQ")));
+  ASSERT_EQ(run(test::kSpqunpack, {"-q", "-o", "file.wav", "x.SPQZ"}).status, 0);
+
+  const test::ProgramResult piped = shell("$PACK -z -q -c x.wav | $UNPACK -q -c - > piped.wav");
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_TRUE(read("piped.wav") == read("file.wav"));
+
+  // A stream that ends before its declared size: the coded file's header
+  // cannot be restated, and the warning says so; spqunpack restates it.
+  Bytes stream = test::wavImage(music(1000));
+  for (const int offset : {4, 40}) {
+    for (int i = 0; i < 4; ++i) stream[static_cast<std::size_t>(offset + i)] = 0xFF;
+  }
+  write("stream.wav", stream);
+  const test::ProgramResult streamed =
+      shell("cat stream.wav | $PACK -z -q --name s.wav -o s.SPQZ -");
+  EXPECT_EQ(streamed.status, 0);
+  EXPECT_EQ(streamed.err,
+            "warning: standard input declares 4294967295 bytes of audio but holds 2000; 2000 were "
+            "packed, but the header written to s.SPQZ declares 4294967295\n");
+  ASSERT_EQ(run(test::kSpqunpack, {"-q", "s.SPQZ"}).status, 0);
+  EXPECT_EQ(read("s.wav").size(), 44u + 2 * 1024);
+}
+
+TEST_F(CodedRestore, ADamagedCodedFileIsRefusedAndLeavesNothing) {
+  write("x.wav", test::wavImage(music(5000)));
+  ASSERT_EQ(run(test::kSpqpack, {"-q", "-z", "x.wav", "0", "0.25"}).status, 0);
+  const Bytes coded = read("x.SPQZ");
+  Bytes flipped = coded;
+  flipped[coded.size() / 2] ^= 0x10;
+  Bytes badCheck = coded;
+  badCheck[coded.size() - 1] ^= 0x01;
+  Bytes newer = coded;
+  newer[4] = 9;
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"cut inside the blocks", Bytes(coded.begin(), coded.begin() + 300),
+       "y.SPQZ: damaged .SPQZ file: it is truncated\n"},
+      {"a bit flipped", flipped, ""},
+      {"the check", badCheck,
+       "y.SPQZ: damaged .SPQZ file: the check of the restored bytes failed\n"},
+      {"a later version", newer, "y.SPQZ: a .SPQZ file of a version this program cannot read\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("y.SPQZ", c.bytes);
+    const std::size_t before = entries();
+    const test::ProgramResult result = run(test::kSpqunpack, {"-q", "-o", "out.wav", "y.SPQZ"});
+    EXPECT_EQ(result.status, 1);
+    if (!c.err.empty()) {
+      EXPECT_EQ(result.err, c.err);
+    }
+    EXPECT_TRUE(result.err.starts_with("y.SPQZ: ")) << result.err;
+    EXPECT_FALSE(fs::exists(file("out.wav")));
+    EXPECT_EQ(entries(), before) << "a temporary file is left";
+  }
+}
+
+}  // namespace
+}  // namespace spq

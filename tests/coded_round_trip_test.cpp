@@ -1,0 +1,243 @@
+// The coded form gives back every packed file byte for byte, and tells
+// damage apart from a sound file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "block_encoder.h"
+#include "coded_bytes.h"
+#include "coded_error.h"
+#include "coded_format.h"
+#include "packed_format.h"
+#include "wav_image.h"
+
+namespace spq::test {
+namespace {
+
+using Kind = coded::CodedError::Kind;
+
+// xorshift32: the same values on every platform.
+class Noise {
+ public:
+  std::uint32_t next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return state_;
+  }
+  std::int16_t sample(int amplitude) {
+    return static_cast<std::int16_t>(static_cast<int>(next() % (2 * amplitude + 1)) - amplitude);
+  }
+
+ private:
+  std::uint32_t state_ = 2463534242u;
+};
+
+// Audio of tones, a chirp and noise, with quiet and loud stretches.
+std::vector<std::int16_t> testAudio(int samples) {
+  Noise noise;
+  std::vector<std::int16_t> audio(static_cast<std::size_t>(samples));
+  for (int i = 0; i < samples; ++i) {
+    const double t = i / 44100.0;
+    const double loud = (i / 20000) % 3 == 1 ? 0.02 : 0.6;
+    const double v = loud * (0.5 * std::sin(2 * M_PI * 220 * t) +
+                             0.3 * std::sin(2 * M_PI * (500 + 3000 * t) * t)) +
+                     noise.sample(300) / 32768.0;
+    audio[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(std::lround(v * 20000));
+  }
+  return audio;
+}
+
+// A packed file as spqpack writes it for audio.
+Bytes packedFile(const std::vector<std::int16_t>& audio, double redparam, double factor) {
+  Bytes file =
+      packedImage("test.wav", factor, wavHeader(static_cast<std::int32_t>(2 * audio.size())), {});
+  BlockEncoder encoder(redparam, factor);
+  std::array<std::uint8_t, packed::kBlockBytes> block{};
+  for (std::size_t at = 0; at < audio.size(); at += packed::kBlockSize) {
+    const std::size_t count = std::min<std::size_t>(packed::kBlockSize, audio.size() - at);
+    encoder.encodeBlock(std::span(audio).subspan(at, count), block);
+    file.insert(file.end(), block.begin(), block.end());
+  }
+  return file;
+}
+
+void expectRoundTrip(const Bytes& packed) {
+  const std::vector<std::uint8_t> coded = encoded(packed);
+  ASSERT_TRUE(coded::hasCodedMagic(coded));
+  EXPECT_EQ(decoded(coded), packed);
+}
+
+Kind failureOf(std::span<const std::uint8_t> coded) {
+  try {
+    decoded(coded);
+  } catch (const coded::CodedError& failure) {
+    return failure.kind();
+  }
+  ADD_FAILURE() << "decoded without an error";
+  return Kind::NotCoded;
+}
+
+TEST(CodedRoundTrip, PackedFilesAtManySettings) {
+  const std::vector<std::int16_t> audio = testAudio(40000);
+  struct Case {
+    double redparam;
+    double factor;
+  };
+  for (const Case c :
+       {Case{0, 1}, Case{0, 0.001}, Case{0, 0.01}, Case{0, 0.1}, Case{0, 3}, Case{1, 1},
+        Case{2, 0.5}, Case{5, 0.05}, Case{0.1, 0.015625}, Case{100, 1}, Case{0, 1e-6}}) {
+    SCOPED_TRACE("redparam " + std::to_string(c.redparam) + ", factor " + std::to_string(c.factor));
+    const Bytes packed = packedFile(audio, c.redparam, c.factor);
+    const std::vector<std::uint8_t> coded = encoded(packed);
+    EXPECT_EQ(decoded(coded), packed);
+    // Mirrored blocks are coded in half or less.
+    EXPECT_LT(coded.size(), packed.size() / 2);
+  }
+}
+
+TEST(CodedRoundTrip, AnyPieceSizes) {
+  const Bytes packed = packedFile(testAudio(3000), 0, 0.01);
+  const std::vector<std::uint8_t> whole = encoded(packed);
+  for (const std::size_t piece : {1, 7, 136, 2048, 2049}) {
+    SCOPED_TRACE("pieces of " + std::to_string(piece));
+    EXPECT_EQ(encoded(packed, piece), whole);
+    EXPECT_EQ(decoded(whole, piece), packed);
+  }
+}
+
+// Files that no spqpack run writes: every one comes back as it was.
+TEST(CodedRoundTrip, CraftedFiles) {
+  const Bytes packed = packedFile(testAudio(2000), 0, 0.05);
+  Noise noise;
+  auto noiseBytes = [&](std::size_t n) {
+    Bytes b(n);
+    for (auto& v : b) v = static_cast<std::uint8_t>(noise.next());
+    return b;
+  };
+  std::vector<std::pair<std::string, Bytes>> cases;
+  cases.emplace_back("empty", Bytes{});
+  for (const std::size_t n : {1, 3, 4, 5, 83, 135, 136, 137, 136 + 2047, 136 + 2048, 136 + 2049}) {
+    cases.emplace_back("cut to " + std::to_string(n),
+                       Bytes(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(n)));
+  }
+  Bytes trailing = packed;
+  const Bytes extra = noiseBytes(5000);
+  trailing.insert(trailing.end(), extra.begin(), extra.end());
+  cases.emplace_back("trailing bytes", trailing);
+  Bytes random = noiseBytes(136 + 3 * 2048 + 11);
+  cases.emplace_back("noise", random);
+  Bytes oneOff = packed;
+  oneOff[packed::blockOffset(1) + 2 * 400] ^= 1;  // a real part of the upper half
+  cases.emplace_back("one value off the mirror", oneOff);
+  Bytes imaginaryOff = packed;
+  imaginaryOff[packed::blockOffset(2) + 1024 + 2 * 300 + 1] ^= 0x80;
+  cases.emplace_back("imaginary part off the mirror", imaginaryOff);
+  Bytes extremes = packedImage("x", 1, wavHeader(4096), {});
+  for (int i = 0; i < 2 * packed::kBlockValues; ++i) {
+    appendLE16(extremes, static_cast<std::int16_t>(i % 3 == 0 ? -32768 : i % 3 == 1 ? 32767 : 0));
+  }
+  cases.emplace_back("-32768 and 32767", extremes);
+  for (const double factor : {std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity(), -0.0, 1e308}) {
+    Bytes f = packedFile(testAudio(1500), 0, 0.01);
+    Bytes header = packedImage("x", factor, wavHeader(3000), {});
+    std::copy(header.begin(), header.end(), f.begin());
+    cases.emplace_back("factor " + std::to_string(factor), f);
+  }
+  cases.emplace_back("no magic", Bytes(packed.begin() + 4, packed.end()));
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    expectRoundTrip(bytes);
+  }
+}
+
+TEST(CodedDamage, EveryCutIsTruncation) {
+  const std::vector<std::uint8_t> coded = encoded(packedFile(testAudio(1200), 0, 0.05));
+  EXPECT_EQ(failureOf({}), Kind::NotCoded);
+  for (std::size_t n = 1; n < coded.size(); ++n) {
+    SCOPED_TRACE("cut to " + std::to_string(n));
+    EXPECT_EQ(failureOf(std::span(coded).first(n)), Kind::Truncated);
+  }
+}
+
+// A flip is reported, or (in the last bytes of the range coder, which
+// say more than the decoder needs) changes nothing that is restored.
+TEST(CodedDamage, EveryFlippedBitIsFoundOrHarmless) {
+  const Bytes packed = packedFile(testAudio(1200), 0, 0.05);
+  const std::vector<std::uint8_t> coded = encoded(packed);
+  for (std::size_t at = 0; at < coded.size(); ++at) {
+    for (int bit = 0; bit < 8; bit += 3) {
+      SCOPED_TRACE("byte " + std::to_string(at) + ", bit " + std::to_string(bit));
+      std::vector<std::uint8_t> damaged = coded;
+      damaged[at] ^= static_cast<std::uint8_t>(1 << bit);
+      std::optional<Kind> kind;
+      try {
+        EXPECT_EQ(decoded(damaged), packed);
+      } catch (const coded::CodedError& failure) {
+        kind = failure.kind();
+      }
+      const std::size_t rangeEnd = coded.size() - coded::kTrailerSize;
+      if (at < rangeEnd - 4) {
+        EXPECT_TRUE(kind.has_value());
+      }
+      if (at < coded::kMagic.size()) {
+        EXPECT_EQ(kind, Kind::NotCoded);
+      } else if (at == coded::kMagic.size()) {
+        EXPECT_EQ(kind, Kind::WrongVersion);
+      } else if (at >= rangeEnd) {
+        EXPECT_EQ(kind, Kind::CheckFailed);
+      }
+    }
+  }
+}
+
+TEST(CodedDamage, BytesAfterTheEndAreDamage) {
+  std::vector<std::uint8_t> coded = encoded(packedFile(testAudio(600), 0, 0.05));
+  coded.push_back(0);
+  EXPECT_EQ(failureOf(coded), Kind::Malformed);
+}
+
+TEST(CodedDamage, ACheckFailureStopsBeforeTheLastBytes) {
+  const Bytes packed = packedFile(testAudio(5000), 0, 0.05);
+  std::vector<std::uint8_t> coded = encoded(packed);
+  coded[coded.size() - 1] ^= 1;
+  MemorySource source(coded);
+  coded::CodedDecoder decoder(source);
+  std::vector<std::uint8_t> buffer(packed.size());
+  EXPECT_THROW(decoder.read(buffer), coded::CodedError);
+}
+
+TEST(CodedDamage, FinishChecksWhatWasNotRead) {
+  const Bytes packed = packedFile(testAudio(5000), 0, 0.05);
+  std::vector<std::uint8_t> coded = encoded(packed);
+  std::vector<std::uint8_t> buffer(packed::kHeaderSize);
+  {
+    MemorySource source(coded);
+    coded::CodedDecoder decoder(source);
+    EXPECT_EQ(decoder.read(buffer), buffer.size());
+    EXPECT_EQ(decoder.packedLength(), std::nullopt);
+    EXPECT_NO_THROW(decoder.finish());
+    EXPECT_EQ(decoder.packedLength(), packed.size());
+  }
+  coded[coded.size() - 1] ^= 1;
+  MemorySource source(coded);
+  coded::CodedDecoder decoder(source);
+  EXPECT_EQ(decoder.read(buffer), buffer.size());
+  EXPECT_THROW(decoder.finish(), coded::CodedError);
+}
+
+TEST(CodedFormat, MagicTellsTheCodedForm) {
+  EXPECT_TRUE(coded::hasCodedMagic(std::vector<std::uint8_t>{'S', 'P', 'Q', 'Z', 9}));
+  EXPECT_FALSE(coded::hasCodedMagic(std::vector<std::uint8_t>{'S', 'P', 'Q', ' '}));
+  EXPECT_FALSE(coded::hasCodedMagic(std::vector<std::uint8_t>{'S', 'P', 'Q'}));
+  EXPECT_FALSE(coded::hasCodedMagic(std::vector<std::uint8_t>{'s', 'p', 'q', 'z'}));
+}
+
+}  // namespace
+}  // namespace spq::test

@@ -1,0 +1,171 @@
+// The system's reason after a file error on files and folders that the user
+// may not read or write: "Permission denied", from the failing call itself.
+// (A missing file and a directory are in the programs' own tests, a full
+// disk and a file-size limit in fault_injection_test and the programs'
+// tests.) Permissions mean nothing to root, so when the tests run as root
+// the programs run as the user nobody through setpriv; the test is skipped
+// where that cannot be done.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "file_bytes.h"
+#include "run_program.h"
+#include "temp_dir.h"
+#include "wav_image.h"
+
+namespace spq {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+
+constexpr const char* kNobody = "65534";
+
+// The path of setpriv on PATH, or empty.
+std::string findSetpriv() {
+  const char* path = std::getenv("PATH");
+  std::stringstream directories(path == nullptr ? "/usr/bin:/bin" : path);
+  for (std::string directory; std::getline(directories, directory, ':');) {
+    const std::string candidate = directory + "/setpriv";
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+// How to run a program as a user without privileges: as it is when the
+// tests already run as one, else through setpriv.
+struct Unprivileged {
+  std::string launcher;  // empty: run the program itself
+  std::string why;       // set when it cannot be done
+
+  test::ProgramResult run(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::string& directory) const {
+    if (launcher.empty()) return test::runProgram(program, arguments, {directory});
+    std::vector<std::string> all = {std::string("--reuid=") + kNobody,
+                                    std::string("--regid=") + kNobody, "--clear-groups", program};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return test::runProgram(launcher, all, {directory});
+  }
+};
+
+Unprivileged unprivileged() {
+  if (::geteuid() != 0) return {};
+  Unprivileged way{findSetpriv(), ""};
+  if (way.launcher.empty()) {
+    way.why = "running as root and setpriv is not installed";
+    return way;
+  }
+  // The built programs may lie where that user cannot reach them.
+  const test::TempDir probe;
+  fs::permissions(probe.path(), fs::perms::all);
+  if (way.run(test::kSpqpack, {"--version"}, probe.path().string()).status != 0) {
+    way.why = "the user nobody cannot run the built programs";
+  }
+  return way;
+}
+
+struct Program {
+  const char* what;
+  std::string path;
+  std::string input;
+  Bytes inputBytes;
+  std::string output;
+};
+
+std::vector<Program> programs() {
+  const std::vector<std::int16_t> samples(600, 1000);
+  return {
+      {"spqpack", test::kSpqpack, "song.wav", test::wavImage(samples), "song.SPQ"},
+      {"spqunpack", test::kSpqunpack, "in.spq",
+       test::packedImage("song.wav", 1.0, test::wavHeader(1200),
+                         std::vector<std::int16_t>(2 * 1024, 5)),
+       "song.wav"},
+  };
+}
+
+std::set<std::string> names(const fs::path& directory) { return test::namesIn(directory); }
+
+struct Case {
+  const char* what;
+  // Prepares the directory (open to all) for the program.
+  std::function<void(const Program&, const test::TempDir&)> setup;
+  std::string err;  // NAME stands for the input, OUTPUT for the output
+};
+
+void writeInput(const Program& p, const test::TempDir& d) {
+  test::writeFile(d.file(p.input), p.inputBytes);
+}
+
+// Runs each case with each program through run, and checks the report and
+// that nothing was created or removed.
+void checkReports(const std::vector<Case>& cases,
+                  const std::function<test::ProgramResult(const Program&, const fs::path&)>& run) {
+  for (const Program& program : programs()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(program.what) + ", " + c.what);
+      const test::TempDir work;
+      fs::permissions(work.path(), fs::perms::all);
+      c.setup(program, work);
+      const std::set<std::string> before = names(work.path());
+
+      const test::ProgramResult result = run(program, work.path());
+
+      std::string expected = c.err;
+      if (const auto at = expected.find("NAME"); at != std::string::npos) {
+        expected.replace(at, 4, program.input);
+      }
+      if (const auto at = expected.find("OUTPUT"); at != std::string::npos) {
+        expected.replace(at, 6, program.output);
+      }
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.err, expected);
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(names(work.path()), before) << "a file was created or removed";
+    }
+  }
+}
+
+TEST(FileErrors, WhatTheUserMayNotReadOrWriteIsAPermissionDenied) {
+  const Unprivileged asNobody = unprivileged();
+  if (!asNobody.why.empty()) GTEST_SKIP() << asNobody.why;
+  const std::vector<Case> cases = {
+      {"an input the user may not read",
+       [](const Program& p, const test::TempDir& d) {
+         writeInput(p, d);
+         fs::permissions(d.file(p.input), fs::perms::none);
+       },
+       "File open error: NAME: Permission denied\n"},
+      {"a folder the user may not write",
+       [](const Program& p, const test::TempDir& d) {
+         writeInput(p, d);
+         fs::permissions(d.file(p.input), fs::perms::all);
+         fs::permissions(d.path(), fs::perms::owner_all | fs::perms::group_read |
+                                       fs::perms::group_exec | fs::perms::others_read |
+                                       fs::perms::others_exec);
+       },
+       "File open error: OUTPUT: Permission denied\n"},
+      {"a read-only file at the output name",
+       [](const Program& p, const test::TempDir& d) {
+         writeInput(p, d);
+         fs::permissions(d.file(p.input), fs::perms::all);
+         test::writeFile(d.file(p.output), {'o', 'l', 'd'});
+         fs::permissions(d.file(p.output),
+                         fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+       },
+       "File open error: OUTPUT: Permission denied\n"},
+  };
+  checkReports(cases, [&](const Program& program, const fs::path& directory) {
+    return asNobody.run(program.path, {program.input}, directory.string());
+  });
+}
+
+}  // namespace
+}  // namespace spq

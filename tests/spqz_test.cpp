@@ -1,0 +1,206 @@
+// End-to-end tests of spqz: the built program converts files in a fresh
+// directory; every run is checked for its messages, status and the files
+// it leaves.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "coded_bytes.h"
+#include "file_bytes.h"
+#include "run_program.h"
+#include "temp_dir.h"
+#include "version.h"
+#include "wav_image.h"
+
+namespace spq {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+
+const std::string kSpqz = SPQZ_PATH;
+
+// A packed file of three blocks of a decaying tone, as spqpack might store it.
+Bytes packedSong() {
+  std::vector<std::int16_t> values;
+  for (int k = 0; k < 3; ++k) {
+    std::vector<std::int16_t> re(512, 0);
+    std::vector<std::int16_t> im(512, 0);
+    for (int j = 1; j < 40; ++j) {
+      re[j] = static_cast<std::int16_t>((900 / j) * (k + 1) * ((j % 3) - 1));
+      im[j] = static_cast<std::int16_t>((500 / j) * ((j % 5) - 2));
+      re[512 - j] = re[j];
+      im[512 - j] = static_cast<std::int16_t>(-im[j]);
+    }
+    values.insert(values.end(), re.begin(), re.end());
+    values.insert(values.end(), im.begin(), im.end());
+  }
+  return test::packedImage("song.wav", 0.01, test::wavHeader(3 * 1024), values);
+}
+
+class SpqzTest : public ::testing::Test {
+ protected:
+  test::ProgramResult run(const std::vector<std::string>& arguments) {
+    return test::runProgram(kSpqz, arguments, {.workingDirectory = dir_.path().string()});
+  }
+  std::string file(const std::string& name) const { return dir_.file(name); }
+  void put(const std::string& name, const Bytes& bytes) const {
+    test::writeFile(file(name), bytes);
+  }
+  Bytes get(const std::string& name) const { return test::readFile(file(name)); }
+  // The names in the directory, hidden temporaries included.
+  std::set<std::string> names() const {
+    std::set<std::string> found;
+    for (const auto& entry : fs::directory_iterator(dir_.path())) {
+      found.insert(entry.path().filename().string());
+    }
+    return found;
+  }
+
+  test::TempDir dir_;
+  const Bytes song_ = packedSong();
+};
+
+TEST_F(SpqzTest, CodesAndRestoresInPlace) {
+  put("song.SPQ", song_);
+  test::ProgramResult r = run({"song.SPQ"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(names(), std::set<std::string>{"song.SPQZ"});
+  EXPECT_EQ(get("song.SPQZ"), test::encoded(song_));
+  EXPECT_LT(get("song.SPQZ").size(), song_.size() / 4);
+
+  r = run({"-d", "song.SPQZ"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(names(), std::set<std::string>{"song.SPQ"});
+  EXPECT_EQ(get("song.SPQ"), song_);
+}
+
+TEST_F(SpqzTest, NamesKeepStdoutAndOutput) {
+  put("a.spq", song_);
+  put("b.data", song_);
+  test::ProgramResult r = run({"-k", "a.spq", "b.data"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(names(), (std::set<std::string>{"a.spq", "a.spqz", "b.data", "b.data.SPQZ"}));
+
+  r = run({"-c", "a.spqz"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "a.spqz: already a .SPQZ file; -f codes it again\n");
+
+  r = run({"-dc", "a.spqz"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(Bytes(r.out.begin(), r.out.end()), song_);
+  EXPECT_TRUE(test::fileExists(file("a.spqz")));
+
+  r = run({"-d", "-o", "restored", "a.spqz"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(get("restored"), song_);
+  EXPECT_FALSE(test::fileExists(file("a.spqz")));
+}
+
+TEST_F(SpqzTest, AnExistingOutputNeedsForce) {
+  put("song.SPQ", song_);
+  put("song.SPQZ", Bytes{1, 2, 3});
+  test::ProgramResult r = run({"song.SPQ"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "song.SPQZ: already exists; -f replaces it\n");
+  EXPECT_EQ(get("song.SPQZ"), (Bytes{1, 2, 3}));
+  EXPECT_EQ(names(), (std::set<std::string>{"song.SPQ", "song.SPQZ"}));
+
+  r = run({"-f", "song.SPQ"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(get("song.SPQZ"), test::encoded(song_));
+}
+
+TEST_F(SpqzTest, ADamagedFileLeavesNothing) {
+  const Bytes coded = test::encoded(song_);
+  Bytes flipped = coded;
+  flipped[flipped.size() - 2] ^= 0x10;
+  Bytes newer = coded;
+  newer[4] = 2;
+  struct Case {
+    std::string label;
+    Bytes bytes;
+    std::string problem;
+  };
+  const std::vector<Case> cases{
+      {"truncated", Bytes(coded.begin(), coded.end() - 5), "damaged .SPQZ file: it is truncated"},
+      {"flipped", flipped, "damaged .SPQZ file: the check of the restored bytes failed"},
+      {"newer", newer, "a .SPQZ file of a version this program cannot read"},
+      {"packed", song_, "not a .SPQZ file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    put("in.SPQZ", c.bytes);
+    put("in.SPQ", Bytes{7});  // an old output stays as it was
+    test::ProgramResult r = run({"-d", "-f", "in.SPQZ"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "in.SPQZ: " + c.problem + "\n");
+    EXPECT_EQ(names(), (std::set<std::string>{"in.SPQ", "in.SPQZ"}));
+    EXPECT_EQ(get("in.SPQ"), Bytes{7});
+    EXPECT_EQ(get("in.SPQZ"), c.bytes);
+    fs::remove(file("in.SPQ"));
+    r = run({"-d", "in.SPQZ"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(names(), std::set<std::string>{"in.SPQZ"});
+  }
+}
+
+TEST_F(SpqzTest, CommandLineMistakes) {
+  put("song.SPQ", song_);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const std::vector<Case> cases{
+      {{"-x", "song.SPQ"}, "unknown option: -x\nspqz --help shows the options\n"},
+      {{"--fast", "song.SPQ"}, "unknown option: --fast\nspqz --help shows the options\n"},
+      {{"song.SPQ", "-o"}, "-o needs the name of the output file\nspqz --help shows the options\n"},
+      {{"-o", "x", "song.SPQ", "song.SPQ"},
+       "-o names the output of one file only\nspqz --help shows the options\n"},
+      {{"-d", "song.SPQ"}, "song.SPQ: has no .SPQZ suffix; -o NAME or -c says where to write\n"},
+      {{"missing.SPQ"}, "File open error: missing.SPQ\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    const test::ProgramResult r = run(c.arguments);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(names(), std::set<std::string>{"song.SPQ"});
+  }
+}
+
+TEST_F(SpqzTest, WarnsOfAFileThatIsNotPackedUnlessQuiet) {
+  put("notes.txt", Bytes{'h', 'i'});
+  test::ProgramResult r = run({"-k", "notes.txt"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "warning: notes.txt: not a packed file (no SPQ magic); coded byte for byte as it is\n");
+  r = run({"-q", "-d", "-c", "notes.txt.SPQZ"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "hi");
+  r = run({"-kqf", "notes.txt"});
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(SpqzTest, HelpAndVersion) {
+  test::ProgramResult r = run({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "spqz " + std::string(kVersion) + "\n");
+  r = run({"-h"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "spqz [-d] [-c] [-k] [-f] [-q] [-o NAME] [file...]");
+  EXPECT_EQ(run({"--help"}).out, r.out);
+}
+
+}  // namespace
+}  // namespace spq
