@@ -178,11 +178,13 @@ double predictedDecibels(const Analysis& analysis, double step) {
                   kNoisePerCoefficientError * analysis.parts.errorEnergy(step));
 }
 
-// The smallest step that limits no part: the largest part's quotient stays
-// below 32768, so that truncated it is at most 32767.
+// The smallest step that limits no part: the largest part's quotient is at
+// most 32767. The largest part comes from the estimate, which may lie a few
+// units in the last place from the stored transform; a quotient a whole unit
+// below the limit leaves room for that.
 double smallestUsableStep(double largestPart) {
   if (largestPart == 0.0) return 1.0;  // nothing is quantised: any step does
-  double step = largestPart / 32768.0;
+  double step = largestPart / kQuantizeLimit;
   while (quantizeLimits(largestPart, step)) {
     step = std::nextafter(step, std::numeric_limits<double>::infinity());
   }
