@@ -153,7 +153,7 @@ Analysis analyse(const StepSearchInput& input) {
       scaled[i] = samples[i] / kSampleScale;
     }
     fft.setReal(scaled.data());
-    if (!fft.estimate(+1, re.data(), im.data())) {
+    if (!fft.estimateWithBound(+1, re.data(), im.data())) {
       fft.transform(+1);
       for (std::int16_t i = 0; i < packed::kBlockSize; ++i) {
         re[i] = fft[i].re;
