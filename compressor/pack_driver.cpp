@@ -30,6 +30,7 @@
 #include "printable_name.h"
 #include "refusal.h"
 #include "run_guard.h"
+#include "target_snr.h"
 #include "wav_file.h"
 #include "wav_layout.h"
 
@@ -190,6 +191,11 @@ int pack(const CommandLine& line, const PackPlan& plan) {
     console::error(tooLongDetail(layout, input, layout.heldSize));
     return kExitFailure;
   }
+  // With --snr the step is searched for first, in passes over the input, so
+  // that a target out of reach leaves nothing behind.
+  const std::optional<double> searchedStep =
+      line.targetSnr ? stepForTargetSnr(line, plan.shownInput, reader, layout) : std::nullopt;
+  if (line.targetSnr && !searchedStep) return kExitFailure;
   OutputFile file = plan.toStdout ? OutputFile(kStandardOutput) : OutputFile(plan.outputName);
   PackedOutput output(file, line.coded);
   console::setProgress(line.quiet      ? console::Progress::Off
@@ -198,8 +204,8 @@ int pack(const CommandLine& line, const PackPlan& plan) {
 
   // Converted only once the output exists; no conversion can fail.
   const Numbers numbers = convertNumbers(line.positional);
-  const double redparam = numbers.redparam;
-  const double factor = numbers.factor;
+  const double redparam = line.targetSnr ? targetSnrRedparam(line.positional) : numbers.redparam;
+  const double factor = searchedStep.value_or(numbers.factor);
 
   // The samples packed are those the file holds, up to the declared size. A
   // canonical, complete file keeps its header byte for byte; any other

@@ -1,11 +1,13 @@
 #include "command_line.h"
 
 #include <array>
+#include <charconv>
+#include <cmath>
 
 namespace spq {
 namespace {
 
-enum class OptionId { Help, Version, Stdout, Output, Force, Quiet, Name, Coded };
+enum class OptionId { Help, Version, Stdout, Output, Force, Quiet, Name, Coded, Snr };
 
 struct Option {
   std::string_view spelling;
@@ -33,6 +35,7 @@ constexpr std::array kOptions = {
     Option{"--name", OptionId::Name, true, false, "a name"},
     Option{"-z", OptionId::Coded, true, false, ""},
     Option{"--coded", OptionId::Coded, true, false, ""},
+    Option{"--snr", OptionId::Snr, true, false, "a number"},
 };
 
 constexpr std::string_view kEndOfOptions = "--";
@@ -52,11 +55,24 @@ Program otherProgram(Program program) {
   return program == Program::Pack ? Program::Unpack : Program::Pack;
 }
 
+// The decibels of a --snr value: the whole text a finite decimal number
+// above 0, nothing otherwise.
+std::optional<double> decibelsValue(std::string_view text) {
+  double value = 0.0;
+  const char* end = text.data() + text.size();
+  const auto [stop, fault] = std::from_chars(text.data(), end, value, std::chars_format::general);
+  if (fault != std::errc() || stop != end || !std::isfinite(value) || value <= 0) {
+    return std::nullopt;
+  }
+  return value;
+}
+
 bool takes(const Option& option, Program program) {
   return program == Program::Pack ? option.pack : option.unpack;
 }
 
-void apply(CommandLine& line, OptionId id, std::string value) {
+// Sets what option id says; false when its value is not one it takes.
+bool apply(CommandLine& line, OptionId id, std::string value) {
   switch (id) {
     case OptionId::Help:
       line.help = true;
@@ -82,7 +98,11 @@ void apply(CommandLine& line, OptionId id, std::string value) {
     case OptionId::Coded:
       line.coded = true;
       break;
+    case OptionId::Snr:
+      line.targetSnr = decibelsValue(value);
+      return line.targetSnr.has_value();
   }
+  return true;
 }
 
 }  // namespace
@@ -106,12 +126,19 @@ std::variant<CommandLine, CommandLineFault> parseCommandLine(Program program, in
       apply(line, option->id, {});
     } else if (i + 1 == argc) {
       return CommandLineFault{std::string(argument) + " needs " + std::string(option->value)};
-    } else {
-      apply(line, option->id, argv[++i]);
+    } else if (!apply(line, option->id, argv[++i])) {
+      return CommandLineFault{std::string(argument) + " needs " + std::string(option->value) +
+                              " above 0, not \"" + argv[i] + '"'};
     }
   }
   if (line.toStdout && line.outputName) {
     return CommandLineFault{"-c and -o cannot be used together"};
+  }
+  // The third positional argument of spqpack is the factor, which --snr
+  // chooses itself.
+  if (line.targetSnr && line.positional.size() >= 3) {
+    return CommandLineFault{"--snr chooses the factor itself; give no factor with it: \"" +
+                            line.positional[2] + '"'};
   }
   return line;
 }

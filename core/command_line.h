@@ -26,6 +26,7 @@ struct CommandLine {
   bool coded = false;                     // -z, --coded (spqpack)
   std::optional<std::string> outputName;  // -o NAME, --output NAME
   std::optional<std::string> storedName;  // --name NAME (spqpack)
+  std::optional<double> targetSnr;        // --snr DB (spqpack): a finite number above 0
   std::vector<std::string> positional;
 };
 
@@ -37,7 +38,8 @@ struct CommandLineFault {
 
 // Sorts argv[1] onwards into options and positional arguments for program.
 // A fault: an option that needs a value and has none, -c together with -o,
-// or an option of the other program.
+// an option of the other program, a --snr value that is no number above 0,
+// or --snr together with a factor (the third positional argument).
 std::variant<CommandLine, CommandLineFault> parseCommandLine(Program program, int argc,
                                                              char** argv);
 
