@@ -1,12 +1,13 @@
 // spqpack_on / spqunpack_on PATH ARGS...
 //
-// spqpack or spqunpack with the transform and the per-coefficient work
-// forced onto PATH (scalar, avx2, avx512), for the benchmarks: the same
-// driver as the program, after one call of setKernelPath. Exits with 2 when
-// the processor lacks PATH.
+// spqpack or spqunpack with the transform and the per-coefficient work on
+// PATH (scalar, portable, avx2, avx512, neon), for the benchmarks: the same driver as the
+// program, run with SPQ_KERNEL_PATH set to PATH, which every encoder and
+// decoder made without a path of its own takes (kernel_path.h). Exits with
+// 2 when the processor lacks PATH.
 #include <cstdio>
-#include <cstring>
-#include <initializer_list>
+#include <cstdlib>
+#include <optional>
 
 #include "kernel_path.h"
 #if defined(SPQ_ON_PATH_PACK)
@@ -17,15 +18,12 @@
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s scalar|avx2|avx512 ARGS...\n", argv[0]);
+    std::fprintf(stderr, "usage: %s scalar|portable|avx2|avx512|neon ARGS...\n", argv[0]);
     return 2;
   }
-  bool chosen = false;
-  for (const spq::KernelPath path :
-       {spq::KernelPath::Scalar, spq::KernelPath::Avx2, spq::KernelPath::Avx512}) {
-    if (std::strcmp(argv[1], spq::kernelPathName(path)) == 0) chosen = spq::setKernelPath(path);
-  }
-  if (!chosen) {
+  const std::optional<spq::KernelPath> path = spq::kernelPathNamed(argv[1]);
+  if (!path || !spq::kernelPathSupported(*path) || setenv("SPQ_KERNEL_PATH", argv[1], 1) != 0 ||
+      spq::defaultKernelPath() != *path) {
     std::fprintf(stderr, "%s: path %s is not available here\n", argv[0], argv[1]);
     return 2;
   }

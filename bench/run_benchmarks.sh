@@ -204,7 +204,7 @@ if [[ -x /usr/bin/time ]]; then
     -- "$io_floor" song.SPQ floor2.wav 136 2048 1024 | awk '{ print $1 }')
   printf '%-22s %8s %8s %8s %8s %9s %9s %9s\n' "" "wall" "cpu" "fftw wall" "fftw cpu" \
     "wall/fftw" "cpu/fftw" "wall/floor"
-  for path in scalar avx2 avx512; do
+  for path in scalar portable avx2 avx512; do
     "$spqpack_on" "$path" --version >/dev/null 2>&1 || continue
     read -r w c fw fc < <(paired "$work" song.SPQ fftw.SPQ -- "$spqpack_on" "$path" song.wav \
       -- "$fftw_blocks" pack song.wav fftw.SPQ)

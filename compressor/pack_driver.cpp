@@ -32,6 +32,7 @@
 #include "printable_name.h"
 #include "refusal.h"
 #include "run_guard.h"
+#include "target_snr.h"
 #include "thread_count.h"
 #include "wav_file.h"
 #include "wav_layout.h"
@@ -293,9 +294,9 @@ PackedBlocks packBlocks(WAVFile& reader, const WavLayout& layout, double redpara
 // the declared size, and warns of the layout, the stored name and the
 // arguments.
 void startPackedFile(PackedOutput& output, const PackPlan& plan, const WavLayout& layout,
-                     const Numbers& numbers) {
-  output.write(serialize(PackedHeader{plan.nameField.bytes(), numbers.factor,
-                                      storedWavHeader(layout, layout.heldSamples())}));
+                     double factor, const std::vector<ArgumentWarning>& warnings) {
+  output.write(serialize(
+      PackedHeader{plan.nameField.bytes(), factor, storedWavHeader(layout, layout.heldSamples())}));
   if (layout.kind != WavLayout::Kind::Canonical) {
     console::warning(plan.shownInput, pack_messages::kNotCanonical);
   }
@@ -303,7 +304,7 @@ void startPackedFile(PackedOutput& output, const PackPlan& plan, const WavLayout
     console::warning(plan.shownInput,
                      pack_messages::nameShortened(printableName(plan.nameField.storedName())));
   }
-  for (const ArgumentWarning& w : numbers.warnings) console::warning(w.argument, w.problem);
+  for (const ArgumentWarning& w : warnings) console::warning(w.argument, w.problem);
 }
 
 // Restates the header when a stream ended before its data chunk did (the
@@ -356,21 +357,27 @@ int pack(const CommandLine& line, const PackPlan& plan) {
     return kExitFailure;
   }
   const WavLayout& layout = std::get<WavLayout>(examined);
+  // With --snr the step is searched for first, in passes over the input, so
+  // that a target out of reach leaves nothing behind.
+  const std::optional<double> searchedStep =
+      line.targetSnr ? stepForTargetSnr(line, plan.shownInput, reader, layout) : std::nullopt;
+  if (line.targetSnr && !searchedStep) return kExitFailure;
   OutputFile file = openOutput(line, plan);
   PackedOutput output(file, line.coded);
-  // Converted only once the output exists; no conversion can fail. The
-  // factor is settled here, before anything is written.
+  // Converted only once the output exists; no conversion can fail.
   const Numbers numbers = convertNumbers(line.positional);
-  startPackedFile(output, plan, layout, numbers);
-  const PackedBlocks blocks = packBlocks(reader, layout, numbers.redparam, numbers.factor,
-                                         requestedThreads(line.threads), output);
+  const double redparam = line.targetSnr ? targetSnrRedparam(line.positional) : numbers.redparam;
+  const double factor = searchedStep.value_or(numbers.factor);
+  startPackedFile(output, plan, layout, factor, numbers.warnings);
+  const PackedBlocks blocks =
+      packBlocks(reader, layout, redparam, factor, requestedThreads(line.threads), output);
   if (blocks.tooLong) {
     console::error(pack_messages::kTooLong, plan.shownInput);
     console::error(tooLongDetail(layout, plan.input, std::nullopt));
     return kExitFailure;
   }
   console::endProgressLine();
-  const std::int64_t statedBytes = finishPackedFile(output, plan, layout, numbers.factor, blocks);
+  const std::int64_t statedBytes = finishPackedFile(output, plan, layout, factor, blocks);
   warnOfPacked(plan, layout, reader, blocks, statedBytes);
   return kExitSuccess;
 }

@@ -3,7 +3,8 @@
 namespace spq {
 
 // Runs spqpack with its command line, "spqpack infile.wav [redparam factor]"
-// (or --help, or --version, as the only argument); returns the exit status.
+// with options (or --help, or --version); returns the exit status. With
+// --snr DB the factor is the step that step_search.h finds for DB.
 //
 // Packs infile.wav into the .SPQ file that its name gives: the header (magic,
 // name field, factor, a canonical 44-byte WAV header), then one block per 512

@@ -70,6 +70,24 @@ inline std::string limitedParts(std::int64_t count) {
          " coefficient parts were limited to +-32767; a larger factor avoids it";
 }
 
+// --snr DB. The step's line: "--snr 40: step 0.00061, predicted 40.21 dB,
+// measured 40.07 dB, 3 passes over song.wav".
+inline constexpr std::string_view kSnrOption = "--snr ";
+inline constexpr std::string_view kSnrStep = ": step ";
+inline constexpr std::string_view kSnrPredicted = ", predicted ";
+inline constexpr std::string_view kSnrMeasured = " dB, measured ";
+inline constexpr std::string_view kSnrDecibelsAfter = " dB, ";
+inline constexpr std::string_view kSnrPasses = " passes over ";
+// Followed by the input name.
+inline constexpr std::string_view kSnrNeedsFile = "--snr needs a file it can read twice: ";
+// "cannot reach 40 dB: song.wav is silent", "cannot reach 90 dB: song.wav
+// (at most 86.93 dB)".
+inline constexpr std::string_view kSnrCannotReach = "cannot reach ";
+inline constexpr std::string_view kSnrDecibels = " dB: ";
+inline constexpr std::string_view kSnrSilent = " is silent";
+inline constexpr std::string_view kSnrAtMost = " (at most ";
+inline constexpr std::string_view kSnrAtMostEnd = " dB)";
+
 inline constexpr std::string_view kProgramName = "spqpack";
 
 // Begins with the usage line exactly as a bare "spqpack" prints it.
@@ -106,6 +124,9 @@ inline constexpr std::string_view kHelp =
     "                     packed file (spqunpack reads it as the .SPQ file)\n"
     "      --name NAME    the name stored for spqunpack to restore under\n"
     "                     (default: the input name; stdin.wav for \"-\")\n"
+    "      --snr DB       choose the factor so that the restored file's SNR over\n"
+    "                     the whole file is at least DB decibels (see below);\n"
+    "                     redparam 0 unless given, and no factor argument\n"
     "  -h, --help         show this text\n"
     "      --version      show the version\n"
     "\n"
@@ -124,6 +145,17 @@ inline constexpr std::string_view kHelp =
     "hidden name beside it and renamed only when complete: after a failure or\n"
     "Ctrl-C the name holds what it held before. A link there is replaced, never\n"
     "followed.\n"
+    "\n"
+    "Target SNR (--snr DB): the file is read several times and nothing is\n"
+    "written until the step is found. The coefficients' quantisation errors\n"
+    "predict a step; packing and restoring the whole file in memory verifies it,\n"
+    "and the step is moved down (or up) until the measured SNR meets DB, as\n"
+    "close above it as a few passes allow. One line on standard error tells the\n"
+    "step, the predicted and the measured SNR and the passes (none with -q);\n"
+    "\"spqpack song.wav 0 STEP\" with that step packs the same bytes. Refused,\n"
+    "with nothing created: standard input or a pipe (\"--snr needs a file it can\n"
+    "read twice\"), a silent file, and a DB above what the smallest usable step\n"
+    "gives (\"cannot reach DB dB: NAME (at most M dB)\").\n"
     "\n"
     "Clipping: stored parts are limited to +-32767 steps. A factor of 512/32767\n"
     "(just above 1/64) or more keeps every coefficient of full-scale audio in\n"

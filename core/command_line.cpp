@@ -2,13 +2,12 @@
 
 #include <array>
 #include <charconv>
-#include <string>
-#include <utility>
+#include <cmath>
 
 namespace spq {
 namespace {
 
-enum class OptionId { Help, Version, Stdout, Output, Force, Quiet, Name, Coded, Threads };
+enum class OptionId { Help, Version, Stdout, Output, Force, Quiet, Name, Coded, Snr, Threads };
 
 struct Option {
   std::string_view spelling;
@@ -19,6 +18,9 @@ struct Option {
   bool unpack;
   // What its value is called in "-o needs a name"; empty for a flag.
   std::string_view value;
+  // The values it takes, for "--snr needs a number above 0, not ..."; empty
+  // when it takes any.
+  std::string_view range = "";
 };
 
 constexpr std::array kOptions = {
@@ -36,8 +38,9 @@ constexpr std::array kOptions = {
     Option{"--name", OptionId::Name, true, false, "a name"},
     Option{"-z", OptionId::Coded, true, false, ""},
     Option{"--coded", OptionId::Coded, true, false, ""},
-    Option{"-j", OptionId::Threads, true, true, "a number"},
-    Option{"--threads", OptionId::Threads, true, true, "a number"},
+    Option{"--snr", OptionId::Snr, true, false, "a number", " above 0"},
+    Option{"-j", OptionId::Threads, true, true, "a number", " from 0 to 64"},
+    Option{"--threads", OptionId::Threads, true, true, "a number", " from 0 to 64"},
 };
 
 constexpr std::string_view kEndOfOptions = "--";
@@ -57,25 +60,36 @@ Program otherProgram(Program program) {
   return program == Program::Pack ? Program::Unpack : Program::Pack;
 }
 
-bool takes(const Option& option, Program program) {
-  return program == Program::Pack ? option.pack : option.unpack;
+// The decibels of a --snr value: the whole text a finite decimal number
+// above 0, nothing otherwise.
+std::optional<double> decibelsValue(std::string_view text) {
+  double value = 0.0;
+  const char* end = text.data() + text.size();
+  const auto [stop, fault] = std::from_chars(text.data(), end, value, std::chars_format::general);
+  if (fault != std::errc() || stop != end || !std::isfinite(value) || value <= 0) {
+    return std::nullopt;
+  }
+  return value;
 }
 
-// The thread count that text gives: digits alone, 0 to kMaxThreads.
+// The thread count of a -j value: digits alone, 0 to kMaxThreads.
 std::optional<int> threadCount(std::string_view text) {
   int count = -1;
   const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, count);
-  if (text.empty() || text.front() < '0' || text.front() > '9' || error != std::errc() ||
+  const auto [stop, fault] = std::from_chars(text.data(), end, count);
+  if (text.empty() || text.front() < '0' || text.front() > '9' || fault != std::errc() ||
       stop != end || count > kMaxThreads) {
     return std::nullopt;
   }
   return count;
 }
 
-// Applies the option to line; a fault when its value is not one it takes.
-std::optional<CommandLineFault> apply(CommandLine& line, std::string_view spelling, OptionId id,
-                                      std::string value) {
+bool takes(const Option& option, Program program) {
+  return program == Program::Pack ? option.pack : option.unpack;
+}
+
+// Sets what option id says; false when its value is not one it takes.
+bool apply(CommandLine& line, OptionId id, std::string value) {
   switch (id) {
     case OptionId::Help:
       line.help = true;
@@ -101,15 +115,14 @@ std::optional<CommandLineFault> apply(CommandLine& line, std::string_view spelli
     case OptionId::Coded:
       line.coded = true;
       break;
+    case OptionId::Snr:
+      line.targetSnr = decibelsValue(value);
+      return line.targetSnr.has_value();
     case OptionId::Threads:
       line.threads = threadCount(value);
-      if (!line.threads) {
-        return CommandLineFault{std::string(spelling) + " takes a number of threads from 0 to " +
-                                std::to_string(kMaxThreads) + ", not \"" + value + "\""};
-      }
-      break;
+      return line.threads.has_value();
   }
-  return std::nullopt;
+  return true;
 }
 
 }  // namespace
@@ -130,15 +143,22 @@ std::variant<CommandLine, CommandLineFault> parseCommandLine(Program program, in
                               std::string(programName(otherProgram(program))) + ", not of " +
                               std::string(programName(program))};
     } else if (option->value.empty()) {
-      apply(line, argument, option->id, {});
+      apply(line, option->id, {});
     } else if (i + 1 == argc) {
       return CommandLineFault{std::string(argument) + " needs " + std::string(option->value)};
-    } else if (auto fault = apply(line, argument, option->id, argv[++i])) {
-      return std::move(*fault);
+    } else if (!apply(line, option->id, argv[++i])) {
+      return CommandLineFault{std::string(argument) + " needs " + std::string(option->value) +
+                              std::string(option->range) + ", not \"" + argv[i] + '"'};
     }
   }
   if (line.toStdout && line.outputName) {
     return CommandLineFault{"-c and -o cannot be used together"};
+  }
+  // The third positional argument of spqpack is the factor, which --snr
+  // chooses itself.
+  if (line.targetSnr && line.positional.size() >= 3) {
+    return CommandLineFault{"--snr chooses the factor itself; give no factor with it: \"" +
+                            line.positional[2] + '"'};
   }
   return line;
 }

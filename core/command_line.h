@@ -26,6 +26,7 @@ struct CommandLine {
   bool coded = false;                     // -z, --coded (spqpack)
   std::optional<std::string> outputName;  // -o NAME, --output NAME
   std::optional<std::string> storedName;  // --name NAME (spqpack)
+  std::optional<double> targetSnr;        // --snr DB (spqpack): a finite number above 0
   // -j N, --threads N: the threads that code blocks, 1 to kMaxThreads, or
   // 0 for every core the process may run on; none given: the default.
   std::optional<int> threads;
@@ -39,9 +40,10 @@ struct CommandLineFault {
 };
 
 // Sorts argv[1] onwards into options and positional arguments for program.
-// A fault: an option that needs a value and has none, a thread count that
-// is not a whole number from 0 to kMaxThreads, -c together with -o, or an
-// option of the other program.
+// A fault: an option that needs a value and has none, -c together with -o,
+// an option of the other program, a --snr value that is no number above 0,
+// a -j value that is no whole number from 0 to kMaxThreads, or --snr
+// together with a factor (the third positional argument).
 std::variant<CommandLine, CommandLineFault> parseCommandLine(Program program, int argc,
                                                              char** argv);
 

@@ -57,8 +57,8 @@ std::optional<std::vector<double>> estimateWithin(const FFT& fft, const FFT& sto
                                                   int direction) {
   const int size = fft.size();
   std::vector<double> parts(2 * static_cast<std::size_t>(size));
-  const std::optional<double> bound =
-      fft.estimate(static_cast<std::int16_t>(direction), parts.data(), parts.data() + size);
+  const std::optional<double> bound = fft.estimateWithBound(static_cast<std::int16_t>(direction),
+                                                            parts.data(), parts.data() + size);
   if (!bound) return std::nullopt;
   for (int i = 0; i < size; ++i) {
     const Complex c = stored[static_cast<std::int16_t>(i)];
@@ -97,48 +97,47 @@ Complex dequantized(const std::vector<std::int16_t>& stored, int size, int i, do
 // the work to the scalar loop, only the transforms are compared.
 Outcome run(KernelPath path, const std::vector<Complex>& block, int direction, double threshold,
             double step, double factor) {
-  setKernelPath(path);
   const int size = static_cast<int>(block.size());
   Outcome outcome;
-  FFT fft(static_cast<std::int16_t>(size));
+  FFT fft(static_cast<std::int16_t>(size), path);
   for (int i = 0; i < size; ++i) fft[static_cast<std::int16_t>(i)] = block[i];
-  FFT loaded(static_cast<std::int16_t>(size));
+  FFT loaded(static_cast<std::int16_t>(size), path);
   loaded.setComplex(fft.data());
   fft.transform(static_cast<std::int16_t>(direction));
   keepBits(outcome.transformed, fft);
   if (const auto estimate = estimateWithin(loaded, fft, direction)) {
     outcome.estimatedQuantized.resize(4 * static_cast<std::size_t>(size));
     outcome.estimatedLimited = quantizeEstimates(
-        estimate->data(), estimate->data() + size, size, estimate->back(), threshold, step,
+        path, estimate->data(), estimate->data() + size, size, estimate->back(), threshold, step,
         outcome.estimatedQuantized.data(), outcome.estimatedQuantized.data() + 2 * size);
   }
 
   outcome.quantized.resize(4 * static_cast<std::size_t>(size));
   outcome.limited =
-      quantizeCoefficients(fft.data(), size, threshold, step, outcome.quantized.data(),
+      quantizeCoefficients(path, fft.data(), size, threshold, step, outcome.quantized.data(),
                            outcome.quantized.data() + 2 * size);
   if (!outcome.limited) outcome.quantized.clear();
 
   const std::vector<std::int16_t> stored = storedOf(block);
-  FFT inverse(static_cast<std::int16_t>(size));
-  if (dequantizeCoefficients(stored.data(), size, factor, inverse.data())) {
+  FFT inverse(static_cast<std::int16_t>(size), path);
+  if (dequantizeCoefficients(path, stored.data(), size, factor, inverse.data())) {
     keepBits(outcome.dequantized, inverse);
   } else {
     for (int i = 0; i < size; ++i) {
       inverse[static_cast<std::int16_t>(i)] = dequantized(stored, size, i, factor);
     }
   }
-  FFT inverseLoaded(static_cast<std::int16_t>(size));
+  FFT inverseLoaded(static_cast<std::int16_t>(size), path);
   inverseLoaded.setComplex(inverse.data());
   inverse.transform(-1);
   keepBits(outcome.transformed, inverse);
   if (const auto estimate = estimateWithin(inverseLoaded, inverse, -1)) {
     outcome.estimatedRounded.resize(2 * static_cast<std::size_t>(size));
-    outcome.estimatedSaturated = roundEstimates(estimate->data(), size, estimate->back(), size / 2,
-                                                outcome.estimatedRounded.data());
+    outcome.estimatedSaturated = roundEstimates(path, estimate->data(), size, estimate->back(),
+                                                size / 2, outcome.estimatedRounded.data());
   }
   outcome.rounded.resize(2 * static_cast<std::size_t>(size));
-  outcome.saturated = roundToSamples(inverse.data(), size, size / 2, outcome.rounded.data());
+  outcome.saturated = roundToSamples(path, inverse.data(), size, size / 2, outcome.rounded.data());
   if (!outcome.saturated) outcome.rounded.clear();
   return outcome;
 }
@@ -160,10 +159,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     c.im = reader.takeDouble();
   }
 
-  const KernelPath saved = kernelPath();
-  if (!setKernelPath(KernelPath::Scalar)) return 0;
   const Outcome scalar = run(KernelPath::Scalar, block, direction, threshold, step, factor);
-  for (const KernelPath path : {KernelPath::Avx2, KernelPath::Avx512}) {
+  for (const KernelPath path :
+       {KernelPath::Portable, KernelPath::Avx2, KernelPath::Avx512, KernelPath::Neon}) {
     if (!kernelPathSupported(path)) continue;
     const Outcome vector = run(path, block, direction, threshold, step, factor);
     require(vector.transformed == scalar.transformed, "the transforms have the scalar bits");
@@ -231,6 +229,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "the count of saturated Samples settled by the estimate is the loop's");
     }
   }
-  setKernelPath(saved);
   return 0;
 }

@@ -19,8 +19,8 @@
 
 #include "block_decoder.h"
 #include "block_encoder.h"
-#include "complex.h"
 #include "extended_arithmetic.h"
+#include "extended_complex.h"
 #include "file_bytes.h"
 #include "le_bytes.h"
 #include "packed_format.h"

@@ -50,6 +50,19 @@ TEST(CommandLine, SetsEachOption) {
   EXPECT_EQ(line.storedName, "n.wav");
   EXPECT_EQ(line.outputName, "o");
   EXPECT_TRUE(std::get<CommandLine>(parse(Program::Unpack, {"--stdout"})).toStdout);
+  EXPECT_FALSE(line.targetSnr);
+}
+
+TEST(CommandLine, TakesATargetSnrWithARedparamButNoFactor) {
+  for (const auto& [arguments, decibels] : std::vector<std::pair<std::vector<std::string>, double>>{
+           {{"--snr", "40", "x.wav"}, 40.0},
+           {{"x.wav", "0.5", "--snr", "32.5"}, 32.5},
+           {{"--snr", "1e-3", "x.wav"}, 0.001},
+       }) {
+    const auto parsed = parse(Program::Pack, arguments);
+    ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed)) << arguments[1];
+    EXPECT_EQ(std::get<CommandLine>(parsed).targetSnr, decibels) << arguments[1];
+  }
 }
 
 TEST(CommandLine, NamesEachFault) {
@@ -68,6 +81,21 @@ TEST(CommandLine, NamesEachFault) {
        "--name is an option of spqpack, not of spqunpack"},
       {Program::Pack, {"x.wav", "-j"}, "-j needs a number"},
       {Program::Unpack, {"x.SPQ", "--threads"}, "--threads needs a number"},
+      {Program::Pack, {"x.wav", "--snr"}, "--snr needs a number"},
+      {Program::Unpack,
+       {"--snr", "40", "x.SPQ"},
+       "--snr is an option of spqpack, not of spqunpack"},
+      {Program::Pack, {"--snr", "4O", "x.wav"}, "--snr needs a number above 0, not \"4O\""},
+      {Program::Pack, {"--snr", "", "x.wav"}, "--snr needs a number above 0, not \"\""},
+      {Program::Pack, {"--snr", " 40", "x.wav"}, "--snr needs a number above 0, not \" 40\""},
+      {Program::Pack, {"--snr", "0", "x.wav"}, "--snr needs a number above 0, not \"0\""},
+      {Program::Pack, {"--snr", "-3", "x.wav"}, "--snr needs a number above 0, not \"-3\""},
+      {Program::Pack, {"--snr", "inf", "x.wav"}, "--snr needs a number above 0, not \"inf\""},
+      {Program::Pack, {"--snr", "nan", "x.wav"}, "--snr needs a number above 0, not \"nan\""},
+      {Program::Pack, {"--snr", "1e999", "x.wav"}, "--snr needs a number above 0, not \"1e999\""},
+      {Program::Pack,
+       {"--snr", "40", "x.wav", "0", "0.01"},
+       "--snr chooses the factor itself; give no factor with it: \"0.01\""},
   };
   for (const Case& c : cases) {
     const auto parsed = parse(c.program, c.arguments);
@@ -96,7 +124,7 @@ TEST(CommandLine, TakesThreadCountsFromZeroToTheMost) {
       } else {
         ASSERT_TRUE(std::holds_alternative<CommandLineFault>(parsed));
         EXPECT_EQ(std::get<CommandLineFault>(parsed).message,
-                  "-j takes a number of threads from 0 to 64, not \"" + c.value + "\"");
+                  "-j needs a number from 0 to 64, not \"" + c.value + "\"");
       }
     }
   }

@@ -23,8 +23,8 @@
 #include "coefficient_kernels.h"
 #include "estimate_bound.h"
 #include "fft.h"
-#include "forced_path.h"
 #include "kernel_path.h"
+#include "kernel_paths.h"
 #include "le_bytes.h"
 #include "packed_format.h"
 #include "quantize.h"
@@ -51,18 +51,16 @@ struct Estimate {
 };
 
 Estimate estimateOf(const Block& block, int direction, KernelPath path) {
-  const ForcedPath forced(path);
-  FFT fft(kPoints);
+  FFT fft(kPoints, path);
   fft.setComplex(block.data());
   Estimate estimate;
-  estimate.bound =
-      fft.estimate(static_cast<std::int16_t>(direction), estimate.re.data(), estimate.im.data());
+  estimate.bound = fft.estimateWithBound(static_cast<std::int16_t>(direction), estimate.re.data(),
+                                         estimate.im.data());
   return estimate;
 }
 
 Block storedTransform(const Block& block, int direction) {
-  const ForcedPath forced(KernelPath::Scalar);
-  FFT fft(kPoints);
+  FFT fft(kPoints, KernelPath::Scalar);
   fft.setComplex(block.data());
   fft.transform(static_cast<std::int16_t>(direction));
   return Block(fft.data(), fft.data() + kPoints);
@@ -267,10 +265,9 @@ TEST(Estimate, SettledCoefficientsAreThoseOfEveryValueWithinTheBound) {
         }
       }
       for (const KernelPath path : vectorPaths()) {
-        const ForcedPath forced(path);
         std::vector<std::uint8_t> bytes(packed::kBlockBytes);
         const std::optional<int> limited =
-            quantizeEstimates(re.data(), im.data(), kPoints, bound, p.threshold, p.step,
+            quantizeEstimates(path, re.data(), im.data(), kPoints, bound, p.threshold, p.step,
                               bytes.data(), bytes.data() + 2 * kPoints);
         if (!limited) continue;
         ++settledBlocks;
@@ -312,10 +309,9 @@ TEST(Estimate, SettledSamplesAreThoseOfEveryValueWithinTheBound) {
     }
     const int limit = static_cast<int>(random() % kPoints) + 1;
     for (const KernelPath path : vectorPaths()) {
-      const ForcedPath forced(path);
       std::vector<std::uint8_t> bytes(2 * kPoints);
       const std::optional<int> saturated =
-          roundEstimates(re.data(), kPoints, bound, limit, bytes.data());
+          roundEstimates(path, re.data(), kPoints, bound, limit, bytes.data());
       if (!saturated) continue;
       ++settledBlocks;
       int expectedSaturated = 0;
@@ -363,14 +359,13 @@ TEST(Estimate, RefusesAValueWhoseRangeCrossesABoundary) {
       re[lane] = exchanged ? c.value.im : c.value.re;
       im[lane] = exchanged ? c.value.re : c.value.im;
       for (const KernelPath path : vectorPaths()) {
-        const ForcedPath forced(path);
         std::vector<std::uint8_t> bytes(packed::kBlockBytes);
-        EXPECT_FALSE(quantizeEstimates(re.data(), im.data(), kPoints, kBound, kThreshold, kStep,
-                                       bytes.data(), bytes.data() + 2 * kPoints))
+        EXPECT_FALSE(quantizeEstimates(path, re.data(), im.data(), kPoints, kBound, kThreshold,
+                                       kStep, bytes.data(), bytes.data() + 2 * kPoints))
             << c.name << (exchanged ? " (imaginary) " : " (real) ") << kernelPathName(path);
         // With a bound that does not reach it, the block is settled.
-        EXPECT_TRUE(quantizeEstimates(re.data(), im.data(), kPoints, kBound / 4, kThreshold, kStep,
-                                      bytes.data(), bytes.data() + 2 * kPoints))
+        EXPECT_TRUE(quantizeEstimates(path, re.data(), im.data(), kPoints, kBound / 4, kThreshold,
+                                      kStep, bytes.data(), bytes.data() + 2 * kPoints))
             << c.name << (exchanged ? " (imaginary) " : " (real) ") << kernelPathName(path);
       }
     }
@@ -382,11 +377,10 @@ TEST(Estimate, RefusesAValueWhoseRangeCrossesABoundary) {
     std::vector<double> re(kPoints, 0.25);
     re[29] = scaled / 32768;
     for (const KernelPath path : vectorPaths()) {
-      const ForcedPath forced(path);
       std::vector<std::uint8_t> bytes(2 * kPoints);
-      EXPECT_FALSE(roundEstimates(re.data(), kPoints, 0x1p-34, kPoints, bytes.data()))
+      EXPECT_FALSE(roundEstimates(path, re.data(), kPoints, 0x1p-34, kPoints, bytes.data()))
           << scaled << " " << kernelPathName(path);
-      EXPECT_TRUE(roundEstimates(re.data(), kPoints, 0x1p-38, kPoints, bytes.data()))
+      EXPECT_TRUE(roundEstimates(path, re.data(), kPoints, 0x1p-38, kPoints, bytes.data()))
           << scaled << " " << kernelPathName(path);
     }
   }
@@ -410,17 +404,17 @@ TEST(Estimate, BlocksOnARoundingBoundaryAreLeftToTheStoredTransform) {
   Block storedBlock(kPoints, Complex{0.0, 0.0});
   storedBlock[0].re = kFactor;
   for (const KernelPath path : vectorPaths()) {
-    const ForcedPath forced(path);
     const Estimate coefficients = estimateOf(impulseBlock, +1, path);
     ASSERT_TRUE(coefficients.bound);
     std::vector<std::uint8_t> bytes(packed::kBlockBytes);
-    EXPECT_FALSE(quantizeEstimates(coefficients.re.data(), coefficients.im.data(), kPoints,
+    EXPECT_FALSE(quantizeEstimates(path, coefficients.re.data(), coefficients.im.data(), kPoints,
                                    *coefficients.bound, 0, kStep, bytes.data(),
                                    bytes.data() + 2 * kPoints))
         << kernelPathName(path);
     const Estimate samples = estimateOf(storedBlock, -1, path);
     ASSERT_TRUE(samples.bound);
-    EXPECT_FALSE(roundEstimates(samples.re.data(), kPoints, *samples.bound, kPoints, bytes.data()))
+    EXPECT_FALSE(
+        roundEstimates(path, samples.re.data(), kPoints, *samples.bound, kPoints, bytes.data()))
         << kernelPathName(path);
   }
   const BlockResult expectedCoefficients = encoded(impulse, kPoints, 0, kStep, KernelPath::Scalar);

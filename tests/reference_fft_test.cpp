@@ -25,9 +25,9 @@ using MakeBlock = std::function<Block(std::mt19937_64&, int size)>;
 // Transforms block with a fresh FFT, as each block operation does, loading
 // a block without imaginary parts through setReal (as the encoder does) and
 // any other through operator[] (as the decoder does).
-Block optimised(const Block& block, int direction) {
+Block optimised(const Block& block, int direction, KernelPath path) {
   const auto size = static_cast<std::int16_t>(block.size());
-  FFT fft(size);
+  FFT fft(size, path);
   bool real = true;
   for (const Complex& c : block) real = real && std::bit_cast<std::uint64_t>(c.im) == 0;
   if (real) {
@@ -53,32 +53,29 @@ Block reference(Block block, int direction) {
 // and stops at the first component whose bits differ.
 void expectSameBitsOnPath(const char* what, const MakeBlock& make, int size, int direction,
                           int blocks, KernelPath path) {
-  const KernelPath saved = kernelPath();
-  ASSERT_TRUE(setKernelPath(path));
   std::mt19937_64 random(static_cast<std::uint64_t>(size) * 1000 +
                          static_cast<std::uint64_t>(direction + 10));
   for (int b = 0; b < blocks; ++b) {
     const Block input = make(random, size);
     const Block expected = reference(input, direction);
-    const Block actual = optimised(input, direction);
+    const Block actual = optimised(input, direction, path);
     for (int i = 0; i < size; ++i) {
       const bool same = std::bit_cast<std::uint64_t>(actual[i].re) ==
                             std::bit_cast<std::uint64_t>(expected[i].re) &&
                         std::bit_cast<std::uint64_t>(actual[i].im) ==
                             std::bit_cast<std::uint64_t>(expected[i].im);
-      if (!same) setKernelPath(saved);
       ASSERT_TRUE(same) << kernelPathName(path) << ", " << what << ", size " << size
                         << ", direction " << direction << ", block " << b << ", element " << i
                         << ": (" << actual[i].re << ", " << actual[i].im << ") instead of ("
                         << expected[i].re << ", " << expected[i].im << ")";
     }
   }
-  setKernelPath(saved);
 }
 
 // expectSameBitsOnPath on the scalar path and on every vector path.
 void expectSameBits(const char* what, const MakeBlock& make, int size, int direction, int blocks) {
-  for (const KernelPath path : {KernelPath::Scalar, KernelPath::Avx2, KernelPath::Avx512}) {
+  for (const KernelPath path : {KernelPath::Scalar, KernelPath::Portable, KernelPath::Avx2,
+                                KernelPath::Avx512, KernelPath::Neon}) {
     if (kernelPathSupported(path)) expectSameBitsOnPath(what, make, size, direction, blocks, path);
   }
 }

@@ -120,7 +120,8 @@ class SpqmeasureTest : public testing::Test {
  protected:
   void SetUp() override {
     // One block whose stored values are all zeros but 24 ones in its middle;
-    // the restored audio differs from the original by 10 in every sample.
+    // the restored audio differs from the original by 10 in every sample, at
+    // the edges as much as mid-block.
     std::vector<std::int16_t> values(1024, 0);
     std::fill_n(values.begin() + 500, 24, 1);
     std::vector<std::int16_t> original(512, 1000);
@@ -147,10 +148,10 @@ TEST_F(SpqmeasureTest, PrintsTheFiguresOfEachTripleAndTheirTotal) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(
-      r.out.starts_with("file         blocks  zeros %  mean run longest run   SNR dB\n"
-                        "song.SPQ          1    97.66     500.0         500    40.00\n"
-                        "song.SPQ          1    97.66     500.0         500      inf\n"
-                        "total             2    97.66     500.0         500    43.01\n"
+      r.out.starts_with("file         blocks  zeros %  mean run longest run   SNR dB  edge/mid\n"
+                        "song.SPQ          1    97.66     500.0         500    40.00      1.00\n"
+                        "song.SPQ          1    97.66     500.0         500      inf         -\n"
+                        "total             2    97.66     500.0         500    43.01      1.00\n"
                         "\n"
                         "bytes "))
       << r.out;

@@ -2,6 +2,7 @@
 // also holds the files a careless sweep would overwrite.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <set>
@@ -128,6 +129,68 @@ TEST_F(SpqsweepTest, MeasuresTheFirstSecondsUnlessToldTheWholeFile) {
     ASSERT_EQ(table.size(), 2u);
     EXPECT_NE(table[1].find(c.samples), std::string::npos) << table[1];
   }
+}
+
+// The column of table (a CSV text without quoted fields) named name, one
+// value per row.
+std::vector<std::string> column(const std::vector<std::string>& table, const std::string& name) {
+  std::vector<std::vector<std::string>> cells;
+  for (const std::string& line : table) {
+    std::vector<std::string> row;
+    std::istringstream in(line);
+    for (std::string cell; std::getline(in, cell, ',');) row.push_back(cell);
+    cells.push_back(row);
+  }
+  const auto at = std::find(cells[0].begin(), cells[0].end(), name) - cells[0].begin();
+  std::vector<std::string> values;
+  for (std::size_t i = 1; i < cells.size(); ++i) values.push_back(cells[i].at(at));
+  return values;
+}
+
+TEST_F(SpqsweepTest, NamesTheCheapestPairForATargetAndExplainsThePlot) {
+  const auto r = run({"-r", "0,1", "-f", "0.25,1,4", "-t", "15", "audio/song.wav"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto out = lines(r.out);
+  ASSERT_EQ(out.size(), 4u) << r.out;
+
+  // The smallest with xz among the pairs of at least 15 dB.
+  const auto table = lines(text(test::readFile(dir_.file("song-sweep.csv"))));
+  const auto snr = column(table, "snr_db");
+  const auto xz = column(table, "spq_xz_bps");
+  std::size_t best = snr.size();
+  for (std::size_t i = 0; i < snr.size(); ++i) {
+    if (std::stod(snr[i]) >= 15 && (best == snr.size() || std::stod(xz[i]) < std::stod(xz[best]))) {
+      best = i;
+    }
+  }
+  ASSERT_LT(best, snr.size());
+  const std::string pair = "redparam " + column(table, "redparam")[best] + ", factor " +
+                           column(table, "factor")[best] + ": " + snr[best] + " dB, ";
+  EXPECT_TRUE(out[3].starts_with("cheapest pair for 15 dB: " + pair)) << out[3];
+
+  const std::string svg = text(test::readFile(dir_.file("song-sweep.svg")));
+  for (const std::string& shown : std::vector<std::string>{
+           "faded: pairs beaten by another on both size and SNR",
+           "labels: redparam, factor of the pairs on a front", "target 15 dB",
+           "cheapest pair for the target with xz: " + column(table, "redparam")[best] + ", " +
+               column(table, "factor")[best],
+           "default pair (redparam 1, factor 1)"}) {
+    EXPECT_NE(svg.find(shown), std::string::npos) << shown;
+  }
+}
+
+TEST_F(SpqsweepTest, ShowsTheDefaultOnlyWhenSweptAndSaysWhenNoPairMeetsTheTarget) {
+  const auto r = run({"-r", "0", "-f", "0.5,2", "-t", "200", "audio/song.wav"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto out = lines(r.out);
+  ASSERT_EQ(out.size(), 4u) << r.out;
+  EXPECT_TRUE(out[3].starts_with("no pair reaches 200 dB; the highest SNR is ")) << out[3];
+  EXPECT_TRUE(out[3].ends_with(" dB, with redparam 0 and factor 0.5")) << out[3];
+  const std::string svg = text(test::readFile(dir_.file("song-sweep.svg")));
+  EXPECT_EQ(svg.find("default pair"), std::string::npos);
+  // Each pair is on the front here, each labelled.
+  EXPECT_NE(svg.find(">0, 0.5</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">0, 2</text>"), std::string::npos);
 }
 
 TEST_F(SpqsweepTest, FailuresEndWithAMessageAndStatus1) {

@@ -66,6 +66,7 @@ const std::vector<Case> kCases = {
     {"a packed file cut short", "spqunpack THREADS -o cut.wav cut.SPQ", "cut.wav"},
     {"a cut stream to standard output", "cat cut.SPQ | spqunpack THREADS -c -", ""},
     {"a stream to a file", "cat loud.SPQ | spqunpack THREADS -o s.wav -", "s.wav"},
+    {"a step searched for", "spqpack THREADS --snr 30 -o snr.SPQ song.wav", "snr.SPQ"},
     {"the coded form", "spqpack THREADS -z -o song.SPQZ song.wav 1 0.001", "song.SPQZ"},
     {"from the coded form",
      "spqpack -j 1 -q -z -o song.SPQZ song.wav && spqunpack THREADS -o z.wav song.SPQZ", "z.wav"},

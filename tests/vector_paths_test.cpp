@@ -23,8 +23,8 @@
 #include "block_runs.h"
 #include "coefficient_kernels.h"
 #include "fft.h"
-#include "forced_path.h"
 #include "kernel_path.h"
+#include "kernel_paths.h"
 #include "packed_format.h"
 #include "quantize.h"
 #include "sample_rounding.h"
@@ -48,8 +48,7 @@ using MakeBlock = std::function<Block(std::mt19937_64&, int size)>;
 std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 
 Block transformed(Block block, int direction, KernelPath path) {
-  const ForcedPath forced(path);
-  FFT fft(static_cast<std::int16_t>(block.size()));
+  FFT fft(static_cast<std::int16_t>(block.size()), path);
   for (std::size_t i = 0; i < block.size(); ++i) fft[static_cast<std::int16_t>(i)] = block[i];
   fft.transform(static_cast<std::int16_t>(direction));
   for (std::size_t i = 0; i < block.size(); ++i) block[i] = fft[static_cast<std::int16_t>(i)];
@@ -315,11 +314,10 @@ TEST(VectorPathsCoefficients, ThresholdTestAndQuantisation) {
                            : transformed(scaledSamples(random, 512), +1, KernelPath::Scalar);
       const Quantized expected = quantizedByLoop(block, c.threshold, c.step);
       for (const KernelPath path : vectorPaths()) {
-        const ForcedPath forced(path);
         Quantized actual;
         actual.realBytes.resize(1024);
         actual.imagBytes.resize(1024);
-        const auto limited = quantizeCoefficients(block.data(), 512, c.threshold, c.step,
+        const auto limited = quantizeCoefficients(path, block.data(), 512, c.threshold, c.step,
                                                   actual.realBytes.data(), actual.imagBytes.data());
         if (!limited) continue;  // left to the scalar loop
         ASSERT_EQ(actual.realBytes, expected.realBytes) << kernelPathName(path) << " block " << b;
@@ -347,9 +345,8 @@ TEST(VectorPathsCoefficients, DequantisationAndRounding) {
                        static_cast<double>(static_cast<long double>(values[512 + i]) * factor)};
       }
       for (const KernelPath path : vectorPaths()) {
-        const ForcedPath forced(path);
         Block actual(512);
-        if (!dequantizeCoefficients(values.data(), 512, factor, actual.data())) continue;
+        if (!dequantizeCoefficients(path, values.data(), 512, factor, actual.data())) continue;
         for (int i = 0; i < 512; ++i) {
           ASSERT_TRUE(bits(actual[i].re) == bits(expected[i].re) &&
                       bits(actual[i].im) == bits(expected[i].im))
@@ -393,9 +390,8 @@ TEST(VectorPathsCoefficients, DequantisationAndRounding) {
       if (i < limit && (std::floor(t) > 32767 || std::floor(t) < -32768)) ++saturated;
     }
     for (const KernelPath path : vectorPaths()) {
-      const ForcedPath forced(path);
       std::vector<std::uint8_t> actual(1024);
-      const auto count = roundToSamples(block.data(), 512, limit, actual.data());
+      const auto count = roundToSamples(path, block.data(), 512, limit, actual.data());
       if (!count) continue;
       ASSERT_EQ(actual, expected) << kernelPathName(path) << " block " << b;
       ASSERT_EQ(*count, saturated) << kernelPathName(path) << " block " << b;
@@ -441,22 +437,19 @@ TEST(VectorPathsBlocks, EncodeAndDecodeGiveTheScalarBytes) {
   }
 }
 
-TEST(KernelPath, ForcingAndRestoring) {
-  const KernelPath best = bestKernelPath();
+TEST(KernelPath, BestAndNamed) {
   EXPECT_TRUE(kernelPathSupported(KernelPath::Scalar));
-  EXPECT_TRUE(kernelPathSupported(best));
-  {
-    const ForcedPath forced(KernelPath::Scalar);
-    ASSERT_TRUE(forced.forced());
-    EXPECT_EQ(kernelPath(), KernelPath::Scalar);
-  }
-  EXPECT_EQ(kernelPath(), best);
-  for (const KernelPath path : {KernelPath::Avx2, KernelPath::Avx512}) {
+  EXPECT_TRUE(kernelPathSupported(bestKernelPath()));
+  EXPECT_TRUE(kernelPathSupported(defaultKernelPath()));
+  for (const KernelPath path : {KernelPath::Scalar, KernelPath::Portable, KernelPath::Avx2,
+                                KernelPath::Avx512, KernelPath::Neon}) {
+    EXPECT_EQ(kernelPathNamed(kernelPathName(path)), path);
     if (!kernelPathSupported(path)) {
-      EXPECT_FALSE(setKernelPath(path)) << kernelPathName(path);
-      EXPECT_EQ(kernelPath(), best);
+      EXPECT_THROW(FFT(512, path), std::invalid_argument) << kernelPathName(path);
+      EXPECT_THROW(BlockEncoder(1, 1, path), std::invalid_argument) << kernelPathName(path);
     }
   }
+  EXPECT_FALSE(kernelPathNamed("sse2"));
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 # Cross-builds the two programs and the golden-corpus tests for aarch64
 # Linux (no GoogleTest there) and runs those tests under qemu-aarch64: the
 # packed and restored files, the step factors and the transform results
-# must have the same bits as on x86-64. Needs g++-aarch64-linux-gnu and
+# must have the same bits as on x86-64, and every path there (scalar,
+# portable, NEON) the scalar path's (paths_agree). Needs g++-aarch64-linux-gnu and
 # qemu-user. BUILD_DIR defaults to build-aarch64 in the source tree.
 set -euo pipefail
 source_dir="$(cd "$(dirname "$0")/.." && pwd)"

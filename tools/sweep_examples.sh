@@ -6,8 +6,9 @@
 #
 # Needs sox and the packages alsa-utils (the voice prompts) and
 # singularity-music (the music); BUILD_DIR (default build) is built first.
-# Writes docs/tradeoff-music.png and docs/tradeoff-speech.png and prints the
-# table as markdown.
+# Writes docs/tradeoff-music.png and docs/tradeoff-speech.png (the cheapest
+# pair for 40 dB marked) and prints the table as markdown. JOBS, when set,
+# is the number of pairs run at once.
 set -euo pipefail
 
 build=$(realpath "${1:-build}")
@@ -23,12 +24,12 @@ sox "$alsa"/Front_{Center,Left,Right}.wav "$alsa"/Rear_{Center,Left,Right}.wav \
 sox /usr/share/games/singularity/music/Awakening.ogg -b 16 music.wav
 "$build/tools/make_sample_wav" generated.wav 30
 
-sweep="$build/tools/spqsweep"
-"$sweep" -o music --title "Music: Awakening (singularity-music), 48 kHz stereo, first 30 s" \
+sweep=("$build/tools/spqsweep" ${JOBS:+-j "$JOBS"})
+"${sweep[@]}" -t 40 -o music --title "Music: Awakening (singularity-music), 48 kHz stereo, first 30 s" \
   music.wav >/dev/null
-"$sweep" -o speech --title "Speech: the alsa-utils voice prompts, 48 kHz mono, 11.4 s" \
+"${sweep[@]}" -t 40 -o speech --title "Speech: the alsa-utils voice prompts, 48 kHz mono, 11.4 s" \
   speech.wav >/dev/null
-"$sweep" -o generated generated.wav >/dev/null
+"${sweep[@]}" -o generated generated.wav >/dev/null
 mkdir -p "$docs"
 # Small enough to keep in the repository.
 for name in music speech; do

@@ -20,7 +20,8 @@ double dequantize(std::int16_t stored, double factor) noexcept {
 
 }  // namespace
 
-BlockDecoder::BlockDecoder(double factor) : factor_(factor), fft_(packed::kBlockSize) {}
+BlockDecoder::BlockDecoder(double factor, KernelPath path)
+    : factor_(factor), fft_(packed::kBlockSize, path) {}
 
 int BlockDecoder::decodeBlock(std::span<const std::int16_t, packed::kBlockValues> coefficients,
                               std::span<std::uint8_t, kDecodedBlockBytes> samples,
@@ -29,7 +30,8 @@ int BlockDecoder::decodeBlock(std::span<const std::int16_t, packed::kBlockValues
   constexpr std::int16_t points = packed::kBlockSize;
 
   // The vector path where it runs, with the results of these loops.
-  const bool dequantized = dequantizeCoefficients(coefficients.data(), points, factor, fft_.data());
+  const bool dequantized =
+      dequantizeCoefficients(fft_.path(), coefficients.data(), points, factor, fft_.data());
   for (std::int16_t i = 0; !dequantized && i < points; ++i) {
     fft_[i] =
         Complex{dequantize(coefficients[i], factor), dequantize(coefficients[points + i], factor)};
@@ -38,15 +40,15 @@ int BlockDecoder::decodeBlock(std::span<const std::int16_t, packed::kBlockValues
   // Nearly every block is settled by the estimate of its transform; the
   // others take the stored transform.
   if (const std::optional<double> bound =
-          fft_.estimate(kInverse, estimateRe_.data(), estimateIm_.data())) {
+          fft_.estimateWithBound(kInverse, estimateRe_.data(), estimateIm_.data())) {
     const std::optional<int> settled =
-        roundEstimates(estimateRe_.data(), points, *bound, kept, samples.data());
+        roundEstimates(fft_.path(), estimateRe_.data(), points, *bound, kept, samples.data());
     if (settled) return *settled;
   }
   fft_.transform(kInverse);
 
   const std::optional<int> vectorSaturated =
-      roundToSamples(fft_.data(), points, kept, samples.data());
+      roundToSamples(fft_.path(), fft_.data(), points, kept, samples.data());
   if (vectorSaturated) return *vectorSaturated;
   int saturated = 0;
   for (std::int16_t i = 0; i < points; ++i) {

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "fft.h"
+#include "kernel_path.h"
 #include "packed_format.h"
 
 namespace spq {
@@ -18,9 +19,11 @@ inline constexpr int kDecodedBlockBytes = 2 * packed::kBlockSize;
 class BlockDecoder {
  public:
   // factor is taken as it comes; a NaN, infinite or huge one gives saturated
-  // or zero Samples. Throws std::bad_alloc when the transform cannot be
-  // allocated.
-  explicit BlockDecoder(double factor);
+  // or zero Samples. path: the kernels the blocks run on, the fastest by
+  // default; every path gives the same Samples. Throws std::bad_alloc when
+  // the transform cannot be allocated, std::invalid_argument for a path the
+  // processor lacks.
+  explicit BlockDecoder(double factor, KernelPath path = defaultKernelPath());
 
   // Decodes one block: coefficient i is (coefficients[i] * factor,
   // coefficients[512 + i] * factor); the block's Samples are the real parts

@@ -23,11 +23,11 @@ constexpr std::size_t kHalf = packed::kBlockSize / 2;
 
 }  // namespace
 
-BlockEncoder::BlockEncoder(double redparam, double factor)
+BlockEncoder::BlockEncoder(double redparam, double factor, KernelPath path)
     // Formed at 64 bits and rounded to double, as it is kept.
     : threshold_(extended::product(redparam, kThresholdScale)),
       factor_(factor),
-      fft_(packed::kBlockSize) {}
+      fft_(packed::kBlockSize, path) {}
 
 int BlockEncoder::encodeBlock(std::span<const std::int16_t> samples,
                               std::span<std::uint8_t, packed::kBlockBytes> block) noexcept {
@@ -43,7 +43,7 @@ int BlockEncoder::encodeBlock(std::span<const std::int16_t> samples,
   // Nearly every block is settled by the estimate of its transform; the
   // others take the stored transform.
   if (const std::optional<double> bound =
-          fft_.estimate(+1, estimateRe_.data(), estimateIm_.data())) {
+          fft_.estimateWithBound(+1, estimateRe_.data(), estimateIm_.data())) {
     // The coefficients at 0 and at half the size take the twiddle (1, 0)
     // alone: their values are sums of the inputs, multiples of 2^-15 whose
     // partial sums stay below 2^9, so exact in every arithmetic, and the
@@ -54,8 +54,8 @@ int BlockEncoder::encodeBlock(std::span<const std::int16_t> samples,
                              {estimateRe_[kHalf], estimateIm_[kHalf]}};
     estimateRe_[0] = estimateIm_[0] = estimateRe_[kHalf] = estimateIm_[kHalf] = 0;
     std::optional<int> settled =
-        quantizeEstimates(estimateRe_.data(), estimateIm_.data(), points, *bound, threshold, factor,
-                          block.data(), block.data() + kImagBytesOffset);
+        quantizeEstimates(fft_.path(), estimateRe_.data(), estimateIm_.data(), points, *bound,
+                          threshold, factor, block.data(), block.data() + kImagBytesOffset);
     if (settled) {
       const std::size_t at[] = {0, kHalf};
       for (int e = 0; e < 2; ++e) {
@@ -71,8 +71,9 @@ int BlockEncoder::encodeBlock(std::span<const std::int16_t> samples,
   fft_.transform(+1);
 
   // The vector path where it runs, with the results of this loop.
-  const std::optional<int> vectorLimited = quantizeCoefficients(
-      fft_.data(), points, threshold, factor, block.data(), block.data() + kImagBytesOffset);
+  const std::optional<int> vectorLimited =
+      quantizeCoefficients(fft_.path(), fft_.data(), points, threshold, factor, block.data(),
+                           block.data() + kImagBytesOffset);
   int limited = vectorLimited.value_or(0);
   for (std::int16_t i = 0; !vectorLimited && i < points; ++i) {
     std::int16_t storedRe = 0;

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "fft.h"
+#include "kernel_path.h"
 #include "packed_format.h"
 
 namespace spq {
@@ -15,8 +16,10 @@ namespace spq {
 // and its scratch, so encoding a block allocates nothing.
 class BlockEncoder {
  public:
-  // Throws std::bad_alloc when the transform cannot be allocated.
-  BlockEncoder(double redparam, double factor);
+  // path: the kernels the blocks run on, the fastest by default; every path
+  // stores the same bytes. Throws std::bad_alloc when the transform cannot
+  // be allocated, std::invalid_argument for a path the processor lacks.
+  BlockEncoder(double redparam, double factor, KernelPath path = defaultKernelPath());
 
   // Scales the samples (at most 512 are taken) by 1/32768, fills the block
   // up to 512 values with zeros, applies the forward transform (unscaled,

@@ -1,13 +1,16 @@
 // The per-coefficient work of the block encoder and decoder on the vector
-// paths (kernel_path.h): the same results as the scalar loops of
-// block_encoder.cpp and block_decoder.cpp, bit for bit, which stay the
-// definition and run wherever these return nothing.
+// path given to each (kernel_path.h), through that path's table of lane
+// kernels: the same results as the scalar loops of block_encoder.cpp and
+// block_decoder.cpp, bit for bit, which stay the definition and run
+// wherever these return nothing (the scalar path, or values the lanes do
+// not decide). count: a multiple of 8.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
-#include "complex.h"
+#include "extended_complex.h"
+#include "kernel_path.h"
 
 namespace spq {
 
@@ -17,18 +20,18 @@ namespace spq {
 // become 0; the real parts go to realBytes and the imaginary parts to
 // imagBytes, two little-endian bytes each. Returns the number of parts
 // whose quotient was limited to +-32767, or nothing, having written
-// nothing, when the scalar path is in use or the values are outside what
+// nothing, on the scalar path or where the values are outside what
 // the vector lanes decide (a threshold or step near the ends of the double
 // range, say).
-std::optional<int> quantizeCoefficients(const Complex* coefficients, int count, double threshold,
-                                        double step, std::uint8_t* realBytes,
+std::optional<int> quantizeCoefficients(KernelPath path, const Complex* coefficients, int count,
+                                        double threshold, double step, std::uint8_t* realBytes,
                                         std::uint8_t* imagBytes) noexcept;
 
 // The decoder's dequantisation: element i = (stored[i] * factor,
 // stored[count + i] * factor), each product with a 64-bit significand
 // rounded to double. Returns false, having written nothing, where the
 // scalar loop must do it.
-bool dequantizeCoefficients(const std::int16_t* stored, int count, double factor,
+bool dequantizeCoefficients(KernelPath path, const std::int16_t* stored, int count, double factor,
                             Complex* elements) noexcept;
 
 // The decoder's rounding: Sample i = the real part of element i times 32768
@@ -36,19 +39,19 @@ bool dequantizeCoefficients(const std::int16_t* stored, int count, double factor
 // to -32768..32767 (0 for a NaN), for i below count, written little-endian
 // to sampleBytes. Returns the number of saturated Samples among the first
 // limit, or nothing where the scalar loop must do it.
-std::optional<int> roundToSamples(const Complex* elements, int count, int limit,
+std::optional<int> roundToSamples(KernelPath path, const Complex* elements, int count, int limit,
                                   std::uint8_t* sampleBytes) noexcept;
 
 // The same two results read off the estimate of the transform
-// (FFT::estimate) instead of the stored transform: re[i], im[i] lie
+// (FFT::estimateWithBound) instead of the stored transform: re[i], im[i] lie
 // within bound of the stored parts. The results are those that every
 // value within bound gives, which are then the stored ones; nothing, with
 // some bytes written, where one coefficient or Sample could come out
-// otherwise, or the scalar path is in use. count: a multiple of 8.
-std::optional<int> quantizeEstimates(const double* re, const double* im, int count, double bound,
-                                     double threshold, double step, std::uint8_t* realBytes,
-                                     std::uint8_t* imagBytes) noexcept;
-std::optional<int> roundEstimates(const double* re, int count, double bound, int limit,
-                                  std::uint8_t* sampleBytes) noexcept;
+// otherwise, or on the scalar path.
+std::optional<int> quantizeEstimates(KernelPath path, const double* re, const double* im, int count,
+                                     double bound, double threshold, double step,
+                                     std::uint8_t* realBytes, std::uint8_t* imagBytes) noexcept;
+std::optional<int> roundEstimates(KernelPath path, const double* re, int count, double bound,
+                                  int limit, std::uint8_t* sampleBytes) noexcept;
 
 }  // namespace spq

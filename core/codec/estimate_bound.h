@@ -1,7 +1,7 @@
 // How far the transform in plain double arithmetic (the estimate of
-// vector_transform.h) can lie from the stored transform of fft.h, so that a
+// lane_kernels.h) can lie from the stored transform of fft.h, so that a
 // block's stored values can be read off the estimate wherever they cannot
-// change within that distance (estimate_kernels_impl.h).
+// change within that distance (estimate_decisions.h).
 #pragma once
 
 namespace spq {

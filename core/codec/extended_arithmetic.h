@@ -35,13 +35,14 @@ inline constexpr bool kLongDoubleIsX87 = std::numeric_limits<long double>::digit
 // True when the functions below run on the x87 unit, false when emulated.
 inline constexpr bool kNative = kLongDoubleIsX87 && !kEmulationForced;
 
-using Wide = long double;
+// The x87 extended format, where kNative holds.
+using X87 = long double;
 
 // a * b - c * d: both products and their difference at 64 bits, then one
 // rounding to double. The real part of a complex product.
 inline double productDifference(double a, double b, double c, double d) noexcept {
   if constexpr (kNative) {
-    return static_cast<double>(static_cast<Wide>(a) * b - static_cast<Wide>(c) * d);
+    return static_cast<double>(static_cast<X87>(a) * b - static_cast<X87>(c) * d);
   } else {
     return emulated::productDifference(a, b, c, d);
   }
@@ -50,7 +51,7 @@ inline double productDifference(double a, double b, double c, double d) noexcept
 // a * b + c * d, likewise. The imaginary part of a complex product.
 inline double productSum(double a, double b, double c, double d) noexcept {
   if constexpr (kNative) {
-    return static_cast<double>(static_cast<Wide>(a) * b + static_cast<Wide>(c) * d);
+    return static_cast<double>(static_cast<X87>(a) * b + static_cast<X87>(c) * d);
   } else {
     return emulated::productSum(a, b, c, d);
   }
@@ -59,7 +60,7 @@ inline double productSum(double a, double b, double c, double d) noexcept {
 // a + b at 64 bits, rounded to double (two roundings, not one).
 inline double sum(double a, double b) noexcept {
   if constexpr (kNative) {
-    return static_cast<double>(static_cast<Wide>(a) + b);
+    return static_cast<double>(static_cast<X87>(a) + b);
   } else {
     return emulated::sum(a, b);
   }
@@ -68,7 +69,7 @@ inline double sum(double a, double b) noexcept {
 // a - b, likewise.
 inline double difference(double a, double b) noexcept {
   if constexpr (kNative) {
-    return static_cast<double>(static_cast<Wide>(a) - b);
+    return static_cast<double>(static_cast<X87>(a) - b);
   } else {
     return emulated::difference(a, b);
   }
@@ -77,7 +78,7 @@ inline double difference(double a, double b) noexcept {
 // a * b, likewise: the threshold redparam * 10.
 inline double product(double a, double b) noexcept {
   if constexpr (kNative) {
-    return static_cast<double>(static_cast<Wide>(a) * b);
+    return static_cast<double>(static_cast<X87>(a) * b);
   } else {
     return emulated::product(a, b);
   }
@@ -88,7 +89,7 @@ inline double product(double a, double b) noexcept {
 // loaded as it is, without a conversion to double first.
 inline double integerProduct(std::int16_t n, double b) noexcept {
   if constexpr (kNative) {
-    return static_cast<double>(static_cast<Wide>(n) * b);
+    return static_cast<double>(static_cast<X87>(n) * b);
   } else {
     return emulated::product(n, b);
   }
@@ -97,7 +98,7 @@ inline double integerProduct(std::int16_t n, double b) noexcept {
 // a / b, likewise: the quantiser's |value| / step.
 inline double quotient(double a, double b) noexcept {
   if constexpr (kNative) {
-    return static_cast<double>(static_cast<Wide>(a) / b);
+    return static_cast<double>(static_cast<X87>(a) / b);
   } else {
     return emulated::quotient(a, b);
   }
@@ -107,7 +108,7 @@ inline double quotient(double a, double b) noexcept {
 // stage's angle, direction * pi / half.
 inline double productQuotient(double a, double b, double c) noexcept {
   if constexpr (kNative) {
-    return static_cast<double>(static_cast<Wide>(a) * b / c);
+    return static_cast<double>(static_cast<X87>(a) * b / c);
   } else {
     return emulated::productQuotient(a, b, c);
   }
@@ -117,7 +118,7 @@ inline double productQuotient(double a, double b, double c) noexcept {
 // r * 32768 + 0.5.
 inline double productPlus(double a, double b, double c) noexcept {
   if constexpr (kNative) {
-    return static_cast<double>(static_cast<Wide>(a) * b + c);
+    return static_cast<double>(static_cast<X87>(a) * b + c);
   } else {
     return emulated::productPlus(a, b, c);
   }
@@ -140,8 +141,8 @@ inline double quotientByPowerOfTwo(double value, double divisor) noexcept {
 // unrounded; false when threshold or the magnitude is not a number.
 inline bool magnitudeAtLeast(double re, double im, double threshold) noexcept {
   if constexpr (kNative) {
-    const Wide r = re;
-    const Wide i = im;
+    const X87 r = re;
+    const X87 i = im;
     return std::sqrt(r * r + i * i) >= threshold;
   } else {
     return emulated::magnitudeAtLeast(re, im, threshold);

@@ -7,7 +7,7 @@ namespace {
 
 // An exact intermediate: a product of two significands, a sum aligned to
 // the larger operand, a quotient with its remainder folded in.
-__extension__ typedef unsigned __int128 Wide;
+__extension__ typedef unsigned __int128 UInt128;
 
 using Kind = Extended::Kind;
 
@@ -38,7 +38,7 @@ Extended chooseNaN(const Extended& a, const Extended& b) noexcept {
   return a.negative ? b : a;
 }
 
-int leadingZeros(Wide x) noexcept {
+int leadingZeros(UInt128 x) noexcept {
   const auto high = static_cast<std::uint64_t>(x >> 64);
   return high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<std::uint64_t>(x));
 }
@@ -49,7 +49,7 @@ int leadingZeros(Wide x) noexcept {
 // least two places above the 64th bit below it, where rounding decides:
 // then the folded bit changes only which side of a halfway point the value
 // lies, never the halfway point itself.
-Extended round(bool negative, int exponent, Wide magnitude) noexcept {
+Extended round(bool negative, int exponent, UInt128 magnitude) noexcept {
   if (magnitude == 0) return zero(false);
   const int shift = leadingZeros(magnitude);
   magnitude <<= shift;
@@ -81,13 +81,13 @@ Extended addFinite(const Extended& a, const Extended& b) noexcept {
   // Both significands with 62 bits of room below them and one above, for
   // the carry; the smaller shifted to the larger's exponent.
   constexpr int kRoom = 62;
-  const Wide big = Wide{large.significand} << kRoom;
-  Wide other = Wide{small.significand} << kRoom;
+  const UInt128 big = UInt128{large.significand} << kRoom;
+  UInt128 other = UInt128{small.significand} << kRoom;
   const int distance = large.exponent - small.exponent;
   if (distance >= 128) {
     other = 1;  // wholly below the rounding: it counts only as a sticky bit
   } else if (distance > 0) {
-    const bool lost = (other & ((Wide{1} << distance) - 1)) != 0;
+    const bool lost = (other & ((UInt128{1} << distance) - 1)) != 0;
     other = (other >> distance) | (lost ? 1 : 0);
   }
   // Bits are lost only when distance > 62, and then the result's leading
@@ -100,12 +100,12 @@ Extended addFinite(const Extended& a, const Extended& b) noexcept {
 
 // Square root of a 128-bit integer, digit by digit: the largest root with
 // root * root <= n, and n - root * root.
-std::uint64_t integerSquareRoot(Wide n, Wide& remainder) noexcept {
-  Wide rest = 0;
+std::uint64_t integerSquareRoot(UInt128 n, UInt128& remainder) noexcept {
+  UInt128 rest = 0;
   std::uint64_t root = 0;
   for (int i = 63; i >= 0; --i) {
     rest = (rest << 2) | ((n >> (2 * i)) & 3);
-    const Wide trial = (Wide{root} << 2) | 1;
+    const UInt128 trial = (UInt128{root} << 2) | 1;
     root <<= 1;
     if (rest >= trial) {
       rest -= trial;
@@ -160,12 +160,12 @@ double toDouble(const Extended& x) noexcept {
   // smallest subnormal.
   const int dropped =
       top >= kDoubleMinExponent ? kExtraBits : kExtraBits + kDoubleMinExponent - top;
-  const Wide significand = x.significand;
+  const UInt128 significand = x.significand;
   std::uint64_t kept = 0;
   if (dropped < 128) {
     kept = static_cast<std::uint64_t>(significand >> dropped);
-    const Wide rest = significand & ((Wide{1} << dropped) - 1);
-    const Wide half = Wide{1} << (dropped - 1);
+    const UInt128 rest = significand & ((UInt128{1} << dropped) - 1);
+    const UInt128 half = UInt128{1} << (dropped - 1);
     if (rest > half || (rest == half && (kept & 1) != 0)) ++kept;
   }
   // A normal result carries the hidden bit into the exponent field; a
@@ -184,7 +184,7 @@ Extended multiply(const Extended& a, const Extended& b) noexcept {
     return infinity(negative);
   }
   if (a.kind == Kind::kZero || b.kind == Kind::kZero) return zero(negative);
-  return round(negative, a.exponent + b.exponent, Wide{a.significand} * b.significand);
+  return round(negative, a.exponent + b.exponent, UInt128{a.significand} * b.significand);
 }
 
 Extended add(const Extended& a, const Extended& b) noexcept {
@@ -222,13 +222,13 @@ Extended divide(const Extended& a, const Extended& b) noexcept {
   if (a.kind == Kind::kZero) return zero(negative);
   // sa / sb = (sa * 2^64 / sb) * 2^-64: a quotient of 64 or 65 bits with
   // its remainder, which a second division turns into 64 more bits.
-  const Wide numerator = Wide{a.significand} << 64;
-  const Wide quotient = numerator / b.significand;
-  const Wide remainder = numerator % b.significand;
-  const Wide next = (remainder << 64) / b.significand;
+  const UInt128 numerator = UInt128{a.significand} << 64;
+  const UInt128 quotient = numerator / b.significand;
+  const UInt128 remainder = numerator % b.significand;
+  const UInt128 next = (remainder << 64) / b.significand;
   const bool lost = (next & 3) != 0 || (remainder << 64) % b.significand != 0;
   // 62 more bits of the quotient below its 64 or 65, then the sticky bit.
-  const Wide magnitude = (quotient << 62) | (next >> 2) | (lost ? 1 : 0);
+  const UInt128 magnitude = (quotient << 62) | (next >> 2) | (lost ? 1 : 0);
   return round(negative, a.exponent - b.exponent - 64 - 62, magnitude);
 }
 
@@ -239,8 +239,8 @@ Extended squareRoot(const Extended& a) noexcept {
   // sqrt(s * 2^e) = sqrt(s * 2^k) * 2^((e - k) / 2) with e - k even;
   // s * 2^k lies in [2^126, 2^128), so its root has exactly 64 bits.
   const int k = (a.exponent % 2 == 0) ? 64 : 63;
-  Wide remainder = 0;
-  std::uint64_t root = integerSquareRoot(Wide{a.significand} << k, remainder);
+  UInt128 remainder = 0;
+  std::uint64_t root = integerSquareRoot(UInt128{a.significand} << k, remainder);
   int exponent = (a.exponent - k) / 2;
   // The exact root lies above root + 1/2 exactly when n - root^2 > root;
   // it is never exactly halfway, since n is an integer.

@@ -7,7 +7,7 @@
 
 #include "estimate_bound.h"
 #include "kernel_path.h"
-#include "vector_transform.h"
+#include "vector/lane_kernels.h"
 
 namespace spq {
 namespace fft_detail {
@@ -55,7 +55,7 @@ using fft_detail::SwapPair;
 constexpr int kMaxBits = 14;
 // The vector paths need every nonzero twiddle part at least this large, so
 // that its products with the parts they take stay where the products' error
-// terms are exact (vector_transform_impl.h).
+// terms are exact (butterflies.h).
 constexpr double kSmallestTwiddlePart = 0x1p-60;
 
 std::int16_t countBits(std::int16_t size) noexcept {
@@ -197,12 +197,16 @@ void runStagesWithTable(Complex* data, int size, const Complex* twiddles) noexce
 
 }  // namespace
 
-FFT::FFT(std::int16_t size) : size_(size), bits_(countBits(size)) {
+FFT::FFT(std::int16_t size, KernelPath path) : size_(size), bits_(countBits(size)), path_(path) {
   if (size < 0 || (size & (size - 1)) != 0) {
     throw std::invalid_argument("FFT size must be 0 or a power of two");
   }
+  if (!kernelPathSupported(path)) {
+    throw std::invalid_argument("FFT kernel path not supported by this processor");
+  }
   data_ = std::make_unique_for_overwrite<Complex[]>(static_cast<std::size_t>(size));
   if (size > 0) plan_ = &kPlanOf[bits_]();
+  if (plan_ != nullptr && plan_->vectorReady) kernels_ = vector_transform::laneKernels(path);
 }
 
 std::int16_t FFT::bitReverse(std::int16_t i) const noexcept {
@@ -218,40 +222,31 @@ void FFT::setComplex(const Complex* x) noexcept {
 }
 
 void FFT::transform(std::int16_t direction) noexcept {
-#if defined(SPQ_VECTOR_PATHS)
-  if (const vector_transform::LaneKernels* lanes = vectorKernels(direction)) {
-    lanes->transform(data_.get(), size_, direction == +1 ? plan_->forward : plan_->inverse,
-                     direction == -1);
+  const vector_transform::LaneKernels* kernels = vectorKernels(direction);
+  if (kernels != nullptr && kernels->transform != nullptr) {
+    kernels->transform(data_.get(), size_, direction == +1 ? plan_->forward : plan_->inverse,
+                       direction == -1);
     return;
   }
-#endif
   reorder();
   runStages(direction);
   if (direction == -1) scaleBySize();
 }
 
-#if defined(SPQ_VECTOR_PATHS)
 const vector_transform::LaneKernels* FFT::vectorKernels(std::int16_t direction) const noexcept {
-  if ((direction != +1 && direction != -1) || plan_ == nullptr || !plan_->vectorReady) {
-    return nullptr;
-  }
-  return vector_transform::laneKernels(kernelPath());
+  return direction == +1 || direction == -1 ? kernels_ : nullptr;
 }
-#endif
 
-std::optional<double> FFT::estimate(std::int16_t direction, double* re, double* im) const noexcept {
-#if defined(SPQ_VECTOR_PATHS)
-  if (const vector_transform::LaneKernels* lanes = vectorKernels(direction)) {
+std::optional<double> FFT::estimateWithBound(std::int16_t direction, double* re,
+                                             double* im) const noexcept {
+  if (const vector_transform::LaneKernels* kernels = vectorKernels(direction)) {
     const vector_transform::Tables& tables = direction == +1 ? plan_->forward : plan_->inverse;
-    const double largest = lanes->estimate(data_.get(), size_, tables, direction == -1, re, im);
+    const double largest = kernels->estimate(data_.get(), size_, tables, direction == -1, re, im);
     if (largest == 0) return 0.0;
     if (largest >= kSmallestEstimatePart && largest <= kLargestEstimatePart) {
       return tables.estimateBound * largest;
     }
   }
-#else
-  (void)direction, (void)re, (void)im;
-#endif
   return std::nullopt;
 }
 

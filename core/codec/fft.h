@@ -24,7 +24,8 @@
 #include <memory>
 #include <optional>
 
-#include "complex.h"
+#include "extended_complex.h"
+#include "kernel_path.h"
 
 namespace spq {
 
@@ -49,9 +50,13 @@ class FFT {
     const char* what() const noexcept override { return "FFT index out of range"; }
   };
 
-  // size: the number of points, 0 or a power of two (std::invalid_argument
-  // otherwise). The elements are left uninitialised until loaded.
-  explicit FFT(std::int16_t size);
+  // size: the number of points, 0 or a power of two; path: the kernels
+  // that transform and estimate run on. std::invalid_argument for another
+  // size, or a path this processor lacks. The elements are left
+  // uninitialised until loaded.
+  explicit FFT(std::int16_t size, KernelPath path = defaultKernelPath());
+
+  KernelPath path() const noexcept { return path_; }
 
   std::int16_t size() const noexcept { return size_; }
   // floor(log2 size), or -1 for an empty transform.
@@ -75,10 +80,11 @@ class FFT {
   // left as they are. Returns how far each part may lie from the part that
   // transform(direction) stores: a bound that makes the estimate enough to
   // settle every stored value that cannot change within it
-  // (estimate_kernels_impl.h). Nothing where no vector path runs, for other
+  // (estimate_decisions.h). Nothing where no vector path runs, for other
   // directions, or for elements too large, too small or not numbers for
   // the bound to hold.
-  std::optional<double> estimate(std::int16_t direction, double* re, double* im) const noexcept;
+  std::optional<double> estimateWithBound(std::int16_t direction, double* re,
+                                          double* im) const noexcept;
 
   // The size() elements, for loops over the whole block (coefficient_kernels.h).
   Complex* data() noexcept { return data_.get(); }
@@ -98,8 +104,7 @@ class FFT {
   void reorder() noexcept;
   void runStages(std::int16_t direction) noexcept;
   void scaleBySize() noexcept;
-  // The kernels of the vector path in use where it can run this transform,
-  // else null.
+  // The vector kernels where they can run this transform, else null.
   const vector_transform::LaneKernels* vectorKernels(std::int16_t direction) const noexcept;
 
   std::unique_ptr<Complex[]> data_;
@@ -108,6 +113,9 @@ class FFT {
   // The work that every transform of this size repeats, done once per
   // process and shared; null for size 0.
   const fft_detail::Plan* plan_ = nullptr;
+  KernelPath path_;
+  // The kernels of path_ where they take this size, else null.
+  const vector_transform::LaneKernels* kernels_ = nullptr;
 };
 
 }  // namespace spq

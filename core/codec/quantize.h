@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "complex.h"
+#include "extended_complex.h"
 
 namespace spq {
 

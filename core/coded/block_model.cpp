@@ -11,7 +11,6 @@ namespace spq::coded {
 namespace {
 
 constexpr int kN = packed::kBlockSize;
-constexpr int kHalf = BlockModel::kHalf;
 constexpr int kLower = BlockModel::kLowerCount;
 
 // The frequency band of coefficient j: 0 for j = 0, else bit_width(j).

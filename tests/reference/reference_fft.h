@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "complex.h"
+#include "extended_complex.h"
 
 namespace spq::test {
 

@@ -8,7 +8,7 @@
 
 #include "block_decoder.h"
 #include "block_encoder.h"
-#include "forced_path.h"
+#include "kernel_paths.h"
 #include "packed_format.h"
 
 namespace spq {
@@ -23,8 +23,7 @@ struct BlockResult {
 // The first count samples packed by encodeBlock on path.
 inline BlockResult encoded(const std::vector<std::int16_t>& samples, int count, double redparam,
                            double factor, KernelPath path) {
-  const ForcedPath forced(path);
-  BlockEncoder encoder(redparam, factor);
+  BlockEncoder encoder(redparam, factor, path);
   BlockResult result{std::vector<std::uint8_t>(packed::kBlockBytes)};
   result.count = encoder.encodeBlock(
       std::span(samples).first(static_cast<std::size_t>(count)),
@@ -36,8 +35,7 @@ inline BlockResult encoded(const std::vector<std::int16_t>& samples, int count, 
 // path, count of its Samples counted.
 inline BlockResult decoded(const std::vector<std::int16_t>& stored, int count, double factor,
                            KernelPath path) {
-  const ForcedPath forced(path);
-  BlockDecoder decoder(factor);
+  BlockDecoder decoder(factor, path);
   BlockResult result{std::vector<std::uint8_t>(kDecodedBlockBytes)};
   result.count = decoder.decodeBlock(
       std::span<const std::int16_t, packed::kBlockValues>(stored.data(), packed::kBlockValues),

@@ -22,6 +22,7 @@ AudioComparison compareAudio(const std::string& original, const std::string& res
     a.read(first, count, s.data());
     b.read(first, count, r.data());
     result.snr.add(s.data(), r.data(), count);
+    result.edges.add(s.data(), r.data(), count, first, result.originalSamples);
   }
   result.originalTruncated = a.truncated();
   result.restoredTruncated = b.truncated();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "edge_error.h"
 #include "signal_to_noise.h"
 
 namespace spq {
@@ -12,6 +13,7 @@ struct AudioComparison {
   std::int64_t originalSamples = 0;  // each file's data size / 2
   std::int64_t restoredSamples = 0;
   SignalToNoise snr;               // over the longer of the two lengths
+  EdgeError edges;                 // the same pairs, by their place in the blocks
   bool originalTruncated = false;  // a file holds less data than its header says
   bool restoredTruncated = false;
 };

@@ -44,7 +44,9 @@ constexpr std::string_view kHelp =
     "  - the packed file's blocks (those spqunpack restores: as many as its header\n"
     "    declares, as far as the file holds them), the share of its stored values\n"
     "    that are zero, the mean and the longest run of zeros;\n"
-    "  - the signal-to-noise ratio of the restored audio against the original;\n"
+    "  - the signal-to-noise ratio of the restored audio against the original,\n"
+    "    and the error at block edges against mid-block: the RMS error of the\n"
+    "    first and last sample of each block of 512 over that of the others;\n"
     "  - the sizes of the original and the packed file, plain and compressed with\n"
     "    zstd -19, xz -9 and gzip -9, and of the original's audio as FLAC (level 5),\n"
     "    and the packed file's coded form (.SPQZ, as spqz writes it),\n"
@@ -158,7 +160,7 @@ int measure(const Options& options) {
       console::error(std::string(messages::kWarning) + printableName(original) + " and " +
                      printableName(restored) + std::string(kLengthsDiffer));
     }
-    report.add(packedName, stats->blocks, stats->zeros, audio.snr,
+    report.add(packedName, stats->blocks, stats->zeros, audio.snr, audio.edges,
                measureSizes(original, packedName, options.packedOnly));
   }
   std::cout << (options.csv ? report.csv() : report.text()) << std::flush;

@@ -17,6 +17,7 @@ constexpr int kZerosWidth = 9;
 constexpr int kMeanWidth = 10;
 constexpr int kLongestWidth = 12;
 constexpr int kDecibelsWidth = 9;
+constexpr int kEdgeWidth = 10;
 constexpr int kBytesWidth = 11;
 constexpr int kBitsWidth = 9;
 constexpr int kBitsDecimals = 3;
@@ -88,6 +89,12 @@ std::string csvColumn(const char* name, const char* unit) {
   return column + unit;
 }
 
+// The edge/mid cell of the text table: "-" where there is no figure.
+std::string edgeCell(double ratio) {
+  const std::string text = formatEdgeRatio(ratio);
+  return text.empty() ? kNotMeasured : text;
+}
+
 }  // namespace
 
 SizeFigures& SizeFigures::operator+=(const SizeFigures& other) {
@@ -110,22 +117,30 @@ SizeFigures& SizeFigures::operator+=(const SizeFigures& other) {
   return *this;
 }
 
+std::string formatEdgeRatio(double ratio) {
+  if (std::isnan(ratio)) return "";
+  if (std::isinf(ratio)) return "inf";
+  return fixed(ratio, 2);
+}
+
 std::string formatDecibels(double decibels) {
   if (std::isinf(decibels)) return decibels > 0 ? "inf" : "-inf";
   return fixed(decibels, 2);
 }
 
 void MeasureReport::add(const std::string& name, std::int64_t blocks, const ZeroRuns& zeros,
-                        const SignalToNoise& snr, const SizeFigures& sizes) {
+                        const SignalToNoise& snr, const EdgeError& edges,
+                        const SizeFigures& sizes) {
   if (rows_.empty()) {
     total_.sizes = sizes;
   } else {
     total_.sizes += sizes;
   }
-  rows_.push_back({printableName(name), blocks, zeros, snr, sizes});
+  rows_.push_back({printableName(name), blocks, zeros, snr, edges, sizes});
   total_.blocks += blocks;
   total_.zeros.merge(zeros);
   total_.snr.merge(snr);
+  total_.edges.merge(edges);
 }
 
 std::string MeasureReport::text() const {
@@ -139,14 +154,16 @@ std::string MeasureReport::text() const {
   std::ostringstream out;
   out << std::left << std::setw(width) << "file" << std::right << std::setw(kBlocksWidth)
       << "blocks" << std::setw(kZerosWidth) << "zeros %" << std::setw(kMeanWidth) << "mean run"
-      << std::setw(kLongestWidth) << "longest run" << std::setw(kDecibelsWidth) << "SNR dB" << '\n';
+      << std::setw(kLongestWidth) << "longest run" << std::setw(kDecibelsWidth) << "SNR dB"
+      << std::setw(kEdgeWidth) << "edge/mid" << '\n';
   for (const Row* row : all) {
     const ZeroRuns& z = row->zeros;
     out << std::left << std::setw(width) << row->name << std::right << std::setw(kBlocksWidth)
         << row->blocks << std::setw(kZerosWidth) << fixed(100.0 * z.zeroShare(), 2)
         << std::setw(kMeanWidth) << (z.runs() == 0 ? std::string("-") : fixed(z.meanRun(), 1))
         << std::setw(kLongestWidth) << z.longestRun() << std::setw(kDecibelsWidth)
-        << formatDecibels(row->snr.decibels()) << '\n';
+        << formatDecibels(row->snr.decibels()) << std::setw(kEdgeWidth)
+        << edgeCell(row->edges.ratio()) << '\n';
   }
 
   // The sizes, once in bytes and once per sample.
@@ -176,7 +193,7 @@ std::string MeasureReport::text() const {
 
 std::string MeasureReport::csv() const {
   std::ostringstream out;
-  out << "file,blocks,values,zeros,zero_runs,longest_zero_run,snr_db,samples";
+  out << "file,blocks,values,zeros,zero_runs,longest_zero_run,snr_db,edge_mid,samples";
   for (const char* column : kSizeColumns) {
     out << ',' << csvColumn(column, "_bytes") << ',' << csvColumn(column, "_bps");
   }
@@ -185,7 +202,7 @@ std::string MeasureReport::csv() const {
     const ZeroRuns& z = row.zeros;
     out << csvField(row.name) << ',' << row.blocks << ',' << z.values() << ',' << z.zeros() << ','
         << z.runs() << ',' << z.longestRun() << ',' << formatDecibels(row.snr.decibels()) << ','
-        << row.sizes.samples;
+        << formatEdgeRatio(row.edges.ratio()) << ',' << row.sizes.samples;
     for (const SizeCell& cell : sizeCells(row.sizes)) {
       if (cell.bytes) {
         out << ',' << *cell.bytes << ','

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compressed_sizes.h"
+#include "edge_error.h"
 #include "signal_to_noise.h"
 #include "zero_runs.h"
 
@@ -36,9 +37,10 @@ class MeasureReport {
   static constexpr const char* kTotalName = "total";
 
   // Adds the row of one file: the packed file's blocks and zeros, the
-  // signal-to-noise ratio of the audio restored from it and the sizes.
+  // signal-to-noise ratio of the audio restored from it, its error at block
+  // edges against mid-block and the sizes.
   void add(const std::string& name, std::int64_t blocks, const ZeroRuns& zeros,
-           const SignalToNoise& snr, const SizeFigures& sizes);
+           const SignalToNoise& snr, const EdgeError& edges, const SizeFigures& sizes);
 
   // Three tables, each a heading, one line per row and the total, each
   // line ending in '\n', with an empty line between them.
@@ -46,7 +48,9 @@ class MeasureReport {
   // The first: file, blocks, the share of stored values that are zero in
   // percent, the mean and the longest run of zeros in values, the SNR in dB
   // ("inf" when the restored audio equals the original, "-inf" when an
-  // all-zero original is restored with noise). A mean run is "-" when
+  // all-zero original is restored with noise), the RMS error at block edges
+  // over that mid-block (edge/mid: two decimals, "inf" when only the edges
+  // have an error, "-" when neither has one). A mean run is "-" when
   // there is no zero at all.
   //
   // Then the sizes in bytes, and the same in bits per sample: the original
@@ -68,14 +72,19 @@ class MeasureReport {
     std::int64_t blocks = 0;
     ZeroRuns zeros;
     SignalToNoise snr;
+    EdgeError edges;
     SizeFigures sizes;
   };
 
   std::vector<Row> rows_;
-  Row total_{kTotalName, 0, {}, {}, {}};
+  Row total_{kTotalName, 0, {}, {}, {}, {}};
 };
 
 // The ratio as the report shows it: two decimals, or "inf" / "-inf".
 std::string formatDecibels(double decibels);
+
+// The edge/mid figure as the report shows it: two decimals, "inf", or
+// empty when there is none (NaN).
+std::string formatEdgeRatio(double ratio);
 
 }  // namespace spq

@@ -1,6 +1,6 @@
 // The transform of fft.cpp, lane by lane, for the vector paths. Included by
-// fft_avx2.cpp and fft_avx512.cpp after their target pragma, with the lane
-// types of vector_lanes.h.
+// lane_kernels_avx2.cpp and lane_kernels_avx512.cpp after their target pragma, with the lane
+// types of x86_lanes.h.
 //
 // Every stored value must be the one that the 64-bit-significand evaluation
 // gives: a sum a + b is round53(round64(a + b)), a product component
@@ -18,7 +18,7 @@
 // the scalar Complex operations, which are the definition.
 //
 // The same stages also run with Plain butterflies, in plain double
-// arithmetic without any test: the estimate of FFT::estimate, whose
+// arithmetic without any test: the estimate of FFT::estimateWithBound, whose
 // distance from the stored values estimate_bound.h bounds.
 #pragma once
 
@@ -27,34 +27,26 @@ namespace spq::vector_transform {
 // instruction set, and no copy may stand in for another at link time.
 namespace {
 
-// 1 + 2^-9: an error term grown by this must still round back to the double
-// it belongs to; then the exact value lies at least 2^-10 of a unit in the
-// last place inside the double's rounding interval, farther than any 64-bit
-// rounding can move it (2^-12 of that unit).
-inline constexpr double kGrowth = 1.0 + 0x1p-9;
-// The largest distance of the 64-bit evaluation of a1 b1 + a2 b2 from the
-// exact value, relative to |a1 b1| + |a2 b2|: half a 64-bit unit for each
-// partial product and for their sum (at most the same magnitude), with room
-// for the rounding of the double estimate and of this bound itself.
-inline constexpr double kProductReach = 0x1p-63 * (1.0 + 0x1p-30);
-// The parts of a double's bits that are its exponent and its significand.
-inline constexpr double kExponentBits = __builtin_bit_cast(double, 0x7FF0000000000000ULL);
-inline constexpr double kSignificandBits = __builtin_bit_cast(double, 0x000FFFFFFFFFFFFFULL);
-// Below 2^-900 a nonzero part of b could make a product whose error term is
-// not a double; with twiddles of at least 2^-60 (checked for each table),
-// every product of larger parts is at least 2^-960.
-inline constexpr double kSmallestPart = 0x1p-900;
+// The lanes of doubles of V, and its lane masks.
+template <class V>
+using Doubles = typename V::D;
+template <class V>
+using Mask = typename V::M;
 
-template <class V>
-using D = typename V::D;
-template <class V>
-using M = typename V::M;
+// How many bits of lanes are set: nearly always none, so a loop over the
+// set bits (without the population-count instruction that baseline x86-64
+// lacks, and whose library call would cost more).
+[[gnu::always_inline]] inline int countLanes(unsigned lanes) {
+  int count = 0;
+  for (; lanes != 0; lanes &= lanes - 1) ++count;
+  return count;
+}
 
 // a + b = s + e exactly; returns s.
 template <class V>
-[[gnu::always_inline]] inline D<V> twoSum(D<V> a, D<V> b, D<V>& e) {
-  const D<V> s = V::add(a, b);
-  const D<V> z = V::sub(s, a);
+[[gnu::always_inline]] inline Doubles<V> twoSum(Doubles<V> a, Doubles<V> b, Doubles<V>& e) {
+  const Doubles<V> s = V::add(a, b);
+  const Doubles<V> z = V::sub(s, a);
   e = V::add(V::sub(a, V::sub(s, z)), V::sub(b, z));
   return s;
 }
@@ -65,29 +57,32 @@ template <class V>
 // only be that half gap itself: the exact value is a midpoint, which the
 // 64-bit rounding keeps and the rounding to double resolves to even, as the
 // double sum does. (Sums that carry into the next binade end on such a tie
-// half the time.)
+// half the time.) Where the lanes do not fuse mulAdd, the grown term is
+// rounded once more, by at most 2^-53 of itself: still more than 2^-10 of
+// a unit beyond e.
 template <class V>
-[[gnu::always_inline]] inline M<V> sumDecided(D<V> s, D<V> e) {
-  return V::either(V::equal(V::fmadd(e, V::set1(kGrowth), s), s),
+[[gnu::always_inline]] inline Mask<V> sumDecided(Doubles<V> s, Doubles<V> e) {
+  return V::either(V::equal(V::mulAdd(e, V::set1(kGrowth), s), s),
                    V::equal(V::bitAnd(e, V::set1(kSignificandBits)), V::set1(0.0)));
 }
 
 // a + b; ok is cleared in lanes where the double sum might not be the stored one.
 template <class V>
-[[gnu::always_inline]] inline D<V> checkedSum(D<V> a, D<V> b, M<V>& ok) {
-  const D<V> s = V::add(a, b);
-  const D<V> z = V::sub(s, a);
-  const D<V> e = V::add(V::sub(a, V::sub(s, z)), V::sub(b, z));
+[[gnu::always_inline]] inline Doubles<V> checkedSum(Doubles<V> a, Doubles<V> b, Mask<V>& ok) {
+  const Doubles<V> s = V::add(a, b);
+  const Doubles<V> z = V::sub(s, a);
+  const Doubles<V> e = V::add(V::sub(a, V::sub(s, z)), V::sub(b, z));
   ok = V::both(ok, sumDecided<V>(s, e));
   return s;
 }
 
 // a - b, likewise.
 template <class V>
-[[gnu::always_inline]] inline D<V> checkedDifference(D<V> a, D<V> b, M<V>& ok) {
-  const D<V> s = V::sub(a, b);
-  const D<V> z = V::sub(s, a);
-  const D<V> e = V::sub(V::sub(a, V::sub(s, z)), V::add(b, z));
+[[gnu::always_inline]] inline Doubles<V> checkedDifference(Doubles<V> a, Doubles<V> b,
+                                                           Mask<V>& ok) {
+  const Doubles<V> s = V::sub(a, b);
+  const Doubles<V> z = V::sub(s, a);
+  const Doubles<V> e = V::sub(V::sub(a, V::sub(s, z)), V::add(b, z));
   ok = V::both(ok, sumDecided<V>(s, e));
   return s;
 }
@@ -97,24 +92,25 @@ template <class V>
 // x, and rounds it to double once; rounding is monotonic, so where the two
 // ends of [x - reach, x + reach] round to the same double, so does D.
 template <class V>
-[[gnu::always_inline]] inline D<V> checkedDot(D<V> a1, D<V> b1, D<V> a2, D<V> b2, M<V>& ok) {
-  const D<V> p1 = V::mul(a1, b1);
-  const D<V> e1 = V::fmsub(a1, b1, p1);
-  const D<V> p2 = V::mul(a2, b2);
-  const D<V> e2 = V::fmsub(a2, b2, p2);
+[[gnu::always_inline]] inline Doubles<V> checkedDot(Doubles<V> a1, Doubles<V> b1, Doubles<V> a2,
+                                                    Doubles<V> b2, Mask<V>& ok) {
+  const Doubles<V> p1 = V::mul(a1, b1);
+  const Doubles<V> e1 = V::fmsub(a1, b1, p1);
+  const Doubles<V> p2 = V::mul(a2, b2);
+  const Doubles<V> e2 = V::fmsub(a2, b2, p2);
   // p1 + p2 = s + es exactly (TwoSum); x = s + es + e1 + e2 = s + t, up to
   // the rounding of t (below 2^-100 (|p1| + |p2|)).
-  const D<V> s = V::add(p1, p2);
-  const D<V> z = V::sub(s, p1);
-  const D<V> es = V::add(V::sub(p1, V::sub(s, z)), V::sub(p2, z));
-  const D<V> t = V::add(V::add(e1, e2), es);
-  const D<V> magnitude = V::add(V::abs(p1), V::abs(p2));
+  const Doubles<V> s = V::add(p1, p2);
+  const Doubles<V> z = V::sub(s, p1);
+  const Doubles<V> es = V::add(V::sub(p1, V::sub(s, z)), V::sub(p2, z));
+  const Doubles<V> t = V::add(V::add(e1, e2), es);
+  const Doubles<V> magnitude = V::add(V::abs(p1), V::abs(p2));
   // A product of parts that are not tiny is at least 2^-960, so the bound is
   // at least 2^-1023, where its rounding stays within the slack of
   // kProductReach; for two zero products it is 0.
-  const D<V> reach = V::mul(magnitude, V::set1(kProductReach));
-  const D<V> low = V::add(s, V::sub(t, reach));
-  const D<V> high = V::add(s, V::add(t, reach));
+  const Doubles<V> reach = V::mul(magnitude, V::set1(kProductReach));
+  const Doubles<V> low = V::add(s, V::sub(t, reach));
+  const Doubles<V> high = V::add(s, V::add(t, reach));
   ok = V::both(ok, V::equal(low, high));
   // Both partial products exactly zero (the parts are never tiny, see
   // butterfly): the result is their double sum, with its sign of zero.
@@ -128,43 +124,44 @@ template <class V>
 // unknown is that of their sum, at most 2^-64 of the sum itself. ok is
 // set in the lanes decided.
 template <class V>
-[[gnu::noinline]] D<V> cancellingDot(D<V> a1, D<V> b1, D<V> a2, D<V> b2, M<V>& ok) {
-  const D<V> p1 = V::mul(a1, b1);
-  const D<V> e1 = V::fmsub(a1, b1, p1);
-  const D<V> p2 = V::mul(a2, b2);
-  const D<V> e2 = V::fmsub(a2, b2, p2);
+[[gnu::noinline]] Doubles<V> cancellingDot(Doubles<V> a1, Doubles<V> b1, Doubles<V> a2,
+                                           Doubles<V> b2, Mask<V>& ok) {
+  const Doubles<V> p1 = V::mul(a1, b1);
+  const Doubles<V> e1 = V::fmsub(a1, b1, p1);
+  const Doubles<V> p2 = V::mul(a2, b2);
+  const Doubles<V> e2 = V::fmsub(a2, b2, p2);
   // The 64-bit value of a1 b1 is p1 + r1, with r1 the error e1 rounded to
   // the product's 64-bit unit, 2^-63 of its power of two (ties to even: p1
   // is a multiple of 2^11 units). Adding and subtracting 1.5 2^52 units
   // (the rounder) rounds to that unit. Where p1 is a power of two and the exact product
   // lies below it, the unit is half as large: such lanes stay undecided.
-  const D<V> rounder1 = V::mul(V::bitAnd(p1, V::set1(kExponentBits)), V::set1(0x1.8p-11));
-  const D<V> rounder2 = V::mul(V::bitAnd(p2, V::set1(kExponentBits)), V::set1(0x1.8p-11));
-  const D<V> r1 = V::sub(V::add(e1, rounder1), rounder1);
-  const D<V> r2 = V::sub(V::add(e2, rounder2), rounder2);
-  const M<V> clear =
-      V::both(V::either(V::notEqual(V::bitAnd(p1, V::set1(kSignificandBits)), V::set1(0.0)),
+  const Doubles<V> rounder1 = V::mul(V::bitAnd(p1, V::set1(kExponentBits)), V::set1(0x1.8p-11));
+  const Doubles<V> rounder2 = V::mul(V::bitAnd(p2, V::set1(kExponentBits)), V::set1(0x1.8p-11));
+  const Doubles<V> r1 = V::sub(V::add(e1, rounder1), rounder1);
+  const Doubles<V> r2 = V::sub(V::add(e2, rounder2), rounder2);
+  const Mask<V> clear =
+      V::both(V::either(V::notEqualOrNaN(V::bitAnd(p1, V::set1(kSignificandBits)), V::set1(0.0)),
                         V::equal(e1, V::set1(0.0))),
-              V::either(V::notEqual(V::bitAnd(p2, V::set1(kSignificandBits)), V::set1(0.0)),
+              V::either(V::notEqualOrNaN(V::bitAnd(p2, V::set1(kSignificandBits)), V::set1(0.0)),
                         V::equal(e2, V::set1(0.0))));
   // The exact sum of the two 64-bit values, as sz + rest, every step by
   // TwoSum: s + es = p1 + p2, y + ey = r1 + r2, z + ez = y + es,
   // sz + esz = s + z.
-  D<V> es;
-  const D<V> s = twoSum<V>(p1, p2, es);
-  D<V> ey;
-  const D<V> y = twoSum<V>(r1, r2, ey);
-  D<V> ez;
-  const D<V> z = twoSum<V>(y, es, ez);
-  D<V> esz;
-  const D<V> sz = twoSum<V>(s, z, esz);
-  const D<V> rest = V::add(esz, V::add(ey, ez));
-  const D<V> reach = V::fmadd(V::abs(sz), V::set1(0x1p-64 * (1.0 + 0x1p-20)),
-                              V::mul(V::abs(rest), V::set1(0x1p-50)));
-  const D<V> low = V::add(sz, V::sub(rest, reach));
-  const D<V> high = V::add(sz, V::add(rest, reach));
+  Doubles<V> es;
+  const Doubles<V> s = twoSum<V>(p1, p2, es);
+  Doubles<V> ey;
+  const Doubles<V> y = twoSum<V>(r1, r2, ey);
+  Doubles<V> ez;
+  const Doubles<V> z = twoSum<V>(y, es, ez);
+  Doubles<V> esz;
+  const Doubles<V> sz = twoSum<V>(s, z, esz);
+  const Doubles<V> rest = V::add(esz, V::add(ey, ez));
+  const Doubles<V> reach = V::fmadd(V::abs(sz), V::set1(0x1p-64 * (1.0 + 0x1p-20)),
+                                    V::mul(V::abs(rest), V::set1(0x1p-50)));
+  const Doubles<V> low = V::add(sz, V::sub(rest, reach));
+  const Doubles<V> high = V::add(sz, V::add(rest, reach));
   // An exact zero sum: the 64-bit sum is +0 too.
-  const M<V> zero =
+  const Mask<V> zero =
       V::both(V::equal(sz, V::set1(0.0)),
               V::both(V::equal(esz, V::set1(0.0)), V::equal(V::add(ey, ez), V::set1(0.0))));
   ok = V::both(clear, V::either(V::equal(low, high), zero));
@@ -174,9 +171,9 @@ template <class V>
 // Lanes whose part v is 0 or at least kSmallestPart in magnitude (or not a
 // number, which the arithmetic itself flags).
 template <class V>
-[[gnu::always_inline]] inline M<V> notTiny(D<V> v) {
+[[gnu::always_inline]] inline Mask<V> notTiny(Doubles<V> v) {
   // 0 becomes all ones, a NaN pattern, which is never less.
-  return V::notLess(V::bitsMinusOne(V::abs(v)), V::set1(kSmallestPart));
+  return V::notLessOrNaN(V::bitsMinusOne(V::abs(v)), V::set1(kSmallestPart));
 }
 
 // Lanes where a + b and a - b are exact with a 64-bit significand, so that
@@ -186,12 +183,12 @@ template <class V>
 // both evaluations then give that NaN, quieted; two NaN parts never meet
 // here, as a NaN product leaves its lane undecided.
 template <class V>
-[[gnu::always_inline]] inline M<V> exactInExtended(D<V> a, D<V> b) {
-  const D<V> absA = V::abs(a);
-  const D<V> absB = V::abs(b);
-  const D<V> smaller = V::min(absA, absB);
-  const D<V> larger = V::max(absA, absB);
-  return V::either(V::notLess(V::mul(smaller, V::set1(0x1p10)), larger),
+[[gnu::always_inline]] inline Mask<V> exactInExtended(Doubles<V> a, Doubles<V> b) {
+  const Doubles<V> absA = V::abs(a);
+  const Doubles<V> absB = V::abs(b);
+  const Doubles<V> smaller = V::min(absA, absB);
+  const Doubles<V> larger = V::max(absA, absB);
+  return V::either(V::notLessOrNaN(V::mul(smaller, V::set1(0x1p10)), larger),
                    V::equal(smaller, V::set1(0.0)));
 }
 
@@ -199,25 +196,26 @@ template <class V>
 // b' = a - t and a' = a + t. Returns the lanes whose results are the stored
 // values (bit l for lane l); the others must be done again by redoStage.
 template <class V>
-[[gnu::always_inline]] inline unsigned checkedButterfly(D<V>& ar, D<V>& ai, D<V>& br, D<V>& bi,
-                                                        D<V> wr, D<V> wi) {
-  M<V> ok = V::both(notTiny<V>(br), notTiny<V>(bi));
-  M<V> realOk = ok;
-  M<V> imagOk = ok;
-  D<V> tr = checkedDot<V>(wr, br, V::neg(wi), bi, realOk);
-  D<V> ti = checkedDot<V>(wi, br, wr, bi, imagOk);
+[[gnu::always_inline]] inline unsigned checkedButterfly(Doubles<V>& ar, Doubles<V>& ai,
+                                                        Doubles<V>& br, Doubles<V>& bi,
+                                                        Doubles<V> wr, Doubles<V> wi) {
+  Mask<V> ok = V::both(notTiny<V>(br), notTiny<V>(bi));
+  Mask<V> realOk = ok;
+  Mask<V> imagOk = ok;
+  Doubles<V> tr = checkedDot<V>(wr, br, V::neg(wi), bi, realOk);
+  Doubles<V> ti = checkedDot<V>(wi, br, wr, bi, imagOk);
   // The second look replaces only the lanes that the first left undecided:
   // where both partial products are zeros, checkedDot has the sign of their
   // sum and cancellingDot's chain of sums would not keep it.
   if (V::bits(realOk) != V::kAll) [[unlikely]] {
-    M<V> second;
-    const D<V> again = cancellingDot<V>(wr, br, V::neg(wi), bi, second);
+    Mask<V> second;
+    const Doubles<V> again = cancellingDot<V>(wr, br, V::neg(wi), bi, second);
     tr = V::select(tr, again, V::butNot(second, realOk));
     realOk = V::both(ok, V::either(realOk, second));
   }
   if (V::bits(imagOk) != V::kAll) [[unlikely]] {
-    M<V> second;
-    const D<V> again = cancellingDot<V>(wi, br, wr, bi, second);
+    Mask<V> second;
+    const Doubles<V> again = cancellingDot<V>(wi, br, wr, bi, second);
     ti = V::select(ti, again, V::butNot(second, imagOk));
     imagOk = V::both(ok, V::either(imagOk, second));
   }
@@ -238,12 +236,15 @@ template <class V>
 }
 
 // The same butterfly in plain double arithmetic (each product component
-// with one FMA), for the estimate: every lane counts as done.
+// by mulSub or mulAdd: one rounding on lanes that fuse them, two on the
+// portable lanes; the estimate's bound holds for both), for the estimate:
+// every lane counts as done.
 template <class V>
-[[gnu::always_inline]] inline unsigned plainButterfly(D<V>& ar, D<V>& ai, D<V>& br, D<V>& bi,
-                                                      D<V> wr, D<V> wi) {
-  const D<V> tr = V::fmsub(wr, br, V::mul(wi, bi));
-  const D<V> ti = V::fmadd(wr, bi, V::mul(wi, br));
+[[gnu::always_inline]] inline unsigned plainButterfly(Doubles<V>& ar, Doubles<V>& ai,
+                                                      Doubles<V>& br, Doubles<V>& bi, Doubles<V> wr,
+                                                      Doubles<V> wi) {
+  const Doubles<V> tr = V::mulSub(wr, br, V::mul(wi, bi));
+  const Doubles<V> ti = V::mulAdd(wr, bi, V::mul(wi, br));
   br = V::sub(ar, tr);
   ar = V::add(ar, tr);
   bi = V::sub(ai, ti);
@@ -255,15 +256,15 @@ template <class V>
 // done again where undecided; Plain gives the estimate, never done again.
 struct Checked {
   template <class V>
-  [[gnu::always_inline]] static unsigned butterfly(D<V>& ar, D<V>& ai, D<V>& br, D<V>& bi, D<V> wr,
-                                                   D<V> wi) {
+  [[gnu::always_inline]] static unsigned butterfly(Doubles<V>& ar, Doubles<V>& ai, Doubles<V>& br,
+                                                   Doubles<V>& bi, Doubles<V> wr, Doubles<V> wi) {
     return checkedButterfly<V>(ar, ai, br, bi, wr, wi);
   }
 };
 struct Plain {
   template <class V>
-  [[gnu::always_inline]] static unsigned butterfly(D<V>& ar, D<V>& ai, D<V>& br, D<V>& bi, D<V> wr,
-                                                   D<V> wi) {
+  [[gnu::always_inline]] static unsigned butterfly(Doubles<V>& ar, Doubles<V>& ai, Doubles<V>& br,
+                                                   Doubles<V>& bi, Doubles<V> wr, Doubles<V> wi) {
     return plainButterfly<V>(ar, ai, br, bi, wr, wi);
   }
 };
@@ -320,7 +321,7 @@ struct ContiguousLayout {
 };
 
 // The largest number of vector butterflies in one stage.
-inline constexpr int kMostVectors = kMaxSize / 2 / 4;
+inline constexpr int kMostVectors = kMaxSize / 2;
 
 template <class V, class Arithmetic>
 inline void contiguousStage(const StageArrays& arrays, int size, int half, const double* twiddleRe,
@@ -334,18 +335,18 @@ inline void contiguousStage(const StageArrays& arrays, int size, int half, const
     for (int j = 0; j < half; j += V::kLanes) {
       const int a = start + j;
       const int b = a + half;
-      D<V> ar = V::load(arrays.fromRe + a);
-      D<V> ai = V::load(arrays.fromIm + a);
-      D<V> br = V::load(arrays.fromRe + b);
-      D<V> bi = V::load(arrays.fromIm + b);
-      const unsigned lanes =
+      Doubles<V> ar = V::load(arrays.fromRe + a);
+      Doubles<V> ai = V::load(arrays.fromIm + a);
+      Doubles<V> br = V::load(arrays.fromRe + b);
+      Doubles<V> bi = V::load(arrays.fromIm + b);
+      const unsigned decidedLanes =
           Arithmetic::template butterfly<V>(ar, ai, br, bi, V::load(wRe + j), V::load(wIm + j));
       V::store(arrays.toRe + a, ar);
       V::store(arrays.toIm + a, ai);
       V::store(arrays.toRe + b, br);
       V::store(arrays.toIm + b, bi);
-      decided[v++] = static_cast<unsigned char>(lanes);
-      all &= lanes;
+      decided[v++] = static_cast<unsigned char>(decidedLanes);
+      all &= decidedLanes;
     }
   }
   if (all != V::kAll) [[unlikely]] {

@@ -1,7 +1,7 @@
 // The steps of the vector transforms around the stages of half-width 4 and
 // more: the bit-reversed gather into split arrays, the first two stages on
 // four lanes by shuffles, and the interleaving back with the inverse's
-// scaling. Included after vector_transform_impl.h, inside the target pragma.
+// scaling. Included after butterflies.h, inside the target pragma.
 #pragma once
 
 namespace spq::vector_transform {
@@ -15,19 +15,19 @@ namespace {
 template <class V>
 inline double gather(const Complex* data, int size, const std::int16_t* reversed, double* re,
                      double* im) {
-  D<V> largest = V::set1(0.0);
-  M<V> unordered = V::none();
+  Doubles<V> largest = V::set1(0.0);
+  Mask<V> unordered = V::none();
   for (int k = 0; k < size; k += V::kLanes) {
-    D<V> partsRe;
-    D<V> partsIm;
+    Doubles<V> partsRe;
+    Doubles<V> partsIm;
     V::gatherParts(data, reversed + k, partsRe, partsIm);
     V::store(re + k, partsRe);
     V::store(im + k, partsIm);
     // Each part tested on its own: the lanes' max keeps its second operand
     // where one is a NaN, so the largest alone could hide one.
     largest = V::max(largest, V::max(V::abs(partsRe), V::abs(partsIm)));
-    unordered = V::either(unordered,
-                          V::either(V::notEqual(partsRe, partsRe), V::notEqual(partsIm, partsIm)));
+    unordered = V::either(unordered, V::either(V::notEqualOrNaN(partsRe, partsRe),
+                                               V::notEqualOrNaN(partsIm, partsIm)));
   }
   if (V::bits(unordered) != 0) return __builtin_nan("");
   double lanes[V::kLanes];
@@ -44,6 +44,7 @@ inline void scatter(const double* re, const double* im, int size, double scale, 
   for (int k = 0; k < size; ++k) data[k] = {re[k] * scale, im[k] * scale};
 }
 
+#if defined(SPQ_X86_LANES)
 // The stage of half-width 1, eight elements at a time: shuffles put
 // elements 0 4 2 6 against 1 5 3 7, so that each butterfly has its two
 // elements in one lane of two registers. All take the twiddle of index 0.
@@ -56,7 +57,7 @@ struct FirstStageLayout {
 template <class Arithmetic>
 inline void firstStage(const StageArrays& arrays, int size, const double* twRe,
                        const double* twIm) {
-  using V = lanes::Avx2;
+  using V = Avx2Lanes;
   unsigned char decided[kMostVectors];
   unsigned all = V::kAll;
   const __m256d wr = _mm256_set1_pd(twRe[0]);
@@ -70,13 +71,13 @@ inline void firstStage(const StageArrays& arrays, int size, const double* twRe,
     __m256d br = _mm256_unpackhi_pd(r0, r1);
     __m256d ai = _mm256_unpacklo_pd(i0, i1);
     __m256d bi = _mm256_unpackhi_pd(i0, i1);
-    const unsigned lanes = Arithmetic::template butterfly<V>(ar, ai, br, bi, wr, wi);
+    const unsigned decidedLanes = Arithmetic::template butterfly<V>(ar, ai, br, bi, wr, wi);
     _mm256_storeu_pd(arrays.toRe + k, _mm256_unpacklo_pd(ar, br));
     _mm256_storeu_pd(arrays.toRe + k + 4, _mm256_unpackhi_pd(ar, br));
     _mm256_storeu_pd(arrays.toIm + k, _mm256_unpacklo_pd(ai, bi));
     _mm256_storeu_pd(arrays.toIm + k + 4, _mm256_unpackhi_pd(ai, bi));
-    decided[v] = static_cast<unsigned char>(lanes);
-    all &= lanes;
+    decided[v] = static_cast<unsigned char>(decidedLanes);
+    all &= decidedLanes;
   }
   if (all != V::kAll) [[unlikely]] {
     redoStage(arrays, twRe, twIm, decided, size / 8, V::kAll, FirstStageLayout{});
@@ -94,7 +95,7 @@ struct SecondStageLayout {
 template <class Arithmetic>
 inline void secondStage(const StageArrays& arrays, int size, const double* twRe,
                         const double* twIm) {
-  using V = lanes::Avx2;
+  using V = Avx2Lanes;
   unsigned char decided[kMostVectors];
   unsigned all = V::kAll;
   const __m256d wr = _mm256_setr_pd(twRe[1], twRe[2], twRe[1], twRe[2]);
@@ -108,13 +109,13 @@ inline void secondStage(const StageArrays& arrays, int size, const double* twRe,
     __m256d br = _mm256_permute2f128_pd(r0, r1, 0x31);
     __m256d ai = _mm256_permute2f128_pd(i0, i1, 0x20);
     __m256d bi = _mm256_permute2f128_pd(i0, i1, 0x31);
-    const unsigned lanes = Arithmetic::template butterfly<V>(ar, ai, br, bi, wr, wi);
+    const unsigned decidedLanes = Arithmetic::template butterfly<V>(ar, ai, br, bi, wr, wi);
     _mm256_storeu_pd(arrays.toRe + k, _mm256_permute2f128_pd(ar, br, 0x20));
     _mm256_storeu_pd(arrays.toRe + k + 4, _mm256_permute2f128_pd(ar, br, 0x31));
     _mm256_storeu_pd(arrays.toIm + k, _mm256_permute2f128_pd(ai, bi, 0x20));
     _mm256_storeu_pd(arrays.toIm + k + 4, _mm256_permute2f128_pd(ai, bi, 0x31));
-    decided[v] = static_cast<unsigned char>(lanes);
-    all &= lanes;
+    decided[v] = static_cast<unsigned char>(decidedLanes);
+    all &= decidedLanes;
   }
   if (all != V::kAll) [[unlikely]] {
     redoStage(arrays, twRe, twIm, decided, size / 8, V::kAll, SecondStageLayout{});
@@ -163,7 +164,7 @@ inline __m512i laneIndex(const int* at, int offset) {
 template <int Half, class Arithmetic>
 inline void shuffledStage(const StageArrays& arrays, int size, const double* twRe,
                           const double* twIm) {
-  using V = lanes::Avx512;
+  using V = Avx512Lanes;
   constexpr ShuffledPairs<Half> pairs{};
   const __m512i takeA = laneIndex(pairs.first, 0);
   const __m512i takeB = laneIndex(pairs.first, Half);
@@ -189,19 +190,21 @@ inline void shuffledStage(const StageArrays& arrays, int size, const double* twR
     __m512d br = _mm512_permutex2var_pd(r0, takeB, r1);
     __m512d ai = _mm512_permutex2var_pd(i0, takeA, i1);
     __m512d bi = _mm512_permutex2var_pd(i0, takeB, i1);
-    const unsigned lanes = Arithmetic::template butterfly<V>(ar, ai, br, bi, twr, twi);
+    const unsigned decidedLanes = Arithmetic::template butterfly<V>(ar, ai, br, bi, twr, twi);
     _mm512_storeu_pd(arrays.toRe + k, _mm512_permutex2var_pd(ar, backLow, br));
     _mm512_storeu_pd(arrays.toRe + k + 8, _mm512_permutex2var_pd(ar, backHigh, br));
     _mm512_storeu_pd(arrays.toIm + k, _mm512_permutex2var_pd(ai, backLow, bi));
     _mm512_storeu_pd(arrays.toIm + k + 8, _mm512_permutex2var_pd(ai, backHigh, bi));
-    decided[v] = static_cast<unsigned char>(lanes);
-    all &= lanes;
+    decided[v] = static_cast<unsigned char>(decidedLanes);
+    all &= decidedLanes;
   }
   if (all != V::kAll) [[unlikely]] {
     redoStage(arrays, twRe, twIm, decided, size / 16, V::kAll, layout);
   }
 }
 #endif
+
+#endif  // SPQ_X86_LANES
 
 // Two pairs of split arrays that the stages pass the elements between.
 struct PingPong {
@@ -217,6 +220,7 @@ struct PingPong {
   }
 };
 
+#if defined(SPQ_X86_LANES)
 // Every stage, from the current pair of arrays: those of
 // half-width at least WideLanes::kLanes on those lanes, the others on four.
 template <class WideLanes, class Arithmetic>
@@ -237,14 +241,62 @@ inline void runStages(PingPong& arrays, int size, const Tables& tables) {
   }
   for (; half < size; half *= 2) {
     if (half < WideLanes::kLanes) {
-      contiguousStage<lanes::Avx2, Arithmetic>(arrays.next(), size, half, tables.twiddleRe,
-                                               tables.twiddleIm);
+      contiguousStage<Avx2Lanes, Arithmetic>(arrays.next(), size, half, tables.twiddleRe,
+                                             tables.twiddleIm);
     } else {
       contiguousStage<WideLanes, Arithmetic>(arrays.next(), size, half, tables.twiddleRe,
                                              tables.twiddleIm);
     }
   }
 }
+#else
+// The stage of half-width 1 on two lanes, four elements at a time: the
+// deinterleaving load puts elements 0 2 against 1 3, so that each butterfly
+// has its two elements in one lane of two registers. All take the twiddle
+// of index 0.
+struct PairedStageLayout {
+  int half = 1;
+  int first(int v, int l) const { return 4 * v + 2 * l; }
+  int twiddle(int, int) const { return 0; }
+};
+
+template <class V, class Arithmetic>
+inline void pairedStage(const StageArrays& arrays, int size, const double* twRe,
+                        const double* twIm) {
+  static_assert(V::kLanes == 2, "the first stage pairs neighbours on two lanes");
+  unsigned char decided[kMostVectors];
+  unsigned all = V::kAll;
+  const Doubles<V> wr = V::set1(twRe[0]);
+  const Doubles<V> wi = V::set1(twIm[0]);
+  for (int k = 0, v = 0; k < size; k += 4, ++v) {
+    Doubles<V> ar;
+    Doubles<V> br;
+    Doubles<V> ai;
+    Doubles<V> bi;
+    V::loadDeinterleaved(arrays.fromRe + k, ar, br);
+    V::loadDeinterleaved(arrays.fromIm + k, ai, bi);
+    const unsigned decidedLanes = Arithmetic::template butterfly<V>(ar, ai, br, bi, wr, wi);
+    V::storeInterleaved(arrays.toRe + k, ar, br);
+    V::storeInterleaved(arrays.toIm + k, ai, bi);
+    decided[v] = static_cast<unsigned char>(decidedLanes);
+    all &= decidedLanes;
+  }
+  if (all != V::kAll) [[unlikely]] {
+    redoStage(arrays, twRe, twIm, decided, size / 4, V::kAll, PairedStageLayout{});
+  }
+}
+
+// Every stage, from the current pair of arrays, on two lanes without
+// shuffles: the first by deinterleaving loads, the others contiguous.
+template <class WideLanes, class Arithmetic>
+inline void runStages(PingPong& arrays, int size, const Tables& tables) {
+  pairedStage<WideLanes, Arithmetic>(arrays.next(), size, tables.twiddleRe, tables.twiddleIm);
+  for (int half = 2; half < size; half *= 2) {
+    contiguousStage<WideLanes, Arithmetic>(arrays.next(), size, half, tables.twiddleRe,
+                                           tables.twiddleIm);
+  }
+}
+#endif
 
 // The whole transform of data in place, every value the stored one.
 template <class WideLanes>
@@ -267,7 +319,7 @@ inline double estimateSplit(const Complex* data, int size, const Tables& tables,
   const double largest = gather<WideLanes>(data, size, tables.reversed, arrays.re[0], arrays.im[0]);
   if (!(largest <= kLargestEstimatePart)) return largest;
   runStages<WideLanes, Plain>(arrays, size, tables);
-  const D<WideLanes> scale = WideLanes::set1(inverse ? 1.0 / size : 1.0);
+  const Doubles<WideLanes> scale = WideLanes::set1(inverse ? 1.0 / size : 1.0);
   const double* fromRe = arrays.re[arrays.current];
   const double* fromIm = arrays.im[arrays.current];
   for (int k = 0; k < size; k += WideLanes::kLanes) {

@@ -5,12 +5,17 @@
 // that has them.
 #include <immintrin.h>
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
-#include "complex.h"
 #include "estimate_bound.h"
-#include "vector_transform.h"
+#include "extended_arithmetic.h"
+#include "extended_complex.h"
+#include "lane_constants.h"
+#include "lane_kernels.h"
+#include "le_bytes.h"
+#include "quantize.h"
 
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx512f,avx512vl,avx512dq,avx2,fma"))), \
@@ -23,16 +28,17 @@
 #define SPQ_LANES_AVX512
 // In this order, each using what the ones before define.
 // clang-format off
-#include "vector_lanes.h"
-#include "vector_transform_impl.h"
-#include "vector_transform_steps.h"
-#include "estimate_kernels_impl.h"
-#include "lane_kernels_impl.h"
+#include "x86_lanes.h"
+#include "butterflies.h"
+#include "stages.h"
+#include "estimate_decisions.h"
+#include "coefficient_lanes.h"
+#include "kernel_table.h"
 // clang-format on
 
 namespace spq::vector_transform {
 
-const LaneKernels kAvx512Kernels = KernelsOn<lanes::Avx512>::kTable;
+const LaneKernels kAvx512Kernels = KernelsOn<Avx512Lanes>::kTable;
 
 }  // namespace spq::vector_transform
 

@@ -4,12 +4,17 @@
 // on a processor that has them.
 #include <immintrin.h>
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
-#include "complex.h"
 #include "estimate_bound.h"
-#include "vector_transform.h"
+#include "extended_arithmetic.h"
+#include "extended_complex.h"
+#include "lane_constants.h"
+#include "lane_kernels.h"
+#include "le_bytes.h"
+#include "quantize.h"
 
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
@@ -20,16 +25,17 @@
 
 // In this order, each using what the ones before define.
 // clang-format off
-#include "vector_lanes.h"
-#include "vector_transform_impl.h"
-#include "vector_transform_steps.h"
-#include "estimate_kernels_impl.h"
-#include "lane_kernels_impl.h"
+#include "x86_lanes.h"
+#include "butterflies.h"
+#include "stages.h"
+#include "estimate_decisions.h"
+#include "coefficient_lanes.h"
+#include "kernel_table.h"
 // clang-format on
 
 namespace spq::vector_transform {
 
-const LaneKernels kAvx2Kernels = KernelsOn<lanes::Avx2>::kTable;
+const LaneKernels kAvx2Kernels = KernelsOn<Avx2Lanes>::kTable;
 
 }  // namespace spq::vector_transform
 

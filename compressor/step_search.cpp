@@ -1,0 +1,290 @@
+#include "step_search.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "block_decoder.h"
+#include "block_encoder.h"
+#include "extended_arithmetic.h"
+#include "fft.h"
+#include "le_bytes.h"
+#include "packed_format.h"
+#include "quantize.h"
+#include "wav_file.h"
+
+namespace spq {
+namespace {
+
+constexpr double kSampleScale = 32768.0;
+constexpr double kThresholdScale = 10.0;
+// The restored Samples' error energy per unit of coefficient error energy:
+// the inverse transform divides by 512 (Parseval), the Samples are at full
+// scale 32768.
+constexpr double kNoisePerCoefficientError = kSampleScale * kSampleScale / packed::kBlockSize;
+
+// Verification passes at most, beyond the analysis pass.
+constexpr int kMaxVerifications = 10;
+// A step is taken once its SNR lies within this of the target.
+constexpr double kCloseEnoughDecibels = 0.2;
+// Each correction aims this far above the target, so that the next step
+// meets it more often than not.
+constexpr double kAimDecibels = 0.05;
+// Steps that differ by less than this factor count as the same.
+constexpr double kStepResolution = 1.0 + 1e-4;
+
+// Calls visit with each block of the file's audio, 512 Samples but the last.
+template <typename Visit>
+void forEachBlock(const StepSearchInput& input, Visit&& visit) {
+  WAVFile reader(input.name, packed::kBlockSize);
+  reader.startDataAt(input.dataOffset);
+  for (std::int64_t position = 0; position < input.samples; position += packed::kBlockSize) {
+    const auto count = static_cast<std::int16_t>(
+        std::min<std::int64_t>(packed::kBlockSize, input.samples - position));
+    const int delivered = reader.readSamples(position, count);
+    if (delivered == 0) break;
+    visit(std::span(reader.buffer(), static_cast<std::size_t>(delivered)));
+    if (delivered < count) break;
+  }
+}
+
+// The magnitudes of the coefficient parts that the encoder quantises, in
+// 32 bins per octave: enough to work out the quantisation error of any step
+// closely, without keeping the coefficients.
+class PartHistogram {
+ public:
+  void add(double part) noexcept {
+    const double magnitude = std::fabs(part);
+    if (magnitude == 0.0) return;  // quantised to 0 with no error, whatever the step
+    largest_ = std::max(largest_, magnitude);
+    // magnitude = mantissa * 2^exponent, mantissa in [0.5, 1): the octave
+    // from the exponent, the bin within it from the mantissa.
+    int exponent = 0;
+    const double mantissa = std::frexp(magnitude, &exponent);
+    const double position = (exponent - 1 - kLowestOctave) * kBinsPerOctave +
+                            std::floor((2 * mantissa - 1) * kBinsPerOctave);
+    const auto bin =
+        static_cast<std::size_t>(std::clamp(position, 0.0, static_cast<double>(kBins - 1)));
+    bins_[bin].count += 1.0;
+    bins_[bin].sum += magnitude;
+    bins_[bin].sumOfSquares += magnitude * magnitude;
+  }
+
+  // Energy of the coefficients zeroed by the threshold: an error that no
+  // step changes.
+  void addZeroed(double energy) noexcept { zeroed_ += energy; }
+
+  double largest() const noexcept { return largest_; }
+
+  // The coefficients' quantisation error energy with step: a part below the
+  // step is lost whole; one of many steps keeps an error spread evenly over
+  // 0 to step (truncation), s^2 / 3 on average; in between, the parts of a
+  // bin are taken to lie within the same step.
+  double errorEnergy(double step) const noexcept {
+    double energy = zeroed_;
+    for (std::size_t b = 0; b < kBins; ++b) {
+      const Bin& bin = bins_[b];
+      if (bin.count == 0.0) continue;
+      const double low = b == 0 ? 0.0 : edge(b);
+      const double high = edge(b + 1);
+      if (high <= step) {
+        energy += bin.sumOfSquares;
+      } else if (low >= kManySteps * step) {
+        energy += bin.count * step * step / 3.0;
+      } else {
+        const double k = std::floor(bin.sum / bin.count / step);
+        energy += std::max(
+            0.0, bin.sumOfSquares - 2.0 * k * step * bin.sum + bin.count * k * k * step * step);
+      }
+    }
+    return energy;
+  }
+
+ private:
+  static constexpr std::size_t kBinsPerOctave = 32;
+  static constexpr double kLowestOctave = -48.0;  // parts below 2^-48 share the first bin
+  static constexpr std::size_t kBins = 60 * kBinsPerOctave;
+  // From this many steps on, a part's truncation error is taken as even.
+  static constexpr double kManySteps = 16.0;
+
+  struct Bin {
+    double count = 0.0;
+    double sum = 0.0;
+    double sumOfSquares = 0.0;
+  };
+
+  // The lower edge of bin: the bins split each octave into equal parts.
+  static double edge(std::size_t bin) noexcept {
+    const auto octave = static_cast<double>(bin / kBinsPerOctave);
+    const auto part = static_cast<double>(bin % kBinsPerOctave);
+    return std::exp2(kLowestOctave + octave) * (1.0 + part / kBinsPerOctave);
+  }
+
+  std::vector<Bin> bins_ = std::vector<Bin>(kBins);
+  double zeroed_ = 0.0;
+  double largest_ = 0.0;
+};
+
+struct Analysis {
+  PartHistogram parts;
+  double signalEnergy = 0.0;
+};
+
+// The analysis pass: every block transformed as the encoder does, its
+// coefficients below the threshold set aside as zeroed. A prediction needs
+// no exact coefficients: the plain double estimate of the transform serves
+// wherever a vector path gives one.
+Analysis analyse(const StepSearchInput& input) {
+  Analysis analysis;
+  const double threshold = extended::product(input.redparam, kThresholdScale);
+  FFT fft(packed::kBlockSize);
+  std::array<double, packed::kBlockSize> scaled{};
+  std::array<double, packed::kBlockSize> re{};
+  std::array<double, packed::kBlockSize> im{};
+  std::uint64_t signal = 0;
+  forEachBlock(input, [&](std::span<const std::int16_t> samples) {
+    scaled.fill(0.0);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      signal += static_cast<std::uint64_t>(samples[i] * samples[i]);
+      scaled[i] = samples[i] / kSampleScale;
+    }
+    fft.setReal(scaled.data());
+    if (!fft.estimateWithBound(+1, re.data(), im.data())) {
+      fft.transform(+1);
+      for (std::int16_t i = 0; i < packed::kBlockSize; ++i) {
+        re[i] = fft[i].re;
+        im[i] = fft[i].im;
+      }
+    }
+    for (std::size_t i = 0; i < packed::kBlockSize; ++i) {
+      if (extended::magnitudeAtLeast(re[i], im[i], threshold)) {
+        analysis.parts.add(re[i]);
+        analysis.parts.add(im[i]);
+      } else {
+        analysis.parts.addZeroed(re[i] * re[i] + im[i] * im[i]);
+      }
+    }
+  });
+  analysis.signalEnergy = static_cast<double>(signal);
+  return analysis;
+}
+
+double predictedDecibels(const Analysis& analysis, double step) {
+  return decibels(analysis.signalEnergy,
+                  kNoisePerCoefficientError * analysis.parts.errorEnergy(step));
+}
+
+// The smallest step that limits no part: the largest part's quotient is at
+// most 32767. The largest part comes from the estimate, which may lie a few
+// units in the last place from the stored transform; a quotient a whole unit
+// below the limit leaves room for that.
+double smallestUsableStep(double largestPart) {
+  if (largestPart == 0.0) return 1.0;  // nothing is quantised: any step does
+  double step = largestPart / kQuantizeLimit;
+  while (quantizeLimits(largestPart, step)) {
+    step = std::nextafter(step, std::numeric_limits<double>::infinity());
+  }
+  return step;
+}
+
+// The largest step from smallest up whose predicted SNR meets target, by
+// bisection on the step's logarithm (the predicted error grows with the step).
+double predictedStep(const Analysis& analysis, double smallest, double target) {
+  if (predictedDecibels(analysis, smallest) < target) return smallest;
+  double low = std::log2(smallest);
+  double high = std::log2(std::max(2.0 * analysis.parts.largest(), 2.0 * smallest));
+  if (predictedDecibels(analysis, std::exp2(high)) >= target) return std::exp2(high);
+  for (int i = 0; i < 60; ++i) {
+    const double middle = (low + high) / 2.0;
+    if (predictedDecibels(analysis, std::exp2(middle)) >= target) {
+      low = middle;
+    } else {
+      high = middle;
+    }
+  }
+  return std::exp2(low);
+}
+
+// The SNR of the whole file packed with step and restored, all in memory.
+double measuredDecibels(const StepSearchInput& input, double step, double signalEnergy) {
+  BlockEncoder encoder(input.redparam, step);
+  BlockDecoder decoder(step);
+  std::array<std::uint8_t, packed::kBlockBytes> block{};
+  std::array<std::int16_t, packed::kBlockValues> coefficients{};
+  std::array<std::uint8_t, kDecodedBlockBytes> decoded{};
+  std::uint64_t noise = 0;
+  forEachBlock(input, [&](std::span<const std::int16_t> samples) {
+    encoder.encodeBlock(samples, block);
+    readLE16s(block.data(), coefficients.size(), coefficients.data());
+    decoder.decodeBlock(coefficients, decoded, static_cast<int>(samples.size()));
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      const int difference = samples[i] - readLE16(decoded.data() + 2 * i);
+      noise += static_cast<std::uint64_t>(static_cast<std::int64_t>(difference) * difference);
+    }
+  });
+  return decibels(signalEnergy, static_cast<double>(noise));
+}
+
+// The step that moves an SNR of measured to target, the noise energy
+// taken to grow with the square of the step.
+double correctedStep(double step, double measured, double target) {
+  if (std::isinf(measured)) return 2.0 * step;  // no error left at all
+  return step * std::pow(10.0, (measured - target - kAimDecibels) / 20.0);
+}
+
+}  // namespace
+
+double decibels(double signalEnergy, double noiseEnergy) noexcept {
+  if (noiseEnergy == 0.0) return std::numeric_limits<double>::infinity();
+  if (signalEnergy == 0.0) return -std::numeric_limits<double>::infinity();
+  return 10.0 * std::log10(signalEnergy / noiseEnergy);
+}
+
+std::variant<StepChoice, StepSearchFailure> searchStep(const StepSearchInput& input,
+                                                       double targetDecibels) {
+  const Analysis analysis = analyse(input);
+  int passes = 1;
+  if (analysis.signalEnergy == 0.0) return StepSearchFailure{StepSearchFailure::Kind::Silent, 0.0};
+
+  const double smallest = smallestUsableStep(analysis.parts.largest());
+  std::optional<StepChoice> best;     // the largest step known to meet the target
+  std::optional<double> shortStep;    // the smallest step known to fall short
+  std::optional<double> smallestSnr;  // measured at the smallest usable step
+  double step = predictedStep(analysis, smallest, targetDecibels);
+  for (int verification = 0; verification < kMaxVerifications; ++verification) {
+    const double measured = measuredDecibels(input, step, analysis.signalEnergy);
+    ++passes;
+    if (step == smallest) smallestSnr = measured;
+    double next = 0.0;
+    if (measured >= targetDecibels) {
+      if (!best || step > best->step) best = StepChoice{step, 0.0, measured, 0};
+      if (measured - targetDecibels <= kCloseEnoughDecibels) break;
+      next = correctedStep(step, measured, targetDecibels);
+      if (shortStep && next >= *shortStep) next = std::sqrt(step * *shortStep);
+    } else {
+      shortStep = shortStep ? std::min(*shortStep, step) : step;
+      if (step == smallest) break;
+      next = std::max(correctedStep(step, measured, targetDecibels), smallest);
+      if (best && next <= best->step) next = std::sqrt(best->step * step);
+    }
+    if (best && shortStep && *shortStep / best->step < kStepResolution) break;
+    step = next;
+  }
+  // A search that found no step ends at the smallest usable one, the
+  // highest SNR to be had.
+  if (!best && !smallestSnr) {
+    smallestSnr = measuredDecibels(input, smallest, analysis.signalEnergy);
+    ++passes;
+    if (*smallestSnr >= targetDecibels) best = StepChoice{smallest, 0.0, *smallestSnr, 0};
+  }
+  if (!best) return StepSearchFailure{StepSearchFailure::Kind::Unreachable, *smallestSnr};
+  best->predictedDecibels = predictedDecibels(analysis, best->step);
+  best->passes = passes;
+  return *best;
+}
+
+}  // namespace spq
