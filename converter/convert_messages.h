@@ -1,5 +1,5 @@
 // Texts that spqz writes. The messages it shares with the other programs
-// are in core/messages.h.
+// are in core/program/messages.h.
 #pragma once
 
 #include <string_view>

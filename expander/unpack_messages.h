@@ -1,5 +1,5 @@
 // Texts that spqunpack alone writes. The messages it shares with spqpack are
-// in core/messages.h.
+// in core/program/messages.h.
 #pragma once
 
 #include <cstdint>
