@@ -55,10 +55,13 @@ for target in "${file_targets[@]}" "${block_targets[@]}"; do replay "$target"; d
 declare -A pids
 start() {
   local target=$1 seconds=$2
-  mkdir -p "$build/corpus/$target" "$build/findings/$target"
+  mkdir -p "$build/corpus/$target" "$build/findings/$target" "$build/seeds/$target"
+  # The saved findings seed the fuzzer too (a target may have no other seeds).
+  local seeds=("$build/seeds/$target")
+  [[ -d $source_dir/regressions/$target ]] && seeds+=("$source_dir/regressions/$target")
   "$build/fuzz_$target" "${common[@]}" -max_total_time="$seconds" -close_fd_mask=3 \
     -print_final_stats=1 -artifact_prefix="$build/findings/$target/" \
-    "$build/corpus/$target" "$build/seeds/$target" >"$build/logs/fuzz-$target.log" 2>&1 &
+    "$build/corpus/$target" "${seeds[@]}" >"$build/logs/fuzz-$target.log" 2>&1 &
   pids[$target]=$!
 }
 for target in "${file_targets[@]}"; do start "$target" "$file_seconds"; done

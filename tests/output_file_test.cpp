@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -101,6 +102,29 @@ TEST(OutputFile, NamesThatCannotBeSavedRaiseAnOpenErrorBeforeAnythingIsCreated) 
     EXPECT_EQ(names(dir.path()), (std::set<std::string>{"file", "folder"}));
     EXPECT_TRUE(fs::is_empty(dir.file("folder")));
   }
+}
+
+volatile std::sig_atomic_t hostHandlerRuns = 0;
+void hostHandler(int) { hostHandlerRuns = hostHandlerRuns + 1; }
+
+// Code that runs inside a host with handlers of its own (a fuzzer's SIGALRM
+// for its time limit) leaves them to the host: only a signal that would end
+// the program is taken over.
+TEST(OutputFile, LeavesASignalThatIsAlreadyHandledToItsHandler) {
+  const test::TempDir dir;
+  struct sigaction host {};
+  host.sa_handler = hostHandler;
+  struct sigaction before {};
+  ASSERT_EQ(sigaction(SIGUSR2, &host, &before), 0);
+  {
+    OutputFile output(dir.file("x.out"));
+    ASSERT_EQ(std::raise(SIGUSR2), 0);
+    EXPECT_EQ(hostHandlerRuns, 1);
+    EXPECT_EQ(names(dir.path()).size(), 1u) << "the temporary is still there";
+  }
+  struct sigaction after {};
+  ASSERT_EQ(sigaction(SIGUSR2, &before, &after), 0);
+  EXPECT_EQ(after.sa_handler, hostHandler);
 }
 
 }  // namespace

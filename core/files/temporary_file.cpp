@@ -168,8 +168,13 @@ void TemporaryFile::installHandlers() {
   for (int s = 1; s < NSIG; ++s) {
     if (sigismember(&signals, s) != 1) continue;
     // A signal ignored when the program started (nohup, a background job)
-    // stays ignored.
-    if (sigaction(s, nullptr, &previous_[s]) != 0 || previous_[s].sa_handler == SIG_IGN) continue;
+    // stays ignored, and one that a host of the code already handles (a
+    // fuzzer's SIGALRM for its time limit) stays its host's: only a signal
+    // that would end the program is taken over.
+    if (sigaction(s, nullptr, &previous_[s]) != 0 || previous_[s].sa_handler != SIG_DFL ||
+        (previous_[s].sa_flags & SA_SIGINFO) != 0) {
+      continue;
+    }
     if (sigaction(s, &action, nullptr) == 0) sigaddset(&installed_, s);
   }
 }

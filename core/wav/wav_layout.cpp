@@ -72,8 +72,10 @@ WavLayout walkWavLayout(const ReadFileBytes& read, std::int64_t fileSize) {
     return fail(WavLayout::Problem::TooShort);
   }
   // Where the RIFF chunk ends by its size field (an RF64 file's by its ds64).
+  // (In 64 bits: a placeholder 0xFFFFFFFF plus 8 must not wrap around.)
   std::int64_t riffEnd =
-      wav::kChunkHeaderSize + static_cast<std::uint32_t>(readLE32(&preamble[wav::kRiffSizeAt]));
+      std::int64_t{wav::kChunkHeaderSize} +
+      static_cast<std::int64_t>(static_cast<std::uint32_t>(readLE32(&preamble[wav::kRiffSizeAt])));
   std::uint64_t ds64DataSize = 0;
 
   std::int64_t formatAt = -1;
@@ -92,7 +94,7 @@ WavLayout walkWavLayout(const ReadFileBytes& read, std::int64_t fileSize) {
           read(ds64.data(), body, kDs64Size) < kDs64Size) {
         return fail(WavLayout::Problem::NoDs64);
       }
-      if (riffEnd == wav::kChunkHeaderSize + kUseDs64) {
+      if (riffEnd == std::int64_t{wav::kChunkHeaderSize} + kUseDs64) {
         constexpr auto kFar = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() -
                                                          wav::kChunkHeaderSize);
         riffEnd = wav::kChunkHeaderSize +
