@@ -47,10 +47,13 @@ constexpr std::size_t kWavHeaderSize = wav::kHeaderSize;
 
 int runPackOn(const fuzz::PackInput& input) {
   std::string program = "spqpack";
+  // The arguments are the file and the numbers, whatever they spell: after
+  // "--", a number argument such as "--name" or "-c" is no option.
+  std::string endOfOptions = "--";
   std::string name = kInputName;
   std::string redparam = input.redparam;
   std::string factor = input.factor;
-  std::vector<char*> argv{program.data(), name.data()};
+  std::vector<char*> argv{program.data(), endOfOptions.data(), name.data()};
   if (input.numbers >= 1) argv.push_back(redparam.data());
   if (input.numbers >= 2) argv.push_back(factor.data());
   const int argc = static_cast<int>(argv.size());
