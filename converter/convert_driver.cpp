@@ -35,7 +35,6 @@ namespace {
 constexpr std::size_t kChunkBytes = 64 * 1024;
 // Names standing for standard input and output.
 constexpr std::string_view kStandardStream = "-";
-constexpr const char* kStandardInputPath = "/dev/stdin";
 
 // An input file read from its start to its end, in order.
 class FileSource : public coded::ByteSource {
@@ -70,32 +69,14 @@ class PeekedSource : public coded::ByteSource {
   coded::ByteSource& rest_;
 };
 
+// The coder's output into a file or standard output, each write checked.
 class OutputFileSink : public coded::ByteSink {
  public:
   explicit OutputFileSink(OutputFile& file) : file_(file) {}
-  void write(std::span<const std::uint8_t> bytes) override {
-    file_.stream().write(reinterpret_cast<const char*>(bytes.data()),
-                         static_cast<std::streamsize>(bytes.size()));
-    file_.check();
-  }
+  void write(std::span<const std::uint8_t> bytes) override { file_.write(bytes); }
 
  private:
   OutputFile& file_;
-};
-
-class StdoutSink : public coded::ByteSink {
- public:
-  void write(std::span<const std::uint8_t> bytes) override {
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        throw FileError(FileError::Kind::Write, std::string(convert_messages::kStandardOutput),
-                        n < 0 ? errno : EIO);
-      }
-      bytes = bytes.subspan(static_cast<std::size_t>(n));
-    }
-  }
 };
 
 void pump(coded::ByteSource& from, coded::ByteSink& to) {
@@ -155,7 +136,7 @@ bool convertFile(const ConvertOptions& options, const std::string& name) {
     if (!outputName) return false;
   }
 
-  InputFile input(fromStdin ? std::string(kStandardInputPath) : name);
+  InputFile input(fromStdin ? std::string(kStandardInputArgument) : name);
   FileSource fileSource(input);
   // The magic tells what the input is before anything is created.
   std::array<std::uint8_t, coded::kMagic.size()> first{};
@@ -194,12 +175,7 @@ bool convertFile(const ConvertOptions& options, const std::string& name) {
 
   PeekedSource source(firstBytes, fileSource);
   try {
-    if (toStdout) {
-      StdoutSink sink;
-      convert(options, source, sink);
-      return true;
-    }
-    OutputFile output(*outputName);
+    OutputFile output = toStdout ? OutputFile(kStandardOutput) : OutputFile(*outputName);
     OutputFileSink sink(output);
     convert(options, source, sink);
     output.commit();
@@ -207,7 +183,9 @@ bool convertFile(const ConvertOptions& options, const std::string& name) {
     report(shownName, std::string(": ") + failure.what());
     return false;
   }
-  if (!options.keep && !fromStdin && ::unlink(name.c_str()) != 0) {
+  // As gzip: the input goes once its output is complete, unless it is kept
+  // (-k) or was written out (-c).
+  if (!options.keep && !toStdout && !fromStdin && ::unlink(name.c_str()) != 0) {
     warn(options, name, convert_messages::kNotRemoved);
   }
   return true;
@@ -238,7 +216,7 @@ int convertCommandLine(int argc, char** argv) {
     try {
       allConverted = convertFile(options, file) && allConverted;
     } catch (const FileError& failure) {
-      console::error(failure.prefix(), failure.name());
+      console::error(failure.prefix(), failure.name(), failure.reason());
       allConverted = false;
     }
   }

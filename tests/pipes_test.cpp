@@ -63,10 +63,12 @@ class Pipes : public ::testing::Test {
     options.workingDirectory = dir_.path().string();
     return test::runProgram(test::kSpqunpack, arguments, options);
   }
-  // Runs command with bash in the directory; the programs are $PACK and $UNPACK.
+  // Runs command with bash in the directory; the programs are $PACK,
+  // $UNPACK and $SPQZ.
   test::ProgramResult shell(const std::string& command) const {
     const std::string prefix = "PACK=" + quotedForShell(test::kSpqpack) +
-                               " UNPACK=" + quotedForShell(test::kSpqunpack) + "; ";
+                               " UNPACK=" + quotedForShell(test::kSpqunpack) +
+                               " SPQZ=" + quotedForShell(SPQZ_PATH) + "; ";
     return test::runProgram("/bin/bash", {"-c", prefix + command},
                             {.workingDirectory = dir_.path().string()});
   }
@@ -254,6 +256,43 @@ TEST_F(Pipes, AClosedPipeDownstreamEndsTheRunWithAFailure) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "File write error: standard output: Broken pipe\n");
   }
+}
+
+// A standard stream that was closed is held on /dev/null, so that no file
+// takes its place; where it is to carry the file itself, that is a failure
+// (no output vanishing into /dev/null, no empty input read from it).
+TEST_F(Pipes, AClosedStandardStreamThatCarriesTheFileIsAFailure) {
+  write("x.wav", test::wavImage(signal(4 * 512)));
+  ASSERT_EQ(pack({"x.wav"}).status, 0);
+  ASSERT_EQ(shell("$SPQZ -k x.SPQ").status, 0);
+  struct Case {
+    std::string command;
+    std::string err;
+  };
+  const std::string closedOutput = "File open error: standard output: Bad file descriptor\n";
+  const std::string closedInput = "File open error: standard input: Bad file descriptor\n";
+  const std::vector<Case> cases{
+      {"$PACK -q -c x.wav >&-", closedOutput},
+      {"$PACK -q -z -c x.wav >&-", closedOutput},
+      {"$UNPACK -q -c x.SPQ >&-", closedOutput},
+      {"$SPQZ -c x.SPQ >&-", closedOutput},
+      {"$SPQZ -d -c x.SPQZ >&-", closedOutput},
+      {"$PACK -q -o y.SPQ - <&-", closedInput},
+      {"$UNPACK -q -o y.wav - <&-", closedInput},
+      {"$SPQZ -o y.SPQZ <&-", closedInput},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const test::ProgramResult result = shell(c.command);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_FALSE(exists("y.SPQ"));
+    EXPECT_FALSE(exists("y.wav"));
+    EXPECT_FALSE(exists("y.SPQZ"));
+  }
+  // Closed when it carries only the progress marks, it stops nothing.
+  EXPECT_EQ(shell("$PACK -o y.SPQ x.wav >&-").status, 0);
+  EXPECT_EQ(read("y.SPQ"), read("x.SPQ"));
 }
 
 TEST_F(Pipes, RefusalsLeaveNothingBehind) {

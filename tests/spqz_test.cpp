@@ -167,7 +167,7 @@ TEST_F(SpqzTest, CommandLineMistakes) {
       {{"-o", "x", "song.SPQ", "song.SPQ"},
        "-o names the output of one file only\nspqz --help shows the options\n"},
       {{"-d", "song.SPQ"}, "song.SPQ: has no .SPQZ suffix; -o NAME or -c says where to write\n"},
-      {{"missing.SPQ"}, "File open error: missing.SPQ\n"},
+      {{"missing.SPQ"}, "File open error: missing.SPQ: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);

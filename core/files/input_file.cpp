@@ -9,6 +9,7 @@
 
 #include "command_line.h"
 #include "file_error.h"
+#include "standard_streams.h"
 
 namespace spq {
 
@@ -19,6 +20,11 @@ namespace {
 int openForReading(const std::string& name, int& error) {
   error = 0;
   if (name == kStandardInputArgument) {
+    // A closed standard input is no empty file.
+    if (standardStreamWasClosed(STDIN_FILENO)) {
+      error = EBADF;
+      return -1;
+    }
     const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) error = errno;
     return fd;

@@ -10,6 +10,7 @@
 
 #include "command_line.h"
 #include "file_error.h"
+#include "standard_streams.h"
 
 namespace spq {
 namespace {
@@ -44,6 +45,11 @@ int checkOutputName(const std::string& name) {
 // A descriptor of its own on standard output, so that closing it leaves
 // standard output open.
 int standardOutputDescriptor() {
+  // Closed at the start, it is held on /dev/null, where the output would
+  // vanish without a word.
+  if (standardStreamWasClosed(STDOUT_FILENO)) {
+    throw FileError(FileError::Kind::Open, std::string(kStandardOutputName), EBADF);
+  }
   const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) throw FileError(FileError::Kind::Open, std::string(kStandardOutputName), errno);
   return fd;

@@ -1,6 +1,5 @@
 #include "console.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -9,6 +8,7 @@
 
 #include "messages.h"
 #include "printable_name.h"
+#include "standard_streams.h"
 
 namespace spq::console {
 namespace {
@@ -36,19 +36,10 @@ bool stdoutBufferSet = false;
 char stderrBuffer[BUFSIZ];
 bool stderrBufferSet = false;
 
-void ensureOpen(int fd) {
-  if (fcntl(fd, F_GETFD) != -1) return;
-  const int opened = open("/dev/null", O_RDWR);
-  if (opened != -1 && opened != fd) {
-    dup2(opened, fd);
-    close(opened);
-  }
-}
-
 }  // namespace
 
 void prepare() {
-  for (int fd = 0; fd <= 2; ++fd) ensureOpen(fd);
+  holdStandardStreams();
   std::signal(SIGPIPE, SIG_IGN);
   // Beyond the file-size limit (ulimit -f) a write then fails with EFBIG and
   // is reported, instead of the signal ending the program silently.
