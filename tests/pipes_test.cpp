@@ -272,14 +272,10 @@ TEST_F(Pipes, AClosedStandardStreamThatCarriesTheFileIsAFailure) {
   const std::string closedOutput = "File open error: standard output: Bad file descriptor\n";
   const std::string closedInput = "File open error: standard input: Bad file descriptor\n";
   const std::vector<Case> cases{
-      {"$PACK -q -c x.wav >&-", closedOutput},
-      {"$PACK -q -z -c x.wav >&-", closedOutput},
-      {"$UNPACK -q -c x.SPQ >&-", closedOutput},
-      {"$SPQZ -c x.SPQ >&-", closedOutput},
-      {"$SPQZ -d -c x.SPQZ >&-", closedOutput},
-      {"$PACK -q -o y.SPQ - <&-", closedInput},
-      {"$UNPACK -q -o y.wav - <&-", closedInput},
-      {"$SPQZ -o y.SPQZ <&-", closedInput},
+      {"$PACK -q -c x.wav >&-", closedOutput},    {"$PACK -q -z -c x.wav >&-", closedOutput},
+      {"$UNPACK -q -c x.SPQ >&-", closedOutput},  {"$SPQZ -c x.SPQ >&-", closedOutput},
+      {"$SPQZ -d -c x.SPQZ >&-", closedOutput},   {"$PACK -q -o y.SPQ - <&-", closedInput},
+      {"$UNPACK -q -o y.wav - <&-", closedInput}, {"$SPQZ -o y.SPQZ <&-", closedInput},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
