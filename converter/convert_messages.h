@@ -20,6 +20,9 @@ inline constexpr std::string_view kUnknownSuffix =
 inline constexpr std::string_view kNotPacked =
     ": not a packed file (no SPQ magic); coded byte for byte as it is";
 inline constexpr std::string_view kNotRemoved = ": could not be removed";
+inline constexpr std::string_view kNotRegularFile =
+    ": not a regular file; -k or -c converts it and keeps it";
+inline constexpr std::string_view kChangedWhileRead = ": changed while it was read; it is kept";
 // After the output's name.
 inline constexpr std::string_view kOutputExists = ": already exists; -f replaces it";
 inline constexpr std::string_view kTerminalOutput =
