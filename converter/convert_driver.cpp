@@ -159,10 +159,12 @@ bool convertFile(const ConvertOptions& options, const std::string& name) {
   }
   // Only a regular file is replaced by its output: a FIFO or a device (or a
   // link to one) is not the data it delivers, and is never removed. Told
-  // before opening it, which for a FIFO would wait for a writer.
+  // before opening it, which for a FIFO would wait for a writer. (A
+  // directory is refused when it is opened, as no input at all.)
   const bool removesInput = !options.keep && !toStdout && !fromStdin;
   struct stat named {};
-  if (removesInput && ::stat(name.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+  if (removesInput && ::stat(name.c_str(), &named) == 0 && !S_ISREG(named.st_mode) &&
+      !S_ISDIR(named.st_mode)) {
     report(name, convert_messages::kNotRegularFile);
     return false;
   }

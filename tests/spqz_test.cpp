@@ -170,14 +170,16 @@ TEST_F(SpqzTest, CommandLineMistakes) {
        "-o names the output of one file only\nspqz --help shows the options\n"},
       {{"-d", "song.SPQ"}, "song.SPQ: has no .SPQZ suffix; -o NAME or -c says where to write\n"},
       {{"missing.SPQ"}, "File open error: missing.SPQ: No such file or directory\n"},
+      {{"folder.SPQ"}, "File open error: folder.SPQ: Is a directory\n"},
   };
+  fs::create_directory(file("folder.SPQ"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);
     const test::ProgramResult r = run(c.arguments);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(names(), std::set<std::string>{"song.SPQ"});
+    EXPECT_EQ(names(), (std::set<std::string>{"folder.SPQ", "song.SPQ"}));
   }
 }
 
