@@ -110,6 +110,14 @@ bool changedWhileRead(const struct stat& opened, const InputFile& input, std::in
          now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec;
 }
 
+// True when standard output is the very file that input (or for "-",
+// standard input) reads: the output appended to it would be read back as
+// more input. A device such as /dev/null may be both, harmlessly.
+bool writesIntoInput(const std::string& input) {
+  struct stat output {};
+  return ::fstat(STDOUT_FILENO, &output) == 0 && S_ISREG(output.st_mode) && isStandardOutput(input);
+}
+
 void report(std::string_view name, std::string_view problem) {
   console::error(printableName(name) + std::string(problem));
 }
@@ -147,8 +155,7 @@ bool convertFile(const ConvertOptions& options, const std::string& name) {
     console::error(convert_messages::kTerminalOutput);
     return false;
   }
-  // Standard output appending to the input would be read back as more input.
-  if (toStdout && isStandardOutput(fromStdin ? std::string(kStandardInputArgument) : name)) {
+  if (toStdout && writesIntoInput(fromStdin ? std::string(kStandardInputArgument) : name)) {
     console::error(messages::kWouldOverwriteInput, kStandardOutputName);
     return false;
   }
