@@ -1,15 +1,14 @@
 #include "convert_driver.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "coded_decoder.h"
@@ -17,6 +16,7 @@
 #include "coded_error.h"
 #include "coded_format.h"
 #include "coded_name.h"
+#include "command_line.h"
 #include "console.h"
 #include "convert_messages.h"
 #include "convert_options.h"
@@ -45,6 +45,8 @@ class FileSource : public coded::ByteSource {
     position_ += static_cast<std::int64_t>(n);
     return n;
   }
+  // How many bytes were read so far.
+  std::int64_t bytesRead() const noexcept { return position_; }
 
  private:
   InputFile& file_;
@@ -97,6 +99,25 @@ void convert(const ConvertOptions& options, coded::ByteSource& source, coded::By
   }
 }
 
+// True when a regular file, found as opened at the start, is no longer what
+// was read from it: another size than the bytes read, or written since (cut
+// and written again, say). Coded or restored from, it would stand for a file
+// that never was, and removing it could lose what was written after.
+bool changedWhileRead(const struct stat& opened, const InputFile& input, std::int64_t bytesRead) {
+  if (!S_ISREG(opened.st_mode)) return false;
+  const struct stat now = input.status();
+  return now.st_size != bytesRead || now.st_mtim.tv_sec != opened.st_mtim.tv_sec ||
+         now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec;
+}
+
+// True when standard output is the very file that input (or for "-",
+// standard input) reads: the output appended to it would be read back as
+// more input. A device such as /dev/null may be both, harmlessly.
+bool writesIntoInput(const std::string& input) {
+  struct stat output {};
+  return ::fstat(STDOUT_FILENO, &output) == 0 && S_ISREG(output.st_mode) && isStandardOutput(input);
+}
+
 void report(std::string_view name, std::string_view problem) {
   console::error(printableName(name) + std::string(problem));
 }
@@ -126,8 +147,16 @@ bool convertFile(const ConvertOptions& options, const std::string& name) {
   const bool fromStdin = name == kStandardStream;
   const std::string shownName = fromStdin ? std::string(convert_messages::kStandardInput) : name;
   const bool toStdout = options.toStdout || (fromStdin && !options.output);
+  if (fromStdin && isatty(STDIN_FILENO) == 1) {
+    console::error(messages::kStdinIsTerminal);
+    return false;
+  }
   if (toStdout && !options.force && isatty(STDOUT_FILENO) == 1) {
     console::error(convert_messages::kTerminalOutput);
+    return false;
+  }
+  if (toStdout && writesIntoInput(fromStdin ? std::string(kStandardInputArgument) : name)) {
+    console::error(messages::kWouldOverwriteInput, kStandardOutputName);
     return false;
   }
   std::optional<std::string> outputName;
@@ -135,8 +164,20 @@ bool convertFile(const ConvertOptions& options, const std::string& name) {
     outputName = outputNameFor(options, name);
     if (!outputName) return false;
   }
+  // Only a regular file is replaced by its output: a FIFO or a device (or a
+  // link to one) is not the data it delivers, and is never removed. Told
+  // before opening it, which for a FIFO would wait for a writer. (A
+  // directory is refused when it is opened, as no input at all.)
+  const bool removesInput = !options.keep && !toStdout && !fromStdin;
+  struct stat named {};
+  if (removesInput && ::stat(name.c_str(), &named) == 0 && !S_ISREG(named.st_mode) &&
+      !S_ISDIR(named.st_mode)) {
+    report(name, convert_messages::kNotRegularFile);
+    return false;
+  }
 
   InputFile input(fromStdin ? std::string(kStandardInputArgument) : name);
+  const struct stat opened = input.status();
   FileSource fileSource(input);
   // The magic tells what the input is before anything is created.
   std::array<std::uint8_t, coded::kMagic.size()> first{};
@@ -161,9 +202,10 @@ bool convertFile(const ConvertOptions& options, const std::string& name) {
       console::error(messages::kWouldOverwriteInput, *outputName);
       return false;
     }
-    std::error_code ignored;
-    if (!options.force && std::filesystem::symlink_status(*outputName, ignored).type() !=
-                              std::filesystem::file_type::not_found) {
+    // A name that cannot be looked up (too long, say) is no existing file;
+    // creating the output tells why.
+    struct stat existing {};
+    if (!options.force && ::lstat(outputName->c_str(), &existing) == 0) {
       report(*outputName, convert_messages::kOutputExists);
       return false;
     }
@@ -175,17 +217,30 @@ bool convertFile(const ConvertOptions& options, const std::string& name) {
 
   PeekedSource source(firstBytes, fileSource);
   try {
-    OutputFile output = toStdout ? OutputFile(kStandardOutput) : OutputFile(*outputName);
+    // The output holds the input's data, so it is open to no more users than
+    // the input file is.
+    OutputFile output = toStdout                  ? OutputFile(kStandardOutput)
+                        : S_ISREG(opened.st_mode) ? OutputFile(*outputName, opened.st_mode)
+                                                  : OutputFile(*outputName);
     OutputFileSink sink(output);
     convert(options, source, sink);
+    if (changedWhileRead(opened, input, fileSource.bytesRead())) {
+      report(shownName, convert_messages::kChangedWhileRead);
+      return false;
+    }
     output.commit();
   } catch (const coded::CodedError& failure) {
     report(shownName, std::string(": ") + failure.what());
     return false;
   }
+  // Written to after the last look above, it keeps what the output lacks.
+  if (changedWhileRead(opened, input, fileSource.bytesRead())) {
+    report(shownName, convert_messages::kChangedWhileRead);
+    return false;
+  }
   // As gzip: the input goes once its output is complete, unless it is kept
   // (-k) or was written out (-c).
-  if (!options.keep && !toStdout && !fromStdin && ::unlink(name.c_str()) != 0) {
+  if (removesInput && ::unlink(name.c_str()) != 0) {
     warn(options, name, convert_messages::kNotRemoved);
   }
   return true;

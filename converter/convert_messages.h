@@ -20,6 +20,9 @@ inline constexpr std::string_view kUnknownSuffix =
 inline constexpr std::string_view kNotPacked =
     ": not a packed file (no SPQ magic); coded byte for byte as it is";
 inline constexpr std::string_view kNotRemoved = ": could not be removed";
+inline constexpr std::string_view kNotRegularFile =
+    ": not a regular file; -k or -c converts it and keeps it";
+inline constexpr std::string_view kChangedWhileRead = ": changed while it was read; it is kept";
 // After the output's name.
 inline constexpr std::string_view kOutputExists = ": already exists; -f replaces it";
 inline constexpr std::string_view kTerminalOutput =
@@ -57,8 +60,10 @@ inline constexpr std::string_view kHelp =
     "file (a warning says so). The output is written under a hidden name\n"
     "beside it and renamed only when complete: after a failure or Ctrl-C the\n"
     "name holds what it held before. The input is removed only after its\n"
-    "output is complete. A damaged .SPQZ file (truncated, check failed) is\n"
-    "reported with its name and leaves no output.\n"
+    "output is complete, and only when it is a regular file that did not\n"
+    "change while it was read; the output takes its permission bits. A\n"
+    "damaged .SPQZ file (truncated, check failed) is reported with its name\n"
+    "and leaves no output.\n"
     "\n"
     "Exit status:\n"
     "  0  every file was converted\n"

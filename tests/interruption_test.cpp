@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -223,6 +225,56 @@ TEST(Interruption, ASecondSignalRightBehindTheFirstLeavesNoTemporary) {
             << "a temporary file is left, attempt " << attempt;
       }
     }
+  }
+}
+
+// spqz replaces its input only by an output that holds all of it: a file cut
+// while it is read, or written to after its last read, is kept as it is now,
+// with status 1. Its time is set back first, so that the change shows in it
+// however coarse the file system's clock.
+TEST(Interruption, SpqzKeepsAnInputThatChangesWhileItIsRead) {
+  const std::string spqz = SPQZ_PATH;
+  const Bytes packedFile = programs().at(1).inputBytes;  // what spqunpack restores
+  const Bytes more = {1, 2, 3};
+  struct Case {
+    std::string what;
+    std::vector<std::string> faults;
+    Bytes left;                   // what the input holds at the end
+    std::set<std::string> names;  // the directory's at the end
+  };
+  const std::vector<Case> cases{
+      {"cut while it is read",
+       {"SPQ_FAULT_READ_FILE=song.SPQ", "SPQ_FAULT_TRUNCATE_AT_READ=2",
+        "SPQ_FAULT_TRUNCATE_TO=1000"},
+       Bytes(packedFile.begin(), packedFile.begin() + 1000),
+       {"song.SPQ"}},
+      {"written to before the output is saved",
+       {"SPQ_FAULT_STOP=rename"},
+       [&] {
+         Bytes grown = packedFile;
+         grown.insert(grown.end(), more.begin(), more.end());
+         return grown;
+       }(),
+       {"song.SPQ", "song.SPQZ"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test::TempDir work;
+    const std::string input = work.file("song.SPQ");
+    test::writeFile(input, packedFile);
+    fs::last_write_time(input, fs::last_write_time(input) - std::chrono::hours(1));
+    test::RunOptions options = test::withFaults({work.path().string()}, c.faults);
+    options.whenStopped = [&](pid_t pid) {
+      std::ofstream(input, std::ios::binary | std::ios::app)
+          .write(reinterpret_cast<const char*>(more.data()),
+                 static_cast<std::streamsize>(more.size()));
+      kill(pid, SIGCONT);
+    };
+    const test::ProgramResult result = test::runProgram(spqz, {"song.SPQ"}, options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "song.SPQ: changed while it was read; it is kept\n");
+    EXPECT_EQ(names(work.path()), c.names);
+    EXPECT_EQ(test::readFile(input), c.left);
   }
 }
 

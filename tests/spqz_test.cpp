@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "coded_bytes.h"
+#include "fifo_holding.h"
 #include "file_bytes.h"
+#include "run_on_terminal.h"
 #include "run_program.h"
 #include "temp_dir.h"
 #include "version.h"
@@ -168,14 +170,16 @@ TEST_F(SpqzTest, CommandLineMistakes) {
        "-o names the output of one file only\nspqz --help shows the options\n"},
       {{"-d", "song.SPQ"}, "song.SPQ: has no .SPQZ suffix; -o NAME or -c says where to write\n"},
       {{"missing.SPQ"}, "File open error: missing.SPQ: No such file or directory\n"},
+      {{"folder.SPQ"}, "File open error: folder.SPQ: Is a directory\n"},
   };
+  fs::create_directory(file("folder.SPQ"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);
     const test::ProgramResult r = run(c.arguments);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(names(), std::set<std::string>{"song.SPQ"});
+    EXPECT_EQ(names(), (std::set<std::string>{"folder.SPQ", "song.SPQ"}));
   }
 }
 
@@ -190,6 +194,92 @@ TEST_F(SpqzTest, WarnsOfAFileThatIsNotPackedUnlessQuiet) {
   EXPECT_EQ(r.out, "hi");
   r = run({"-kqf", "notes.txt"});
   EXPECT_EQ(r.err, "");
+}
+
+TEST_F(SpqzTest, StandardOutputOntoTheInputIsRefused) {
+  // Appended to the file it reads, the output would be read back as more
+  // input: the file grows with junk, from standard input without end.
+  const std::vector<std::string> commands{
+      "-c song.SPQ >> song.SPQ",
+      "-c < song.SPQ >> song.SPQ",
+      "-dc song.SPQZ >> song.SPQZ",
+      "-d < song.SPQZ >> song.SPQZ",
+  };
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    put("song.SPQ", song_);
+    put("song.SPQZ", test::encoded(song_));
+    const test::ProgramResult r = test::runProgram("/bin/sh", {"-c", "'" + kSpqz + "' " + command},
+                                                   {.workingDirectory = dir_.path().string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "output would overwrite the input: standard output\n");
+    EXPECT_EQ(get("song.SPQ"), song_);
+    EXPECT_EQ(get("song.SPQZ"), test::encoded(song_));
+  }
+}
+
+TEST_F(SpqzTest, AnInputThatIsNotARegularFileIsNeverRemoved) {
+  // A FIFO or a device delivers data but does not hold it: it is no file
+  // that its output replaces, and a device may be the system's own.
+  fs::create_symlink("/dev/null", file("null.SPQ"));
+  test::ProgramResult r = run({"null.SPQ"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "null.SPQ: not a regular file; -k or -c converts it and keeps it\n");
+  EXPECT_EQ(names(), std::set<std::string>{"null.SPQ"});
+  {
+    const test::FifoHolding fifo(file("fifo.SPQ"), song_);
+    r = run({"fifo.SPQ"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "fifo.SPQ: not a regular file; -k or -c converts it and keeps it\n");
+  }
+  EXPECT_EQ(names(), (std::set<std::string>{"fifo.SPQ", "null.SPQ"}));
+  {
+    const test::FifoHolding fifo(file("kept.SPQ"), song_);
+    r = run({"-k", "kept.SPQ"});
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+  EXPECT_EQ(get("kept.SPQZ"), test::encoded(song_));
+  EXPECT_TRUE(fs::is_fifo(file("kept.SPQ")));
+}
+
+TEST_F(SpqzTest, TheOutputIsOpenToNoMoreUsersThanTheInput) {
+  for (const fs::perms mode : {fs::perms(0600), fs::perms(0640), fs::perms(0444)}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    put("song.SPQ", song_);
+    fs::permissions(file("song.SPQ"), mode);
+    put("song.SPQZ", Bytes{1});  // an old output's own bits give way too
+    fs::permissions(file("song.SPQZ"), fs::perms(0666));
+    EXPECT_EQ(run({"-f", "song.SPQ"}).status, 0);
+    EXPECT_EQ(fs::status(file("song.SPQZ")).permissions(), mode);
+    EXPECT_EQ(run({"-d", "-o", "back.SPQ", "song.SPQZ"}).status, 0);
+    EXPECT_EQ(fs::status(file("back.SPQ")).permissions(), mode);
+    EXPECT_EQ(get("back.SPQ"), song_);
+    fs::remove(file("back.SPQ"));
+  }
+}
+
+TEST_F(SpqzTest, AnOutputNameTooLongIsNoExistingFile) {
+  // The input's name fits; with Z appended its output's does not.
+  const std::string name = std::string(251, 'x') + ".SPQ";
+  put(name, song_);
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{name}, std::vector<std::string>{"-f", name}}) {
+    const test::ProgramResult r = run(arguments);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "File open error: " + name + "Z: File name too long\n");
+    EXPECT_EQ(names(), std::set<std::string>{name});
+  }
+}
+
+TEST_F(SpqzTest, StandardInputOnATerminalIsRefused) {
+  // Nobody types a packed or coded file; waiting for it would look like a hang.
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"-o", "out"}, std::vector<std::string>{"-d", "-o", "out"}}) {
+    const test::TerminalResult r = test::runOnTerminal(kSpqz, arguments, dir_.path().string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.screen.find("standard input is a terminal"), std::string::npos) << r.screen;
+    EXPECT_TRUE(names().empty());
+  }
 }
 
 TEST_F(SpqzTest, HelpAndVersion) {

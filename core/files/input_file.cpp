@@ -60,13 +60,15 @@ InputFile::InputFile(const std::string& name) : name_(shownName(name)), fd_(-1) 
 
 InputFile::~InputFile() { ::close(fd_); }
 
-std::int64_t InputFile::size() const {
-  struct stat status {};
-  if (::fstat(fd_, &status) != 0) {
+std::int64_t InputFile::size() const { return static_cast<std::int64_t>(status().st_size); }
+
+struct stat InputFile::status() const {
+  struct stat found {};
+  if (::fstat(fd_, &found) != 0) {
     const int error = errno;
     throw FileError(FileError::Kind::Read, name_, error);
   }
-  return static_cast<std::int64_t>(status.st_size);
+  return found;
 }
 
 std::size_t InputFile::readAt(std::int64_t offset, std::uint8_t* dest, std::size_t count) {

@@ -3,6 +3,8 @@
 // told apart.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,6 +28,10 @@ class InputFile {
   // The file's size in bytes now; throws FileError (Read) when the system
   // cannot tell it.
   std::int64_t size() const;
+
+  // What the system tells of the open file now (fstat(2)): its type,
+  // permission bits, size and times. Throws FileError (Read) when it cannot.
+  struct stat status() const;
 
   // False for a pipe, FIFO or terminal, which can only be read in sequence.
   bool seekable() const noexcept { return seekable_; }

@@ -42,6 +42,14 @@ int checkOutputName(const std::string& name) {
   return S_ISREG(existing.st_mode) ? static_cast<int>(existing.st_mode & kPermissionBits) : -1;
 }
 
+// The exact permission bits the new file is to take once created: those
+// given, else those of a regular file the name holds now (-1 for none), after
+// checkOutputName has checked the name either way.
+int modeToKeep(const std::string& name, std::optional<mode_t> permissions) {
+  const int existing = checkOutputName(name);
+  return permissions ? static_cast<int>(*permissions) : existing;
+}
+
 // A descriptor of its own on standard output, so that closing it leaves
 // standard output open.
 int standardOutputDescriptor() {
@@ -57,9 +65,17 @@ int standardOutputDescriptor() {
 
 }  // namespace
 
-OutputFile::OutputFile(const std::string& name)
+OutputFile::OutputFile(const std::string& name) : OutputFile(name, std::nullopt) {}
+
+OutputFile::OutputFile(const std::string& name, mode_t permissions)
+    : OutputFile(name, std::optional<mode_t>(permissions & kPermissionBits)) {}
+
+// With the bits given, the new file is created with no more than them, so it
+// is never open to more users than they allow, not even for a moment.
+OutputFile::OutputFile(const std::string& name, std::optional<mode_t> permissions)
     : name_(name),
-      temporary_(std::in_place, name_, kNewFileMode, checkOutputName(name_)),
+      temporary_(std::in_place, name_, permissions.value_or(kNewFileMode),
+                 modeToKeep(name_, permissions)),
       file_(temporary_->takeDescriptor()),
       buffer_(file_, kStreamBufferSize),
       stream_(&buffer_) {}

@@ -17,6 +17,8 @@
 // stays downstream; the writes are checked as a file's are.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -42,6 +44,9 @@ class OutputFile {
   // The new file takes the permission bits of a regular file that the name
   // holds now, or else 0666 less the umask.
   explicit OutputFile(const std::string& name);
+  // The same, and the new file takes exactly these permission bits (those
+  // of the file whose data it holds, say) whatever the name holds now.
+  OutputFile(const std::string& name, mode_t permissions);
   // Writes to standard output, shown in messages as "standard output".
   // Throws FileError (Open) when it is closed.
   explicit OutputFile(StandardOutput);
@@ -79,6 +84,10 @@ class OutputFile {
 
  private:
   static constexpr std::size_t kStreamBufferSize = 64 * 1024;
+
+  // Both file constructors: permissions, when given, replace the bits the
+  // new file would take.
+  OutputFile(const std::string& name, std::optional<mode_t> permissions);
 
   // Fails the stream, keeping errorNumber as the reason unless an earlier
   // failure left one.
