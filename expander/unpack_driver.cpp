@@ -207,8 +207,11 @@ int unpack(const CommandLine& line, const std::string& packedName) {
   const std::string shownInput =
       packedName == kStandardInputArgument ? std::string(kStandardInputName) : packedName;
   const ParsedPackedHeader& parsed = reader.header();
-  // Only a file that holds the whole header, magic first, is unpacked.
+  // Only a file that holds the whole header, magic first, is unpacked. A
+  // coded file is checked whole first, so that a header damaged in it is
+  // reported as the damage it is.
   if (!parsed.legal()) {
+    reader.finish();
     console::error(unpack_messages::kIllegalFile);
     return kExitFailure;
   }

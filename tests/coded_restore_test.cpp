@@ -161,6 +161,9 @@ TEST_F(CodedRestore, ADamagedCodedFileIsRefusedAndLeavesNothing) {
   badCheck[coded.size() - 1] ^= 0x01;
   Bytes newer = coded;
   newer[4] = 9;
+  // The packed header's first byte, stored as it is after the preamble.
+  Bytes badMagic = coded;
+  badMagic[6] ^= 0x01;
   struct Case {
     const char* what;
     Bytes bytes;
@@ -173,6 +176,8 @@ TEST_F(CodedRestore, ADamagedCodedFileIsRefusedAndLeavesNothing) {
       {"the check", badCheck,
        "y.SPQZ: damaged .SPQZ file: the check of the restored bytes failed\n"},
       {"a later version", newer, "y.SPQZ: a .SPQZ file of a version this program cannot read\n"},
+      {"the packed magic", badMagic,
+       "y.SPQZ: damaged .SPQZ file: the check of the restored bytes failed\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

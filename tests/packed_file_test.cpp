@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "coded_bytes.h"
 #include "file_bytes.h"
 #include "file_error.h"
 #include "temp_dir.h"
@@ -72,6 +73,35 @@ TEST_F(PackedFileTest, ABlockCutShortReadsItsMissingValuesAsZeros) {
   EXPECT_EQ(values[24], 0);
   EXPECT_EQ(values[packed::kBlockValues - 1], 0);
   EXPECT_TRUE(file.truncated());
+}
+
+// A coded file reads as the packed file it stands for, and is truncated
+// exactly when that one is, whether or not its last block is wanted.
+TEST_F(PackedFileTest, ACodedFileIsTruncatedWhenItsPackedFileIs) {
+  const Bytes whole =
+      test::packedImage("song.wav", 0.5, test::wavHeader(2 * 1024), numberedBlocks(2));
+  struct Case {
+    const char* what;
+    std::size_t keep;  // bytes of the packed file
+    int blocksRead;
+    bool truncated;
+  };
+  const std::vector<Case> cases = {
+      {"complete, every block read", whole.size(), 2, false},
+      {"complete, the first block read", whole.size(), 1, false},
+      {"cut inside the last block", whole.size() - 2 * 1000, 2, true},
+      {"cut inside the header", 100, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes packed(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.keep));
+    for (const Bytes& image : {packed, test::encoded(packed)}) {
+      PackedFile file(write(image));
+      std::array<std::int16_t, packed::kBlockValues> values{};
+      for (int k = 0; k < c.blocksRead; ++k) file.readBlock(k, values);
+      EXPECT_EQ(file.truncated(), c.truncated) << (file.coded() ? "coded" : "packed");
+    }
+  }
 }
 
 TEST_F(PackedFileTest, AFileShorterThanItsHeaderIsNoPackedFile) {

@@ -103,6 +103,7 @@ std::int64_t PackedFile::readPacked(std::int64_t offset, std::uint8_t* dest, std
   try {
     const std::size_t n = decoder_->read(std::span(dest, static_cast<std::size_t>(count)));
     std::fill(dest + n, dest + count, std::uint8_t{0});
+    if (static_cast<std::int64_t>(n) < count) packedEnded_ = true;
     return static_cast<std::int64_t>(n);
   } catch (const coded::CodedError& error) {
     throw DamagedInput(name_, error.what());

@@ -48,8 +48,9 @@ class PackedFile {
   // how many it held.
   int readBlock(std::int64_t k, std::span<std::int16_t, packed::kBlockValues> values);
 
-  // True once a read (of the header or of a block) has met the end of the file.
-  bool truncated() const noexcept { return file_.truncated(); }
+  // True once a read (of the header or of a block) has met the end of the
+  // file; for a coded file, the end of the packed bytes it restores.
+  bool truncated() const noexcept { return decoder_ ? packedEnded_ : file_.truncated(); }
 
   // True when the next read would wait for a stream to deliver more.
   bool wouldWait() const noexcept { return file_.wouldWait(); }
@@ -79,6 +80,9 @@ class PackedFile {
   // The packed file's length, where it is known before reading it: a coded
   // file tells it in its trailer.
   std::optional<std::int64_t> packedLength_;
+  // Whether a read of a coded file's packed bytes has come up short: its
+  // own reads go past its end whenever it is read to the end.
+  bool packedEnded_ = false;
   ParsedPackedHeader header_;
   std::array<std::uint8_t, packed::kBlockBytes> raw_{};  // one block's bytes, before decoding
 };
