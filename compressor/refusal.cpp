@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdio>
 
+#include "command_line.h"
+#include "pack_messages.h"
 #include "printable_name.h"
 #include "wav_header.h"
 
@@ -44,7 +46,20 @@ std::string shownGuid(const wav::Guid& g) {
   return text + '}';
 }
 
+// Standard input has no file to name in a command: what comes through the
+// pipe is converted by a stage put before spqpack, reading and writing a
+// WAV stream.
+bool fromStandardInput(std::string_view input) { return input == kStandardInputArgument; }
+
+// The words before a conversion command: "convert it with: " or, for a
+// stream, where the command goes.
+std::string convertWith(std::string_view input) {
+  return fromStandardInput(input) ? "convert it in the pipe, before spqpack, with: "
+                                  : "convert it with: ";
+}
+
 std::string soxCommand(std::string_view input) {
+  if (fromStandardInput(input)) return "sox -t wav - -b 16 -e signed-integer -t wav -";
   return "sox " + shellQuoted(input) + " -b 16 -e signed-integer " +
          shellQuoted(suggestedName(input, "-16bit.wav"));
 }
@@ -52,6 +67,7 @@ std::string soxCommand(std::string_view input) {
 // ffmpeg reads a file by its content, sox by its name's extension and only
 // the encodings it knows: ffmpeg is the one for anything else.
 std::string ffmpegCommand(std::string_view input) {
+  if (fromStandardInput(input)) return "ffmpeg -i - -c:a pcm_s16le -f wav -";
   return "ffmpeg -i " + shellQuoted(input) + " -c:a pcm_s16le " +
          shellQuoted(suggestedName(input, "-16bit.wav"));
 }
@@ -143,7 +159,8 @@ std::string notWavDetail(const WavLayout& layout, std::string_view input) {
                          ", not \"RIFF\"";
       const std::string_view kind = knownKind(layout);
       if (kind.empty()) return text;
-      return text + ": it is " + std::string(kind) + "; convert it with: " + ffmpegCommand(input);
+      return text + ": it is " + std::string(kind) + "; " + convertWith(input) +
+             ffmpegCommand(input);
     }
     case Problem::NotWave:
       return "  it is a RIFF file of form " + chunk + ", not \"WAVE\"";
@@ -169,17 +186,25 @@ std::string notWavDetail(const WavLayout& layout, std::string_view input) {
 
 std::string notPcm16Detail(const WavLayout& layout, std::string_view input) {
   const SampleKind kind = sampleKind(layout.format);
-  return "  it holds " + kind.text +
-         "; convert it with: " + (kind.sox ? soxCommand(input) : ffmpegCommand(input));
+  return "  it holds " + kind.text + "; " + convertWith(input) +
+         (kind.sox ? soxCommand(input) : ffmpegCommand(input));
 }
 
 std::string tooLongDetail(const WavLayout& layout, std::string_view input,
                           std::optional<std::int64_t> held) {
   std::string text = held ? "  it holds " + std::to_string(*held) + " bytes of audio, more than"
                           : "  it holds more bytes of audio than";
-  text += " the " + std::to_string(wav::kMaxDataSize) +
-          " a packed file can state; split it with: sox " + shellQuoted(input) + ' ' +
-          shellQuoted(suggestedName(input, "-part.wav")) + " trim 0 ";
+  text +=
+      " the " + std::to_string(wav::kMaxDataSize) + " a packed file can state; split it with: sox ";
+  // sox believes a data size of 0, as a crashed recording has it, unless
+  // told to read to the end.
+  if (layout.untilEnd) text += "--ignore-length ";
+  // A stream is split as it comes through the pipe, into files named after
+  // the name stored for standard input.
+  text += fromStandardInput(input)
+              ? "-t wav - " + suggestedName(pack_messages::kStdinStoredName, "-part.wav")
+              : shellQuoted(input) + ' ' + shellQuoted(suggestedName(input, "-part.wav"));
+  text += " trim 0 ";
   // Parts of whole seconds (whole frames when the rate is unknown) that fit.
   const std::int64_t frameBytes = 2 * std::max<std::int64_t>(layout.format.channels, 1);
   const std::int64_t frames = wav::kMaxDataSize / frameBytes;

@@ -17,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fifo_holding.h"
@@ -319,6 +320,34 @@ TEST(WavInput, FilesThatAreNot16BitPcmWavAreRefusedWithWhatTheyHoldAndNothingIsC
     }
   }
 
+  // Standard input has no name a command could read: the suggestion is a
+  // stage to put in the pipe before spqpack, which reads and writes a stream.
+  const std::vector<Case> fromStdin = {
+      {"A-law", tagged(6, 8),
+       "it holds A-law audio; convert it in the pipe, before spqpack, with: sox -t wav - -b 16 "
+       "-e signed-integer -t wav -"},
+      {"MP3 in a WAV file (ffmpeg)", fixture("mp3_in_wav.wav"),
+       "it holds MP3 audio (MPEG layer 3); convert it in the pipe, before spqpack, with: "
+       "ffmpeg -i - -c:a pcm_s16le -f wav -"},
+      {"a FLAC file (sox)", fixture("flac_renamed.wav"),
+       "it begins with \"fLaC\", not \"RIFF\": it is a FLAC file; convert it in the pipe, "
+       "before spqpack, with: ffmpeg -i - -c:a pcm_s16le -f wav -"},
+  };
+  for (const Case& c : fromStdin) {
+    SCOPED_TRACE("standard input: " + c.what);
+    test::TempDir dir;
+    test::writeFile(dir.file("stream"), c.file);
+    test::RunOptions options{dir.path()};
+    options.stdinFile = dir.file("stream");
+    const test::ProgramResult result =
+        test::runProgram(test::kSpqpack, {"-o", "x.SPQ", "-"}, options);
+    EXPECT_EQ(result.status, 1);
+    const std::string first =
+        c.detail.starts_with("it begins") ? "not a WAV file: " : "not 16-bit PCM: ";
+    EXPECT_EQ(result.err, first + "standard input\n  " + c.detail + "\n");
+    EXPECT_FALSE(fs::exists(dir.file("x.SPQ")));
+  }
+
   // The check that the output would not overwrite the input comes first.
   test::TempDir dir;
   test::writeFile(dir.file("x.SPQ"), fixture("sox_float.wav"));
@@ -436,31 +465,42 @@ TEST(WavInput, Rf64AndCrashedRecordingsBeyondFourGibibytesAreTooLongForAPackedFi
   struct Case {
     std::string what;
     Bytes start;
-    std::uint64_t held;  // bytes of audio, after the start's
+    std::uint64_t held;      // bytes of audio, after the start's
+    std::string soxOptions;  // before the input in the split command
   };
   const std::vector<Case> cases = {
-      {"RF64, ds64 and file 4 GiB + 4", rf64Image(kFourGiB + 4, {}), kFourGiB + 4},
+      {"RF64, ds64 and file 4 GiB + 4", rf64Image(kFourGiB + 4, {}), kFourGiB + 4, ""},
       {"a crashed recording of 4 GiB",
        [] {
          Bytes b = test::wavHeader(0);
          writeLE32(&b[4], 36);
          return b;
        }(),
-       kFourGiB},
+       kFourGiB, "--ignore-length "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     test::TempDir big;
     test::writeFile(big.file("in.wav"), c.start);
     fs::resize_file(big.file("in.wav"), c.start.size() + c.held);
-    const test::ProgramResult result = test::runProgram(test::kSpqpack, {"in.wav"}, {big.path()});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err,
-              "too long for a packed file: in.wav\n  it holds " + std::to_string(c.held) +
-                  " bytes of audio, more than the 4294967295 a packed file can state; "
-                  "split it with: sox in.wav in-part.wav trim 0 " +
-                  (c.start.size() == 44 ? "48695" : "268435") + " : newfile : restart\n");
+    // The same file as standard input: split as it comes through the pipe.
+    test::RunOptions fromStdin{big.path()};
+    fromStdin.stdinFile = big.file("in.wav");
+    for (const auto& [arguments, options, shown, splitNames] :
+         {std::tuple{std::vector<std::string>{"in.wav"}, test::RunOptions{big.path()},
+                     std::string("in.wav"), std::string("in.wav in-part.wav")},
+          std::tuple{std::vector<std::string>{"-o", "x.SPQ", "-"}, fromStdin,
+                     std::string("standard input"), std::string("-t wav - stdin-part.wav")}}) {
+      const test::ProgramResult result = test::runProgram(test::kSpqpack, arguments, options);
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(result.err,
+                "too long for a packed file: " + shown + "\n  it holds " + std::to_string(c.held) +
+                    " bytes of audio, more than the 4294967295 a packed file can "
+                    "state; split it with: sox " +
+                    c.soxOptions + splitNames + " trim 0 " +
+                    (c.start.size() == 44 ? "48695" : "268435") + " : newfile : restart\n");
+    }
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(big.path()))
       names.insert(entry.path().filename().string());
