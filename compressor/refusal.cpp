@@ -46,28 +46,30 @@ std::string shownGuid(const wav::Guid& g) {
   return text + '}';
 }
 
-// Standard input has no file to name in a command: what comes through the
-// pipe is converted by a stage put before spqpack, reading and writing a
-// WAV stream.
-bool fromStandardInput(std::string_view input) { return input == kStandardInputArgument; }
+// A stream (standard input, a FIFO, a /dev/fd name of a process
+// substitution) is gone once read, so a command naming it would find
+// nothing: what comes through the pipe is converted by a stage put before
+// spqpack, reading and writing a WAV stream.
+bool readAsStream(const WavLayout& layout, std::string_view input) {
+  return input == kStandardInputArgument || !layout.lengthKnown;
+}
 
 // The words before a conversion command: "convert it with: " or, for a
 // stream, where the command goes.
-std::string convertWith(std::string_view input) {
-  return fromStandardInput(input) ? "convert it in the pipe, before spqpack, with: "
-                                  : "convert it with: ";
+std::string convertWith(bool stream) {
+  return stream ? "convert it in the pipe, before spqpack, with: " : "convert it with: ";
 }
 
-std::string soxCommand(std::string_view input) {
-  if (fromStandardInput(input)) return "sox -t wav - -b 16 -e signed-integer -t wav -";
+std::string soxCommand(std::string_view input, bool stream) {
+  if (stream) return "sox -t wav - -b 16 -e signed-integer -t wav -";
   return "sox " + shellQuoted(input) + " -b 16 -e signed-integer " +
          shellQuoted(suggestedName(input, "-16bit.wav"));
 }
 
 // ffmpeg reads a file by its content, sox by its name's extension and only
 // the encodings it knows: ffmpeg is the one for anything else.
-std::string ffmpegCommand(std::string_view input) {
-  if (fromStandardInput(input)) return "ffmpeg -i - -c:a pcm_s16le -f wav -";
+std::string ffmpegCommand(std::string_view input, bool stream) {
+  if (stream) return "ffmpeg -i - -c:a pcm_s16le -f wav -";
   return "ffmpeg -i " + shellQuoted(input) + " -c:a pcm_s16le " +
          shellQuoted(suggestedName(input, "-16bit.wav"));
 }
@@ -159,8 +161,9 @@ std::string notWavDetail(const WavLayout& layout, std::string_view input) {
                          ", not \"RIFF\"";
       const std::string_view kind = knownKind(layout);
       if (kind.empty()) return text;
-      return text + ": it is " + std::string(kind) + "; " + convertWith(input) +
-             ffmpegCommand(input);
+      const bool stream = readAsStream(layout, input);
+      return text + ": it is " + std::string(kind) + "; " + convertWith(stream) +
+             ffmpegCommand(input, stream);
     }
     case Problem::NotWave:
       return "  it is a RIFF file of form " + chunk + ", not \"WAVE\"";
@@ -186,8 +189,9 @@ std::string notWavDetail(const WavLayout& layout, std::string_view input) {
 
 std::string notPcm16Detail(const WavLayout& layout, std::string_view input) {
   const SampleKind kind = sampleKind(layout.format);
-  return "  it holds " + kind.text + "; " + convertWith(input) +
-         (kind.sox ? soxCommand(input) : ffmpegCommand(input));
+  const bool stream = readAsStream(layout, input);
+  return "  it holds " + kind.text + "; " + convertWith(stream) +
+         (kind.sox ? soxCommand(input, stream) : ffmpegCommand(input, stream));
 }
 
 std::string tooLongDetail(const WavLayout& layout, std::string_view input,
@@ -199,11 +203,19 @@ std::string tooLongDetail(const WavLayout& layout, std::string_view input,
   // sox believes a data size of 0, as a crashed recording has it, unless
   // told to read to the end.
   if (layout.untilEnd) text += "--ignore-length ";
-  // A stream is split as it comes through the pipe, into files named after
-  // the name stored for standard input.
-  text += fromStandardInput(input)
-              ? "-t wav - " + suggestedName(pack_messages::kStdinStoredName, "-part.wav")
-              : shellQuoted(input) + ' ' + shellQuoted(suggestedName(input, "-part.wav"));
+  // A stream is split as it comes through the pipe, into files in the
+  // current directory named after its file name (stdin.wav for standard
+  // input).
+  if (readAsStream(layout, input)) {
+    const std::string_view name =
+        input == kStandardInputArgument ? pack_messages::kStdinStoredName : input;
+    const std::size_t slash = name.rfind('/');
+    text += "-t wav - " +
+            shellQuoted(suggestedName(name.substr(slash == std::string_view::npos ? 0 : slash + 1),
+                                      "-part.wav"));
+  } else {
+    text += shellQuoted(input) + ' ' + shellQuoted(suggestedName(input, "-part.wav"));
+  }
   text += " trim 0 ";
   // Parts of whole seconds (whole frames when the rate is unknown) that fit.
   const std::int64_t frameBytes = 2 * std::max<std::int64_t>(layout.format.channels, 1);

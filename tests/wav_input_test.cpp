@@ -320,8 +320,9 @@ TEST(WavInput, FilesThatAreNot16BitPcmWavAreRefusedWithWhatTheyHoldAndNothingIsC
     }
   }
 
-  // Standard input has no name a command could read: the suggestion is a
-  // stage to put in the pipe before spqpack, which reads and writes a stream.
+  // A stream, standard input or a FIFO by name, is gone once read, so no
+  // command could read it again: the suggestion is a stage to put in the pipe
+  // before spqpack, which reads and writes a stream.
   const std::vector<Case> fromStdin = {
       {"A-law", tagged(6, 8),
        "it holds A-law audio; convert it in the pipe, before spqpack, with: sox -t wav - -b 16 "
@@ -334,18 +335,21 @@ TEST(WavInput, FilesThatAreNot16BitPcmWavAreRefusedWithWhatTheyHoldAndNothingIsC
        "before spqpack, with: ffmpeg -i - -c:a pcm_s16le -f wav -"},
   };
   for (const Case& c : fromStdin) {
-    SCOPED_TRACE("standard input: " + c.what);
-    test::TempDir dir;
-    test::writeFile(dir.file("stream"), c.file);
-    test::RunOptions options{dir.path()};
-    options.stdinFile = dir.file("stream");
-    const test::ProgramResult result =
-        test::runProgram(test::kSpqpack, {"-o", "x.SPQ", "-"}, options);
-    EXPECT_EQ(result.status, 1);
-    const std::string first =
-        c.detail.starts_with("it begins") ? "not a WAV file: " : "not 16-bit PCM: ";
-    EXPECT_EQ(result.err, first + "standard input\n  " + c.detail + "\n");
-    EXPECT_FALSE(fs::exists(dir.file("x.SPQ")));
+    for (const bool named : {false, true}) {
+      SCOPED_TRACE((named ? "a FIFO: " : "standard input: ") + c.what);
+      test::TempDir dir;
+      const test::FifoHolding fifo(dir.file("stream"), c.file);
+      test::RunOptions options{dir.path()};
+      if (!named) options.stdinFile = dir.file("stream");
+      const test::ProgramResult result =
+          test::runProgram(test::kSpqpack, {"-o", "x.SPQ", named ? "stream" : "-"}, options);
+      EXPECT_EQ(result.status, 1);
+      const std::string first =
+          c.detail.starts_with("it begins") ? "not a WAV file: " : "not 16-bit PCM: ";
+      EXPECT_EQ(result.err,
+                first + (named ? "stream" : "standard input") + "\n  " + c.detail + "\n");
+      EXPECT_FALSE(fs::exists(dir.file("x.SPQ")));
+    }
   }
 
   // The check that the output would not overwrite the input comes first.
