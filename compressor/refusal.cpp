@@ -56,20 +56,30 @@ bool readAsStream(const WavLayout& layout, std::string_view input) {
 
 // The words before a conversion command: "convert it with: " or, for a
 // stream, where the command goes.
-std::string convertWith(bool stream) {
-  return stream ? "convert it in the pipe, before spqpack, with: " : "convert it with: ";
+std::string convertWith(const WavLayout& layout, std::string_view input) {
+  return readAsStream(layout, input) ? "convert it in the pipe, before spqpack, with: "
+                                     : "convert it with: ";
 }
 
-std::string soxCommand(std::string_view input, bool stream) {
-  if (stream) return "sox -t wav - -b 16 -e signed-integer -t wav -";
-  return "sox " + shellQuoted(input) + " -b 16 -e signed-integer " +
+// sox believes a data size of 0, as a crashed recording has it, unless told
+// to read to the end: the options before its input, with their blank.
+std::string soxInputOptions(const WavLayout& layout) {
+  return layout.untilEnd ? "--ignore-length " : "";
+}
+
+std::string soxCommand(const WavLayout& layout, std::string_view input) {
+  const std::string options = soxInputOptions(layout);
+  if (readAsStream(layout, input)) {
+    return "sox " + options + "-t wav - -b 16 -e signed-integer -t wav -";
+  }
+  return "sox " + options + shellQuoted(input) + " -b 16 -e signed-integer " +
          shellQuoted(suggestedName(input, "-16bit.wav"));
 }
 
 // ffmpeg reads a file by its content, sox by its name's extension and only
 // the encodings it knows: ffmpeg is the one for anything else.
-std::string ffmpegCommand(std::string_view input, bool stream) {
-  if (stream) return "ffmpeg -i - -c:a pcm_s16le -f wav -";
+std::string ffmpegCommand(const WavLayout& layout, std::string_view input) {
+  if (readAsStream(layout, input)) return "ffmpeg -i - -c:a pcm_s16le -f wav -";
   return "ffmpeg -i " + shellQuoted(input) + " -c:a pcm_s16le " +
          shellQuoted(suggestedName(input, "-16bit.wav"));
 }
@@ -161,9 +171,8 @@ std::string notWavDetail(const WavLayout& layout, std::string_view input) {
                          ", not \"RIFF\"";
       const std::string_view kind = knownKind(layout);
       if (kind.empty()) return text;
-      const bool stream = readAsStream(layout, input);
-      return text + ": it is " + std::string(kind) + "; " + convertWith(stream) +
-             ffmpegCommand(input, stream);
+      return text + ": it is " + std::string(kind) + "; " + convertWith(layout, input) +
+             ffmpegCommand(layout, input);
     }
     case Problem::NotWave:
       return "  it is a RIFF file of form " + chunk + ", not \"WAVE\"";
@@ -189,9 +198,8 @@ std::string notWavDetail(const WavLayout& layout, std::string_view input) {
 
 std::string notPcm16Detail(const WavLayout& layout, std::string_view input) {
   const SampleKind kind = sampleKind(layout.format);
-  const bool stream = readAsStream(layout, input);
-  return "  it holds " + kind.text + "; " + convertWith(stream) +
-         (kind.sox ? soxCommand(input, stream) : ffmpegCommand(input, stream));
+  return "  it holds " + kind.text + "; " + convertWith(layout, input) +
+         (kind.sox ? soxCommand(layout, input) : ffmpegCommand(layout, input));
 }
 
 std::string tooLongDetail(const WavLayout& layout, std::string_view input,
@@ -200,9 +208,7 @@ std::string tooLongDetail(const WavLayout& layout, std::string_view input,
                           : "  it holds more bytes of audio than";
   text +=
       " the " + std::to_string(wav::kMaxDataSize) + " a packed file can state; split it with: sox ";
-  // sox believes a data size of 0, as a crashed recording has it, unless
-  // told to read to the end.
-  if (layout.untilEnd) text += "--ignore-length ";
+  text += soxInputOptions(layout);
   // A stream is split as it comes through the pipe, into files in the
   // current directory named after its file name (stdin.wav for standard
   // input).

@@ -215,6 +215,14 @@ TEST(WavInput, FilesThatAreNot16BitPcmWavAreRefusedWithWhatTheyHoldAndNothingIsC
   const auto tagged = [&](std::uint16_t tag, std::uint16_t bits) {
     return withFormat(test::formatBody(tag, 1, 8000, bits));
   };
+  // A recorder that never came back to its sizes: data size 0, the RIFF size
+  // ending where the audio begins.
+  const auto crashed = [&](std::uint16_t bits) {
+    return RiffImage()
+        .chunk("fmt ", test::formatBody(1, 1, 8000, bits))
+        .chunk("data", audio, 0)
+        .build(36);
+  };
   const std::string sox = "; convert it with: sox in.wav -b 16 -e signed-integer in-16bit.wav";
   const std::string ffmpeg = "; convert it with: ffmpeg -i in.wav -c:a pcm_s16le in-16bit.wav";
   Bytes wave = withFormat(test::formatBody(1, 1, 8000, 16));
@@ -228,6 +236,11 @@ TEST(WavInput, FilesThatAreNot16BitPcmWavAreRefusedWithWhatTheyHoldAndNothingIsC
       {"32-bit float (sox)", fixture("sox_float.wav"), "it holds 32-bit floating-point PCM" + sox},
       {"64-bit float", tagged(3, 64), "it holds 64-bit floating-point PCM" + sox},
       {"A-law", tagged(6, 8), "it holds A-law audio" + sox},
+      // sox takes the data size of 0 that a recorder left, and would write
+      // an empty file, unless told to read to the end.
+      {"a crashed 24-bit recording", crashed(24),
+       "it holds 24-bit integer PCM; convert it with: sox --ignore-length in.wav -b 16 -e "
+       "signed-integer in-16bit.wav"},
       {"mu-law", tagged(7, 8), "it holds mu-law audio" + sox},
       {"Microsoft ADPCM", tagged(2, 4), "it holds Microsoft ADPCM audio" + sox},
       {"IMA ADPCM", tagged(0x11, 4), "it holds IMA ADPCM audio" + sox},
@@ -327,6 +340,9 @@ TEST(WavInput, FilesThatAreNot16BitPcmWavAreRefusedWithWhatTheyHoldAndNothingIsC
       {"A-law", tagged(6, 8),
        "it holds A-law audio; convert it in the pipe, before spqpack, with: sox -t wav - -b 16 "
        "-e signed-integer -t wav -"},
+      {"a crashed 24-bit recording", crashed(24),
+       "it holds 24-bit integer PCM; convert it in the pipe, before spqpack, with: sox "
+       "--ignore-length -t wav - -b 16 -e signed-integer -t wav -"},
       {"MP3 in a WAV file (ffmpeg)", fixture("mp3_in_wav.wav"),
        "it holds MP3 audio (MPEG layer 3); convert it in the pipe, before spqpack, with: "
        "ffmpeg -i - -c:a pcm_s16le -f wav -"},
