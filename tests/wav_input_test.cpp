@@ -497,6 +497,14 @@ TEST(WavInput, Rf64AndCrashedRecordingsBeyondFourGibibytesAreTooLongForAPackedFi
          return b;
        }(),
        kFourGiB, "--ignore-length "},
+      // ffmpeg's output to a pipe, saved to a file: 0xFFFFFFFF in both sizes.
+      {"a WAV stream of 4 GiB saved to a file",
+       [] {
+         Bytes b = test::wavHeader(-1);
+         writeLE32(&b[4], -1);
+         return b;
+       }(),
+       kFourGiB, "--ignore-length "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

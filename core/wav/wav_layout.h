@@ -73,7 +73,9 @@ struct WavLayout {
   std::int64_t heldSize = 0;
   // A recording whose header was never finalised: its data chunk declares 0
   // bytes within a RIFF size that ends at or before the data, and bytes
-  // follow it. Its audio is all whole frames to the end of the file.
+  // follow it; or a file that goes on past the placeholder data size of a
+  // program writing to a pipe, beyond the RIFF chunk that its sizes state.
+  // Its audio is all whole frames to the end of the file.
   bool untilEnd = false;
   bool lengthKnown = true;  // false for a stream
 
