@@ -117,7 +117,8 @@ WavLayout walkWavLayout(const ReadFileBytes& read, std::int64_t fileSize) {
       // What a recorder leaves when it never came back to write its sizes:
       // a data size of 0, or the placeholder of a program writing to a pipe,
       // where the file goes on after the RIFF chunk that the sizes state.
-      const bool placeholder = layout.lengthKnown && !layout.rf64 && size >= kSmallestPlaceholder &&
+      // (A stream's length is not known: it is read on to its end.)
+      const bool placeholder = !layout.rf64 && size >= kSmallestPlaceholder &&
                                riffEnd <= body + std::int64_t{size} && rest > std::int64_t{size};
       layout.untilEnd = (layout.declaredSize == 0 && riffEnd <= body && rest > 0) || placeholder;
       layout.heldSize = layout.untilEnd || layout.declaredSize > static_cast<std::uint64_t>(rest)

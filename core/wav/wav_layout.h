@@ -87,6 +87,12 @@ struct WavLayout {
     return static_cast<std::int64_t>(declaredSize / 2);
   }
   std::int64_t heldSamples() const noexcept;
+  // The samples that a header written before the end is reached states: a
+  // stream read on past its placeholder size keeps that size until its end
+  // is known.
+  std::int64_t statedSamples() const noexcept {
+    return untilEnd && !lengthKnown && declaredSize != 0 ? declaredSamples() : heldSamples();
+  }
   bool complete() const noexcept { return heldSamples() == declaredSamples(); }
 };
 
