@@ -183,11 +183,13 @@ OutputFile openOutput(const CommandLine& line, const PackPlan& plan) {
   return plan.toStdout ? OutputFile(kStandardOutput) : OutputFile(plan.outputName);
 }
 
-// The WAV header stored for packedSamples: a canonical, complete file
+// The WAV header stored for packedSamples: a canonical, complete file (or
+// stream, read on past its placeholder size, that gave just that size)
 // keeps its header byte for byte; any other header states what was packed.
 wav::Header storedWavHeader(const WavLayout& layout, std::int64_t packedSamples) {
-  const bool whole = layout.kind == WavLayout::Kind::Canonical && layout.complete() &&
-                     packedSamples == layout.heldSamples();
+  const bool whole = layout.kind == WavLayout::Kind::Canonical &&
+                     packedSamples == layout.declaredSamples() &&
+                     (layout.complete() || layout.statedSamples() == packedSamples);
   return whole ? layout.header
                : wav::withDataSize(layout.header, static_cast<std::uint32_t>(2 * packedSamples));
 }
@@ -295,8 +297,8 @@ PackedBlocks packBlocks(WAVFile& reader, const WavLayout& layout, double redpara
 // arguments.
 void startPackedFile(PackedOutput& output, const PackPlan& plan, const WavLayout& layout,
                      double factor, const std::vector<ArgumentWarning>& warnings) {
-  output.write(serialize(
-      PackedHeader{plan.nameField.bytes(), factor, storedWavHeader(layout, layout.heldSamples())}));
+  output.write(serialize(PackedHeader{plan.nameField.bytes(), factor,
+                                      storedWavHeader(layout, layout.statedSamples())}));
   if (layout.kind != WavLayout::Kind::Canonical) {
     console::warning(plan.shownInput, pack_messages::kNotCanonical);
   }
@@ -321,7 +323,7 @@ std::int64_t finishPackedFile(PackedOutput& output, const PackPlan& plan, const 
   }
   output.commit();
   return restate && !output.rewritable()
-             ? wav::dataSize(storedWavHeader(layout, layout.heldSamples()))
+             ? wav::dataSize(storedWavHeader(layout, layout.statedSamples()))
              : 2 * blocks.samples;
 }
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdio>
 
+#include "command_line.h"
+#include "pack_messages.h"
 #include "printable_name.h"
 #include "wav_header.h"
 
@@ -44,14 +46,40 @@ std::string shownGuid(const wav::Guid& g) {
   return text + '}';
 }
 
-std::string soxCommand(std::string_view input) {
-  return "sox " + shellQuoted(input) + " -b 16 -e signed-integer " +
+// A stream (standard input, a FIFO, a /dev/fd name of a process
+// substitution) is gone once read, so a command naming it would find
+// nothing: what comes through the pipe is converted by a stage put before
+// spqpack, reading and writing a WAV stream.
+bool readAsStream(const WavLayout& layout, std::string_view input) {
+  return input == kStandardInputArgument || !layout.lengthKnown;
+}
+
+// The words before a conversion command: "convert it with: " or, for a
+// stream, where the command goes.
+std::string convertWith(const WavLayout& layout, std::string_view input) {
+  return readAsStream(layout, input) ? "convert it in the pipe, before spqpack, with: "
+                                     : "convert it with: ";
+}
+
+// sox believes a data size of 0, as a crashed recording has it, unless told
+// to read to the end: the options before its input, with their blank.
+std::string soxInputOptions(const WavLayout& layout) {
+  return layout.untilEnd ? "--ignore-length " : "";
+}
+
+std::string soxCommand(const WavLayout& layout, std::string_view input) {
+  const std::string options = soxInputOptions(layout);
+  if (readAsStream(layout, input)) {
+    return "sox " + options + "-t wav - -b 16 -e signed-integer -t wav -";
+  }
+  return "sox " + options + shellQuoted(input) + " -b 16 -e signed-integer " +
          shellQuoted(suggestedName(input, "-16bit.wav"));
 }
 
 // ffmpeg reads a file by its content, sox by its name's extension and only
 // the encodings it knows: ffmpeg is the one for anything else.
-std::string ffmpegCommand(std::string_view input) {
+std::string ffmpegCommand(const WavLayout& layout, std::string_view input) {
+  if (readAsStream(layout, input)) return "ffmpeg -i - -c:a pcm_s16le -f wav -";
   return "ffmpeg -i " + shellQuoted(input) + " -c:a pcm_s16le " +
          shellQuoted(suggestedName(input, "-16bit.wav"));
 }
@@ -143,7 +171,8 @@ std::string notWavDetail(const WavLayout& layout, std::string_view input) {
                          ", not \"RIFF\"";
       const std::string_view kind = knownKind(layout);
       if (kind.empty()) return text;
-      return text + ": it is " + std::string(kind) + "; convert it with: " + ffmpegCommand(input);
+      return text + ": it is " + std::string(kind) + "; " + convertWith(layout, input) +
+             ffmpegCommand(layout, input);
     }
     case Problem::NotWave:
       return "  it is a RIFF file of form " + chunk + ", not \"WAVE\"";
@@ -169,17 +198,31 @@ std::string notWavDetail(const WavLayout& layout, std::string_view input) {
 
 std::string notPcm16Detail(const WavLayout& layout, std::string_view input) {
   const SampleKind kind = sampleKind(layout.format);
-  return "  it holds " + kind.text +
-         "; convert it with: " + (kind.sox ? soxCommand(input) : ffmpegCommand(input));
+  return "  it holds " + kind.text + "; " + convertWith(layout, input) +
+         (kind.sox ? soxCommand(layout, input) : ffmpegCommand(layout, input));
 }
 
 std::string tooLongDetail(const WavLayout& layout, std::string_view input,
                           std::optional<std::int64_t> held) {
   std::string text = held ? "  it holds " + std::to_string(*held) + " bytes of audio, more than"
                           : "  it holds more bytes of audio than";
-  text += " the " + std::to_string(wav::kMaxDataSize) +
-          " a packed file can state; split it with: sox " + shellQuoted(input) + ' ' +
-          shellQuoted(suggestedName(input, "-part.wav")) + " trim 0 ";
+  text +=
+      " the " + std::to_string(wav::kMaxDataSize) + " a packed file can state; split it with: sox ";
+  text += soxInputOptions(layout);
+  // A stream is split as it comes through the pipe, into files in the
+  // current directory named after its file name (stdin.wav for standard
+  // input).
+  if (readAsStream(layout, input)) {
+    const std::string_view name =
+        input == kStandardInputArgument ? pack_messages::kStdinStoredName : input;
+    const std::size_t slash = name.rfind('/');
+    text += "-t wav - " +
+            shellQuoted(suggestedName(name.substr(slash == std::string_view::npos ? 0 : slash + 1),
+                                      "-part.wav"));
+  } else {
+    text += shellQuoted(input) + ' ' + shellQuoted(suggestedName(input, "-part.wav"));
+  }
+  text += " trim 0 ";
   // Parts of whole seconds (whole frames when the rate is unknown) that fit.
   const std::int64_t frameBytes = 2 * std::max<std::int64_t>(layout.format.channels, 1);
   const std::int64_t frames = wav::kMaxDataSize / frameBytes;

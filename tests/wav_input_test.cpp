@@ -17,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fifo_holding.h"
@@ -214,6 +215,14 @@ TEST(WavInput, FilesThatAreNot16BitPcmWavAreRefusedWithWhatTheyHoldAndNothingIsC
   const auto tagged = [&](std::uint16_t tag, std::uint16_t bits) {
     return withFormat(test::formatBody(tag, 1, 8000, bits));
   };
+  // A recorder that never came back to its sizes: data size 0, the RIFF size
+  // ending where the audio begins.
+  const auto crashed = [&](std::uint16_t bits) {
+    return RiffImage()
+        .chunk("fmt ", test::formatBody(1, 1, 8000, bits))
+        .chunk("data", audio, 0)
+        .build(36);
+  };
   const std::string sox = "; convert it with: sox in.wav -b 16 -e signed-integer in-16bit.wav";
   const std::string ffmpeg = "; convert it with: ffmpeg -i in.wav -c:a pcm_s16le in-16bit.wav";
   Bytes wave = withFormat(test::formatBody(1, 1, 8000, 16));
@@ -227,6 +236,11 @@ TEST(WavInput, FilesThatAreNot16BitPcmWavAreRefusedWithWhatTheyHoldAndNothingIsC
       {"32-bit float (sox)", fixture("sox_float.wav"), "it holds 32-bit floating-point PCM" + sox},
       {"64-bit float", tagged(3, 64), "it holds 64-bit floating-point PCM" + sox},
       {"A-law", tagged(6, 8), "it holds A-law audio" + sox},
+      // sox takes the data size of 0 that a recorder left, and would write
+      // an empty file, unless told to read to the end.
+      {"a crashed 24-bit recording", crashed(24),
+       "it holds 24-bit integer PCM; convert it with: sox --ignore-length in.wav -b 16 -e "
+       "signed-integer in-16bit.wav"},
       {"mu-law", tagged(7, 8), "it holds mu-law audio" + sox},
       {"Microsoft ADPCM", tagged(2, 4), "it holds Microsoft ADPCM audio" + sox},
       {"IMA ADPCM", tagged(0x11, 4), "it holds IMA ADPCM audio" + sox},
@@ -316,6 +330,41 @@ TEST(WavInput, FilesThatAreNot16BitPcmWavAreRefusedWithWhatTheyHoldAndNothingIsC
         names.insert(entry.path().filename().string());
       EXPECT_EQ(names, std::set<std::string>{c.input});
       EXPECT_EQ(test::readFile(dir.file(c.input)), c.file);
+    }
+  }
+
+  // A stream, standard input or a FIFO by name, is gone once read, so no
+  // command could read it again: the suggestion is a stage to put in the pipe
+  // before spqpack, which reads and writes a stream.
+  const std::vector<Case> fromStdin = {
+      {"A-law", tagged(6, 8),
+       "it holds A-law audio; convert it in the pipe, before spqpack, with: sox -t wav - -b 16 "
+       "-e signed-integer -t wav -"},
+      {"a crashed 24-bit recording", crashed(24),
+       "it holds 24-bit integer PCM; convert it in the pipe, before spqpack, with: sox "
+       "--ignore-length -t wav - -b 16 -e signed-integer -t wav -"},
+      {"MP3 in a WAV file (ffmpeg)", fixture("mp3_in_wav.wav"),
+       "it holds MP3 audio (MPEG layer 3); convert it in the pipe, before spqpack, with: "
+       "ffmpeg -i - -c:a pcm_s16le -f wav -"},
+      {"a FLAC file (sox)", fixture("flac_renamed.wav"),
+       "it begins with \"fLaC\", not \"RIFF\": it is a FLAC file; convert it in the pipe, "
+       "before spqpack, with: ffmpeg -i - -c:a pcm_s16le -f wav -"},
+  };
+  for (const Case& c : fromStdin) {
+    for (const bool named : {false, true}) {
+      SCOPED_TRACE((named ? "a FIFO: " : "standard input: ") + c.what);
+      test::TempDir dir;
+      const test::FifoHolding fifo(dir.file("stream"), c.file);
+      test::RunOptions options{dir.path()};
+      if (!named) options.stdinFile = dir.file("stream");
+      const test::ProgramResult result =
+          test::runProgram(test::kSpqpack, {"-o", "x.SPQ", named ? "stream" : "-"}, options);
+      EXPECT_EQ(result.status, 1);
+      const std::string first =
+          c.detail.starts_with("it begins") ? "not a WAV file: " : "not 16-bit PCM: ";
+      EXPECT_EQ(result.err,
+                first + (named ? "stream" : "standard input") + "\n  " + c.detail + "\n");
+      EXPECT_FALSE(fs::exists(dir.file("x.SPQ")));
     }
   }
 
@@ -436,31 +485,50 @@ TEST(WavInput, Rf64AndCrashedRecordingsBeyondFourGibibytesAreTooLongForAPackedFi
   struct Case {
     std::string what;
     Bytes start;
-    std::uint64_t held;  // bytes of audio, after the start's
+    std::uint64_t held;      // bytes of audio, after the start's
+    std::string soxOptions;  // before the input in the split command
   };
   const std::vector<Case> cases = {
-      {"RF64, ds64 and file 4 GiB + 4", rf64Image(kFourGiB + 4, {}), kFourGiB + 4},
+      {"RF64, ds64 and file 4 GiB + 4", rf64Image(kFourGiB + 4, {}), kFourGiB + 4, ""},
       {"a crashed recording of 4 GiB",
        [] {
          Bytes b = test::wavHeader(0);
          writeLE32(&b[4], 36);
          return b;
        }(),
-       kFourGiB},
+       kFourGiB, "--ignore-length "},
+      // ffmpeg's output to a pipe, saved to a file: 0xFFFFFFFF in both sizes.
+      {"a WAV stream of 4 GiB saved to a file",
+       [] {
+         Bytes b = test::wavHeader(-1);
+         writeLE32(&b[4], -1);
+         return b;
+       }(),
+       kFourGiB, "--ignore-length "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     test::TempDir big;
     test::writeFile(big.file("in.wav"), c.start);
     fs::resize_file(big.file("in.wav"), c.start.size() + c.held);
-    const test::ProgramResult result = test::runProgram(test::kSpqpack, {"in.wav"}, {big.path()});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err,
-              "too long for a packed file: in.wav\n  it holds " + std::to_string(c.held) +
-                  " bytes of audio, more than the 4294967295 a packed file can state; "
-                  "split it with: sox in.wav in-part.wav trim 0 " +
-                  (c.start.size() == 44 ? "48695" : "268435") + " : newfile : restart\n");
+    // The same file as standard input: split as it comes through the pipe.
+    test::RunOptions fromStdin{big.path()};
+    fromStdin.stdinFile = big.file("in.wav");
+    for (const auto& [arguments, options, shown, splitNames] :
+         {std::tuple{std::vector<std::string>{"in.wav"}, test::RunOptions{big.path()},
+                     std::string("in.wav"), std::string("in.wav in-part.wav")},
+          std::tuple{std::vector<std::string>{"-o", "x.SPQ", "-"}, fromStdin,
+                     std::string("standard input"), std::string("-t wav - stdin-part.wav")}}) {
+      const test::ProgramResult result = test::runProgram(test::kSpqpack, arguments, options);
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(result.err,
+                "too long for a packed file: " + shown + "\n  it holds " + std::to_string(c.held) +
+                    " bytes of audio, more than the 4294967295 a packed file can "
+                    "state; split it with: sox " +
+                    c.soxOptions + splitNames + " trim 0 " +
+                    (c.start.size() == 44 ? "48695" : "268435") + " : newfile : restart\n");
+    }
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(big.path()))
       names.insert(entry.path().filename().string());

@@ -251,6 +251,61 @@ TEST(WalkWavLayout, ReadsCrashedRecordingsToTheEndAndRf64WithItsDs64Sizes) {
   }
 }
 
+// A WAV stream saved to a file keeps the placeholder size its writer left
+// (sox 0x7FFFF000, ffmpeg 0xFFFFFFFF). When the file goes on past it, beyond
+// the RIFF chunk that the sizes state, the audio runs to the end of the file;
+// bytes after a data chunk that the RIFF size covers, or after a size that
+// is no placeholder, are no audio. The files are as long as fileSize says:
+// their start, then zeros.
+TEST(WalkWavLayout, ReadsAPlaceholderSizeToTheEndWhenTheFileGoesOnPastIt) {
+  constexpr std::int64_t kSox = 0x7FFFF000;
+  constexpr std::int64_t kFfmpeg = 0xFFFFFFFF;
+  const auto withSizes = [](std::uint32_t riff, std::uint32_t data, bool list) {
+    RiffImage image;
+    image.chunk("fmt ", kMono16);
+    if (list) image.chunk("LIST", Bytes(26, 'l'));
+    Bytes file = image.chunk("data", {}, data).build(riff);
+    return file;
+  };
+  struct Case {
+    const char* what;
+    Bytes start;
+    std::int64_t audioBytes;  // after the start
+    std::int64_t held;
+    bool untilEnd;
+  };
+  const Case cases[] = {
+      {"sox's placeholder, 8 KiB more", withSizes(kSox + 36, kSox, false), kSox + 8192, kSox + 8192,
+       true},
+      {"sox's placeholder, as many as it states", withSizes(kSox + 36, kSox, false), kSox, kSox,
+       false},
+      {"sox's placeholder, fewer", withSizes(kSox + 36, kSox, false), 4096, 4096, false},
+      {"ffmpeg's placeholders, past 4 GiB", withSizes(0xFFFFFFFF, 0xFFFFFFFF, true), kFfmpeg + 9,
+       kFfmpeg + 9, true},
+      {"a RIFF size covering chunks after the data", withSizes(kSox + 36 + 1000, kSox, false),
+       kSox + 1000, kSox, false},
+      {"no placeholder: a tag after the RIFF chunk", withSizes(1036, 1000, false), 1128, 1000,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::int64_t fileSize = static_cast<std::int64_t>(c.start.size()) + c.audioBytes;
+    const WavLayout layout = walkWavLayout(
+        [&c, fileSize](std::uint8_t* dest, std::int64_t offset, int count) {
+          EXPECT_LE(offset + count, fileSize);
+          for (int i = 0; i < count; ++i) {
+            const auto at = static_cast<std::size_t>(offset + i);
+            dest[i] = at < c.start.size() ? c.start[at] : 0;
+          }
+          return std::int64_t{count};
+        },
+        fileSize);
+    EXPECT_EQ(layout.heldSize, c.held);
+    EXPECT_EQ(layout.untilEnd, c.untilEnd);
+    EXPECT_EQ(layout.heldSamples(), c.held / 2);
+  }
+}
+
 TEST(WalkWavLayout, SaysWhyAFileIsNoWavFile) {
   using Problem = WavLayout::Problem;
   const Bytes canonical = test::wavImage({1, 2, 3});

@@ -16,6 +16,11 @@ constexpr int kRiffPreambleSize = 12;  // "RIFF", size, "WAVE"
 // stands for "the ds64 chunk gives it".
 constexpr int kDs64Size = 28;
 constexpr std::uint32_t kUseDs64 = 0xFFFFFFFF;
+// A program that writes a WAV file to a pipe cannot come back to its sizes
+// and leaves a placeholder data size: 0xFFFFFFFF (ffmpeg), 0x80000000
+// (arecord), 0x7FFFF000 (sox, espeak-ng), 0x7FFF0000 (GStreamer). Saved to a
+// file, such a stream holds more audio than that when it ran on past 2 GiB.
+constexpr std::uint32_t kSmallestPlaceholder = 0x7FFF0000;
 
 // Where the canonical layout has its format and data chunks.
 constexpr std::int64_t kCanonicalFormatAt = wav::kFormatIdAt;
@@ -109,8 +114,13 @@ WavLayout walkWavLayout(const ReadFileBytes& read, std::int64_t fileSize) {
       layout.dataOffset = body;
       layout.declaredSize = layout.rf64 && size == kUseDs64 ? ds64DataSize : size;
       const std::int64_t rest = fileSize - body;
-      // What a recorder leaves when it never came back to write its sizes.
-      layout.untilEnd = layout.declaredSize == 0 && riffEnd <= body && rest > 0;
+      // What a recorder leaves when it never came back to write its sizes:
+      // a data size of 0, or the placeholder of a program writing to a pipe,
+      // where the file goes on after the RIFF chunk that the sizes state.
+      // (A stream's length is not known: it is read on to its end.)
+      const bool placeholder = !layout.rf64 && size >= kSmallestPlaceholder &&
+                               riffEnd <= body + std::int64_t{size} && rest > std::int64_t{size};
+      layout.untilEnd = (layout.declaredSize == 0 && riffEnd <= body && rest > 0) || placeholder;
       layout.heldSize = layout.untilEnd || layout.declaredSize > static_cast<std::uint64_t>(rest)
                             ? rest
                             : static_cast<std::int64_t>(layout.declaredSize);

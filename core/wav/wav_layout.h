@@ -73,7 +73,9 @@ struct WavLayout {
   std::int64_t heldSize = 0;
   // A recording whose header was never finalised: its data chunk declares 0
   // bytes within a RIFF size that ends at or before the data, and bytes
-  // follow it. Its audio is all whole frames to the end of the file.
+  // follow it; or a file that goes on past the placeholder data size of a
+  // program writing to a pipe, beyond the RIFF chunk that its sizes state.
+  // Its audio is all whole frames to the end of the file.
   bool untilEnd = false;
   bool lengthKnown = true;  // false for a stream
 
@@ -85,6 +87,12 @@ struct WavLayout {
     return static_cast<std::int64_t>(declaredSize / 2);
   }
   std::int64_t heldSamples() const noexcept;
+  // The samples that a header written before the end is reached states: a
+  // stream read on past its placeholder size keeps that size until its end
+  // is known.
+  std::int64_t statedSamples() const noexcept {
+    return untilEnd && !lengthKnown && declaredSize != 0 ? declaredSamples() : heldSamples();
+  }
   bool complete() const noexcept { return heldSamples() == declaredSamples(); }
 };
 
