@@ -13,7 +13,9 @@
 #include <sstream>
 #include <vector>
 
+#include "coded_encoder.h"
 #include "le_bytes.h"
+#include "memory_stream.h"
 #include "riff_image.h"
 #include "run_program.h"
 #include "temp_dir.h"
@@ -212,6 +214,38 @@ TEST_F(SpqmeasureTest, FailuresAreReportedWithStatus1) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
   }
+}
+
+// A coded file is measured as the packed file it stands for, and only once
+// its check holds: damage anywhere in it, after the blocks counted too, is
+// reported, not measured.
+TEST_F(SpqmeasureTest, MeasuresACodedFileOnlyWhenItIsSound) {
+  const test::Bytes packed =
+      test::packedImage("song.wav", 1.0, test::wavHeader(1024), std::vector<std::int16_t>(1024, 1));
+  coded::MemorySink sink;
+  coded::CodedEncoder encoder(sink);
+  encoder.write(packed);
+  encoder.finish();
+  test::Bytes coded = sink.bytes();
+  write("song.SPQZ", coded);
+  const auto sound = run({"song.wav", "song.SPQZ", "same.wav"});
+  EXPECT_EQ(sound.status, 0);
+  EXPECT_EQ(sound.err, "");
+  EXPECT_NE(sound.out.find("\nsong.SPQZ         1 "), std::string::npos) << sound.out;
+  // Every figure that of the packed file, named as given.
+  write("plain.SPQ", packed);
+  std::string plain = run({"song.wav", "plain.SPQ", "same.wav"}).out;
+  for (std::size_t at; (at = plain.find("plain.SPQ")) != std::string::npos;) {
+    plain.replace(at, 9, "song.SPQZ");
+  }
+  EXPECT_EQ(sound.out, plain);
+
+  coded.back() ^= 0x01;  // in the check at the end
+  write("song.SPQZ", coded);
+  const auto damaged = run({"song.wav", "song.SPQZ", "same.wav"});
+  EXPECT_EQ(damaged.status, 1);
+  EXPECT_EQ(damaged.out, "");
+  EXPECT_EQ(damaged.err, "song.SPQZ: damaged .SPQZ file: the check of the restored bytes failed\n");
 }
 
 TEST_F(SpqmeasureTest, WarnsOfShortFilesAndOfLengthsThatDiffer) {

@@ -13,9 +13,12 @@
 #include <memory>
 #include <new>
 
+#include "coded_decoder.h"
 #include "coded_encoder.h"
+#include "coded_format.h"
 #include "file_error.h"
 #include "input_file.h"
+#include "memory_stream.h"
 #include "wav_audio.h"
 
 namespace spq {
@@ -196,6 +199,18 @@ std::vector<std::uint8_t> readWholeFile(const std::string& name) {
     bytes.insert(bytes.end(), piece.data(), piece.data() + n);
   }
   return bytes;
+}
+
+std::vector<std::uint8_t> packedFileBytes(std::vector<std::uint8_t> bytes) {
+  if (bytes.size() < coded::kMagic.size() || !coded::hasCodedMagic(bytes)) return bytes;
+  coded::MemorySource source(bytes);
+  coded::CodedDecoder decoder(source);
+  std::vector<std::uint8_t> packed;
+  std::array<std::uint8_t, 1 << 16> piece{};
+  while (const std::size_t n = decoder.read(piece)) {
+    packed.insert(packed.end(), piece.data(), piece.data() + n);
+  }
+  return packed;
 }
 
 }  // namespace spq

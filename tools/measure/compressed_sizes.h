@@ -57,4 +57,9 @@ std::optional<std::int64_t> flacSize(WavAudio& audio);
 // when it cannot be opened, std::bad_alloc when memory runs out.
 std::vector<std::uint8_t> readWholeFile(const std::string& name);
 
+// The packed file that bytes stand for: for a coded (.SPQZ) file the packed
+// bytes it restores, for any other the bytes themselves. Throws
+// coded::CodedError when a coded file is damaged.
+std::vector<std::uint8_t> packedFileBytes(std::vector<std::uint8_t> bytes);
+
 }  // namespace spq

@@ -117,7 +117,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
 SizeFigures measureSizes(const std::string& original, const std::string& packedName,
                          bool packedOnly) {
   SizeFigures sizes;
-  const std::vector<std::uint8_t> packedBytes = readWholeFile(packedName);
+  // A coded file is measured as the packed file it stands for.
+  const std::vector<std::uint8_t> packedBytes = packedFileBytes(readWholeFile(packedName));
   sizes.packedBytes = static_cast<std::int64_t>(packedBytes.size());
   sizes.packed = compressedSizes(packedBytes);
   sizes.coded = codedSize(packedBytes);

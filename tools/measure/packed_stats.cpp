@@ -23,6 +23,9 @@ std::optional<PackedStats> measurePacked(const std::string& name) {
     file.readBlock(k, values);
     stats.zeros.add(values.data(), packed::kBlockValues);
   }
+  // A coded file is checked whole, so that figures are never given for one
+  // that is damaged after the blocks counted.
+  file.finish();
   stats.truncated = !extent.complete || file.truncated();
   return stats;
 }
