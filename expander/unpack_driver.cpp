@@ -182,7 +182,7 @@ std::variant<Destination, Refusal> checkedDestination(const CommandLine& line,
     return Refusal{messages::kStdoutIsTerminal, std::nullopt};
   }
   if (destination.toStdout ? isStandardOutput(packedName)
-                           : isSameFile(packedName, destination.name)) {
+                           : isInputFile(packedName, destination.name)) {
     return Refusal{messages::kWouldOverwriteInput, destination.name};
   }
   if (!destination.toStdout && !line.force && !mayReplace(destination.name)) {

@@ -19,8 +19,8 @@ constexpr mode_t kNewFileMode = 0666;  // less the umask
 constexpr mode_t kPermissionBits = 0777;
 
 // Refuses, before anything is created, the names that creating the file
-// under would have refused: a directory, a file the user may not write, a
-// name the system cannot look up (too long, a file where a folder should
+// under would have refused: a directory, a device, a file the user may not
+// write, a name the system cannot look up (too long, a file where a folder should
 // be, ...). Returns the permission bits of a regular file of that name,
 // else -1. A symbolic link or FIFO is neither followed nor opened, only
 // replaced.
@@ -34,6 +34,11 @@ int checkOutputName(const std::string& name) {
     return -1;
   }
   if (S_ISDIR(existing.st_mode)) throw FileError(FileError::Kind::Open, name, EISDIR);
+  // The rename would put a file in place of a device (/dev/null, say, for a
+  // user allowed to write /dev); the device is left as it is.
+  if (S_ISCHR(existing.st_mode) || S_ISBLK(existing.st_mode)) {
+    throw FileError(FileError::Kind::Open, name, EPERM);
+  }
   if (S_ISLNK(existing.st_mode)) return -1;
   if (::access(name.c_str(), W_OK) != 0) {
     const int error = errno;
@@ -154,6 +159,14 @@ void OutputFile::commit() {
 bool isSameFile(const std::string& a, const std::string& b) {
   std::error_code error;
   return std::filesystem::equivalent(a, b, error) && !error;
+}
+
+bool isInputFile(const std::string& input, const std::string& output) {
+  if (input != kStandardInputArgument) return isSameFile(input, output);
+  struct stat read {};
+  struct stat written {};
+  if (::fstat(STDIN_FILENO, &read) != 0 || ::stat(output.c_str(), &written) != 0) return false;
+  return read.st_dev == written.st_dev && read.st_ino == written.st_ino;
 }
 
 bool isStandardOutput(const std::string& name) {
