@@ -156,6 +156,8 @@ void OutputFile::commit() {
   committed_ = true;
 }
 
+void checkSavable(const std::string& name) { checkOutputName(name); }
+
 bool isSameFile(const std::string& a, const std::string& b) {
   std::error_code error;
   return std::filesystem::equivalent(a, b, error) && !error;

@@ -103,6 +103,12 @@ class OutputFile {
   std::ostream stream_;  // writes into buffer_
 };
 
+// Throws the FileError (Open) that OutputFile(name) would throw for what
+// name holds now (a directory, a device, a file the user may not write, a
+// name the system cannot look up), so that a run can refuse it before it
+// asks whether to replace it.
+void checkSavable(const std::string& name);
+
 // True when both names exist and are one and the same file (same device and
 // inode, symbolic links followed), for example a name and a hard link to it.
 bool isSameFile(const std::string& a, const std::string& b);
