@@ -25,6 +25,9 @@ constexpr mode_t kPermissionBits = 0777;
 // else -1. A symbolic link or FIFO is neither followed nor opened, only
 // replaced.
 int checkOutputName(const std::string& name) {
+  // The empty name names nothing (lstat finds nothing to look up either, and
+  // the work would be done only for the rename to fail).
+  if (name.empty()) throw FileError(FileError::Kind::Open, name, ENOENT);
   struct stat existing {};
   if (::lstat(name.c_str(), &existing) != 0) {
     // A name not there yet is made by the rename; what else keeps it from
