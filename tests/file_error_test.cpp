@@ -163,6 +163,15 @@ TEST(FileErrors, WhatTheUserMayNotReadOrWriteIsAPermissionDenied) {
                          fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
        },
        "File open error: OUTPUT: Permission denied\n"},
+      {"another user's file in a sticky folder open to all",
+       [](const Program& p, const test::TempDir& d) {
+         writeInput(p, d);
+         fs::permissions(d.file(p.input), fs::perms::all);
+         test::writeFile(d.file(p.output), {'o', 'l', 'd'});
+         fs::permissions(d.file(p.output), fs::perms::all);
+         fs::permissions(d.path(), fs::perms::all | fs::perms::sticky_bit);
+       },
+       "File open error: OUTPUT: Operation not permitted\n"},
   };
   checkReports(cases, [&](const Program& program, const fs::path& directory) {
     return asNobody.run(program.path, {program.input}, directory.string());

@@ -39,7 +39,8 @@ class OutputFile {
  public:
   // Checks name and creates the temporary. Throws FileError (Open) carrying
   // name when a directory or a device (EPERM) of that name exists, an
-  // existing file of that name may not be written by the user, or the
+  // existing file of that name may not be written by the user or, in a
+  // sticky folder such as /tmp, not replaced (EPERM), or the
   // temporary cannot be created (no such directory, no permission, ...);
   // nothing has been created then.
   // The new file takes the permission bits of a regular file that the name
