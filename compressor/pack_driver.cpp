@@ -155,7 +155,7 @@ std::variant<WavLayout, Refusal> examineInput(const PackPlan& plan, WAVFile& rea
   const std::string& input = plan.input;
   // Saving the output replaces the file of its name; when that is the input,
   // that would lose the very data to be packed.
-  if (plan.toStdout ? isStandardOutput(input) : isSameFile(input, plan.outputName)) {
+  if (plan.toStdout ? isStandardOutput(input) : isInputFile(input, plan.outputName)) {
     return Refusal{messages::kWouldOverwriteInput, plan.outputName, {}};
   }
   const WavLayout layout = readWavLayout(reader);

@@ -182,9 +182,12 @@ std::variant<Destination, Refusal> checkedDestination(const CommandLine& line,
     return Refusal{messages::kStdoutIsTerminal, std::nullopt};
   }
   if (destination.toStdout ? isStandardOutput(packedName)
-                           : isSameFile(packedName, destination.name)) {
+                           : isInputFile(packedName, destination.name)) {
     return Refusal{messages::kWouldOverwriteInput, destination.name};
   }
+  // What the name holds is checked before the question: a name that cannot
+  // be saved is refused without one.
+  if (!destination.toStdout) checkSavable(destination.name);
   if (!destination.toStdout && !line.force && !mayReplace(destination.name)) {
     return Refusal{kNotReplaced, destination.name};
   }

@@ -6,6 +6,8 @@
 // the programs run as the user nobody through setpriv; the test is skipped
 // where that cannot be done.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -161,10 +163,41 @@ TEST(FileErrors, WhatTheUserMayNotReadOrWriteIsAPermissionDenied) {
                          fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
        },
        "File open error: OUTPUT: Permission denied\n"},
+      {"another user's file in a sticky folder open to all",
+       [](const Program& p, const test::TempDir& d) {
+         writeInput(p, d);
+         fs::permissions(d.file(p.input), fs::perms::all);
+         test::writeFile(d.file(p.output), {'o', 'l', 'd'});
+         fs::permissions(d.file(p.output), fs::perms::all);
+         fs::permissions(d.path(), fs::perms::all | fs::perms::sticky_bit);
+       },
+       "File open error: OUTPUT: Operation not permitted\n"},
   };
   checkReports(cases, [&](const Program& program, const fs::path& directory) {
     return asNobody.run(program.path, {program.input}, directory.string());
   });
+}
+
+// A device at the output name, which a user allowed to write its folder
+// (root in /dev) would lose to the rename, is refused and left as it is.
+TEST(FileErrors, ADeviceAtTheOutputNameIsLeftAsItIs) {
+  for (const Program& program : programs()) {
+    SCOPED_TRACE(program.what);
+    const test::TempDir work;
+    writeInput(program, work);
+    // The device /dev/null is; making one takes the privilege to.
+    if (::mknod(work.file(program.output).c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
+      GTEST_SKIP() << "cannot make a device node here";
+    }
+    const std::set<std::string> before = names(work.path());
+    const test::ProgramResult result = test::runProgram(
+        program.path, {"-o", program.output, program.input}, {work.path().string()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "File open error: " + program.output + ": Operation not permitted\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(names(work.path()), before);
+    EXPECT_TRUE(fs::is_character_file(work.file(program.output)));
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fifo_holding.h"
@@ -330,6 +331,14 @@ TEST_F(Pipes, RefusalsLeaveNothingBehind) {
        true,
        {"-o", "x.wav", "x.wav"},
        "output would overwrite the input: x.wav\n"},
+      {"-o with an empty name",
+       true,
+       {"-o", "", "x.wav"},
+       "File open error: : No such file or directory\n"},
+      {"-o with an empty name, spqunpack",
+       false,
+       {"-o", "", "x.SPQ"},
+       "File open error: : No such file or directory\n"},
       {"spqunpack -o onto the packed file",
        false,
        {"-o", "x.SPQ", "x.SPQ"},
@@ -345,15 +354,23 @@ TEST_F(Pipes, RefusalsLeaveNothingBehind) {
     EXPECT_EQ(std::distance(fs::directory_iterator(file(".")), fs::directory_iterator()), 2);
   }
 
-  // Appending to the input through standard output.
-  for (const std::string& command :
-       {std::string("$PACK -c x.wav >> x.wav"), std::string("$UNPACK -c x.SPQ >> x.SPQ"),
-        std::string("$UNPACK -c - < x.SPQ >> x.SPQ")}) {
+  // Appending to the input through standard output, and saving over the
+  // file that standard input reads.
+  const Bytes wav = read("x.wav");
+  const std::vector<std::pair<std::string, std::string>> commands = {
+      {"$PACK -c x.wav >> x.wav", "standard output"},
+      {"$UNPACK -c x.SPQ >> x.SPQ", "standard output"},
+      {"$UNPACK -c - < x.SPQ >> x.SPQ", "standard output"},
+      {"$PACK -o x.wav - < x.wav", "x.wav"},
+      {"$UNPACK -o x.SPQ - < x.SPQ", "x.SPQ"},
+  };
+  for (const auto& [command, output] : commands) {
     SCOPED_TRACE(command);
     const test::ProgramResult result = shell(command);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "output would overwrite the input: standard output\n");
+    EXPECT_EQ(result.err, "output would overwrite the input: " + output + "\n");
     EXPECT_TRUE(read("x.SPQ") == packed);
+    EXPECT_TRUE(read("x.wav") == wav);
   }
 }
 

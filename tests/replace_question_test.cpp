@@ -3,6 +3,8 @@
 #include "replace_question.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cstdint>
 #include <string>
@@ -87,6 +89,22 @@ TEST_F(Replacing, ForceOrNoTerminalReplacesWithoutAsking) {
       test::runOnTerminal(test::kSpqunpack, {"-o", "new.wav", "song.SPQ"}, path());
   EXPECT_EQ(fresh.status, 0);
   EXPECT_EQ(fresh.screen.find("replace it?"), std::string::npos);
+}
+
+// What the name holds is refused before the question, which would
+// otherwise take a yes only to refuse the name after it.
+TEST_F(Replacing, ANameThatCannotBeSavedIsRefusedWithoutAQuestion) {
+  // A device, as /dev/null is; making one takes the privilege to.
+  if (::mknod(dir_.file("null.wav").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
+    GTEST_SKIP() << "cannot make a device node here";
+  }
+  const test::TerminalResult result =
+      test::runOnTerminal(test::kSpqunpack, {"-o", "null.wav", "song.SPQ"}, path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.screen.find("replace it?"), std::string::npos) << result.screen;
+  EXPECT_NE(result.screen.find("File open error: null.wav: Operation not permitted"),
+            std::string::npos)
+      << result.screen;
 }
 
 }  // namespace

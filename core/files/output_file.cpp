@@ -1,7 +1,9 @@
 #include "output_file.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,13 +20,36 @@ namespace {
 constexpr mode_t kNewFileMode = 0666;  // less the umask
 constexpr mode_t kPermissionBits = 0777;
 
+// Whether this process may replace entries of a sticky folder that are
+// not its own (CAP_FOWNER, which root holds).
+bool mayReplaceOthersEntries() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+  if (::syscall(SYS_capget, &header, data) != 0) return ::geteuid() == 0;
+  return (data[CAP_TO_INDEX(CAP_FOWNER)].effective & CAP_TO_MASK(CAP_FOWNER)) != 0;
+}
+
+// True when the rename may not replace existing, the entry at name: in a
+// folder with the sticky bit (/tmp) only the entry's owner, the folder's
+// owner or a process with CAP_FOWNER may.
+bool stickyFolderForbids(const std::string& name, const struct stat& existing) {
+  const std::size_t slash = name.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+  struct stat status {};
+  if (::stat(folder.c_str(), &status) != 0 || (status.st_mode & S_ISVTX) == 0) return false;
+  const uid_t user = ::geteuid();
+  return existing.st_uid != user && status.st_uid != user && !mayReplaceOthersEntries();
+}
+
 // Refuses, before anything is created, the names that creating the file
-// under would have refused: a directory, a file the user may not write, a
-// name the system cannot look up (too long, a file where a folder should
-// be, ...). Returns the permission bits of a regular file of that name,
-// else -1. A symbolic link or FIFO is neither followed nor opened, only
-// replaced.
+// under would have refused: a directory, a device, a file the user may not
+// write or (in a sticky folder) not replace, a name the system cannot look up (too long, a file
+// where a folder should be, ...). Returns the permission bits of a regular file of that name, else
+// -1. A symbolic link or FIFO is neither followed nor opened, only replaced.
 int checkOutputName(const std::string& name) {
+  // The empty name names nothing (lstat finds nothing to look up either, and
+  // the work would be done only for the rename to fail).
+  if (name.empty()) throw FileError(FileError::Kind::Open, name, ENOENT);
   struct stat existing {};
   if (::lstat(name.c_str(), &existing) != 0) {
     // A name not there yet is made by the rename; what else keeps it from
@@ -34,6 +59,13 @@ int checkOutputName(const std::string& name) {
     return -1;
   }
   if (S_ISDIR(existing.st_mode)) throw FileError(FileError::Kind::Open, name, EISDIR);
+  // The rename would put a file in place of a device (/dev/null, say, for a
+  // user allowed to write /dev); the device is left as it is.
+  if (S_ISCHR(existing.st_mode) || S_ISBLK(existing.st_mode)) {
+    throw FileError(FileError::Kind::Open, name, EPERM);
+  }
+  // Another user's file in /tmp, say: the rename would fail after the work.
+  if (stickyFolderForbids(name, existing)) throw FileError(FileError::Kind::Open, name, EPERM);
   if (S_ISLNK(existing.st_mode)) return -1;
   if (::access(name.c_str(), W_OK) != 0) {
     const int error = errno;
@@ -151,9 +183,19 @@ void OutputFile::commit() {
   committed_ = true;
 }
 
+void checkSavable(const std::string& name) { checkOutputName(name); }
+
 bool isSameFile(const std::string& a, const std::string& b) {
   std::error_code error;
   return std::filesystem::equivalent(a, b, error) && !error;
+}
+
+bool isInputFile(const std::string& input, const std::string& output) {
+  if (input != kStandardInputArgument) return isSameFile(input, output);
+  struct stat read {};
+  struct stat written {};
+  if (::fstat(STDIN_FILENO, &read) != 0 || ::stat(output.c_str(), &written) != 0) return false;
+  return read.st_dev == written.st_dev && read.st_ino == written.st_ino;
 }
 
 bool isStandardOutput(const std::string& name) {

@@ -38,9 +38,11 @@ inline constexpr StandardOutput kStandardOutput{};
 class OutputFile {
  public:
   // Checks name and creates the temporary. Throws FileError (Open) carrying
-  // name when a directory of that name exists, an existing file of that
-  // name may not be written by the user, or the temporary cannot be created
-  // (no such directory, no permission, ...); nothing has been created then.
+  // name when a directory or a device (EPERM) of that name exists, an
+  // existing file of that name may not be written by the user or, in a
+  // sticky folder such as /tmp, not replaced (EPERM), or the
+  // temporary cannot be created (no such directory, no permission, ...);
+  // nothing has been created then.
   // The new file takes the permission bits of a regular file that the name
   // holds now, or else 0666 less the umask.
   explicit OutputFile(const std::string& name);
@@ -102,9 +104,19 @@ class OutputFile {
   std::ostream stream_;  // writes into buffer_
 };
 
+// Throws the FileError (Open) that OutputFile(name) would throw for what
+// name holds now (a directory, a device, a file the user may not write, a
+// name the system cannot look up), so that a run can refuse it before it
+// asks whether to replace it.
+void checkSavable(const std::string& name);
+
 // True when both names exist and are one and the same file (same device and
 // inode, symbolic links followed), for example a name and a hard link to it.
 bool isSameFile(const std::string& a, const std::string& b);
+
+// True when output names the file that input reads: isSameFile, except that
+// input "-" is the file standard input reads (spqunpack -o x.SPQ - < x.SPQ).
+bool isInputFile(const std::string& input, const std::string& output);
 
 // True when standard output is the file of that name (spqpack -c x.wav >>x.wav),
 // or for "-" the file that standard input reads.
