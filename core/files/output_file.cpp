@@ -43,9 +43,10 @@ bool stickyFolderForbids(const std::string& name, const struct stat& existing) {
 
 // Refuses, before anything is created, the names that creating the file
 // under would have refused: a directory, a device, a file the user may not
-// write or (in a sticky folder) not replace, a name the system cannot look up (too long, a file
-// where a folder should be, ...). Returns the permission bits of a regular file of that name, else
-// -1. A symbolic link or FIFO is neither followed nor opened, only replaced.
+// write or (in a sticky folder) not replace, a name the system cannot look
+// up (too long, a file where a folder should be, ...). Returns the
+// permission bits of a regular file of that name, else -1. A symbolic link
+// or FIFO is neither followed nor opened, only replaced.
 int checkOutputName(const std::string& name) {
   // The empty name names nothing (lstat finds nothing to look up either, and
   // the work would be done only for the rename to fail).
@@ -93,6 +94,17 @@ int standardOutputDescriptor() {
   const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) throw FileError(FileError::Kind::Open, std::string(kStandardOutputName), errno);
   return fd;
+}
+
+// What the system tells of the file that input reads: the named file
+// (symbolic links followed), or for "-" the file behind standard input.
+bool inputStatus(const std::string& input, struct stat& found) {
+  return (input == kStandardInputArgument ? ::fstat(STDIN_FILENO, &found)
+                                          : ::stat(input.c_str(), &found)) == 0;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 }  // namespace
@@ -191,20 +203,16 @@ bool isSameFile(const std::string& a, const std::string& b) {
 }
 
 bool isInputFile(const std::string& input, const std::string& output) {
-  if (input != kStandardInputArgument) return isSameFile(input, output);
   struct stat read {};
   struct stat written {};
-  if (::fstat(STDIN_FILENO, &read) != 0 || ::stat(output.c_str(), &written) != 0) return false;
-  return read.st_dev == written.st_dev && read.st_ino == written.st_ino;
+  return inputStatus(input, read) && ::stat(output.c_str(), &written) == 0 &&
+         sameFile(read, written);
 }
 
 bool isStandardOutput(const std::string& name) {
   struct stat output {};
   struct stat file {};
-  const int found =
-      name == kStandardInputArgument ? ::fstat(STDIN_FILENO, &file) : ::stat(name.c_str(), &file);
-  if (::fstat(STDOUT_FILENO, &output) != 0 || found != 0) return false;
-  return output.st_dev == file.st_dev && output.st_ino == file.st_ino;
+  return ::fstat(STDOUT_FILENO, &output) == 0 && inputStatus(name, file) && sameFile(output, file);
 }
 
 }  // namespace spq
