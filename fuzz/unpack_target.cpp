@@ -64,10 +64,9 @@ void checkRecreatedFile(const fuzz::Bytes& packedFile, const std::string& name,
       static_cast<std::int64_t>(packedFile.size()) - packed::kHeaderSize;
   const std::int64_t held = (blockBytes + packed::kBlockBytes - 1) / packed::kBlockBytes;
   const std::int64_t samples = std::min(declared, held * packed::kBlockSize);
-  const std::int64_t blocksUsed = (samples + packed::kBlockSize - 1) / packed::kBlockSize;
-  const bool complete =
-      samples == declared && packed::kHeaderSize + blocksUsed * packed::kBlockBytes <=
-                                 static_cast<std::int64_t>(packedFile.size());
+  // A last block cut short restores with its missing values as zeros, so
+  // the header is restated only when fewer samples than declared come back.
+  const bool complete = samples == declared;
   require(wav.size() == kWavHeaderSize + 2 * static_cast<std::size_t>(samples),
           "the WAV file holds the samples of the blocks present, at most those declared");
   fuzz::Bytes header(packedFile.begin() + packed::kWavHeaderOffset,
