@@ -9,8 +9,9 @@
 // blocks the packed file holds, up to the samples its header declares (data
 // size read unsigned), 2 bytes a sample after a 44-byte header. That header
 // is the one stored at offset 92, with its RIFF and data sizes restated when
-// fewer samples than declared come out or a block was cut short. The values
-// a block cut short lacks decode as zeros. Nothing else is ever created, and
+// fewer samples than declared come out or the last block used lacks a whole
+// value (one byte of a value counts as the value held). The values a block
+// cut short lacks decode as zeros. Nothing else is ever created, and
 // the packed file is never changed.
 #include <algorithm>
 #include <cstddef>
@@ -64,9 +65,13 @@ void checkRecreatedFile(const fuzz::Bytes& packedFile, const std::string& name,
       static_cast<std::int64_t>(packedFile.size()) - packed::kHeaderSize;
   const std::int64_t held = (blockBytes + packed::kBlockBytes - 1) / packed::kBlockBytes;
   const std::int64_t samples = std::min(declared, held * packed::kBlockSize);
-  // A last block cut short restores with its missing values as zeros, so
-  // the header is restated only when fewer samples than declared come back.
-  const bool complete = samples == declared;
+  // A block counts as whole when every one of its values has at least one
+  // byte in the file; the header is restated when fewer samples than
+  // declared come back or the last block used lost a whole value.
+  const std::int64_t blocksUsed = (samples + packed::kBlockSize - 1) / packed::kBlockSize;
+  const bool complete =
+      samples == declared && packed::kHeaderSize + blocksUsed * packed::kBlockBytes - 1 <=
+                                 static_cast<std::int64_t>(packedFile.size());
   require(wav.size() == kWavHeaderSize + 2 * static_cast<std::size_t>(samples),
           "the WAV file holds the samples of the blocks present, at most those declared");
   fuzz::Bytes header(packedFile.begin() + packed::kWavHeaderOffset,
