@@ -204,9 +204,18 @@ TEST_F(SpqmeasureTest, FailuresAreReportedWithStatus1) {
       {{"--cut", "1", "missing.wav", "cut.wav"},
        "File open error: missing.wav: No such file or directory\n"},
       {{"--cut", "1", "song.wav", "song.wav"}, "output would overwrite the input: song.wav\n"},
-      {{"--cut", "1", "song.SPQ", "cut.wav"},
-       "song.SPQ gives no channel count or sample rate in its header; it cannot be cut\n"},
+      // A file that spqpack refuses is refused here too, with its words,
+      // not measured as silence nor cut as a file without a format.
+      {{"--cut", "1", "song.SPQ", "cut.wav"}, "not a WAV file: song.SPQ\n"},
+      {{"--cut", "1", "24bit.wav", "cut.wav"}, "not 16-bit PCM: 24bit.wav\n"},
+      {{"song.SPQ", "song.SPQ", "same.wav"}, "not a WAV file: song.SPQ\n"},
+      {{"song.wav", "song.SPQ", "song.SPQ"}, "not a WAV file: song.SPQ\n"},
+      {{"24bit.wav", "song.SPQ", "same.wav"}, "not 16-bit PCM: 24bit.wav\n"},
   };
+  write("24bit.wav", test::RiffImage()
+                         .chunk("fmt ", test::formatBody(1, 1, 44100, 24))
+                         .chunk("data", test::Bytes(3 * 512, 1))
+                         .build());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.err);
     const auto r = run(c.arguments);
@@ -260,6 +269,29 @@ TEST_F(SpqmeasureTest, WarnsOfShortFilesAndOfLengthsThatDiffer) {
       "warning: song.wav and short.wav hold different numbers of samples; missing samples count as "
       "zeros\n");
   EXPECT_NE(r.out.find("\ncut.SPQ           1 "), std::string::npos) << r.out;
+}
+
+// A whole packed file that declares other samples than the original holds
+// was made of another file: its figures per sample are not this file's.
+TEST_F(SpqmeasureTest, WarnsOfAPackedFileOfAnotherLength) {
+  write("longer.SPQ", test::packedImage("song.wav", 1.0, test::wavHeader(2048),
+                                        std::vector<std::int16_t>(2 * 1024, 0)));
+  const auto r = run({"song.wav", "longer.SPQ", "same.wav"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "warning: longer.SPQ declares 1024 samples but song.wav holds 512; it was not packed "
+            "from that file\n");
+}
+
+// One sample of audio gives figures of thousands of bits per sample, wider
+// than their columns: they still stand apart.
+TEST_F(SpqmeasureTest, FiguresWiderThanTheirColumnsStayApart) {
+  write("one.wav", test::wavImage({1000}));
+  write("one.SPQ",
+        test::packedImage("one.wav", 1.0, test::wavHeader(2), std::vector<std::int16_t>(1024, 0)));
+  const auto r = run({"--packed-only", "one.wav", "one.SPQ", "one.wav"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\none.SPQ      368.000 17472.000 "), std::string::npos) << r.out;
 }
 
 // The meter counts the blocks that spqunpack restores, on packed files whose

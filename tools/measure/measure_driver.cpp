@@ -62,20 +62,30 @@ constexpr std::string_view kHelp =
     "  --version      (as the only argument) show the version\n"
     "\n"
     "A packed file that holds fewer blocks than its header declares is warned\n"
-    "of (\"is truncated\"). A file that cannot be opened, read or written is\n"
+    "of (\"is truncated\"), and so is one that declares other samples than the\n"
+    "original holds (\"it was not packed from that file\"). A WAV file that\n"
+    "spqpack refuses is refused (\"not a WAV file: NAME\", \"not 16-bit PCM: NAME\").\n"
+    "A file that cannot be opened, read or written is\n"
     "reported as \"File open error: NAME: REASON\" (read, write), REASON being\n"
     "the system's (No such file or directory, Permission denied, ...).\n"
     "\n"
     "Exit status: 0 when everything was measured (warnings included), 1 on a\n"
     "usage error, a file that cannot be opened or written, a file that is not a\n"
-    "packed file where one is expected, or lack of memory.";
+    "packed file or a WAV file that spqpack reads where one is expected, or lack\n"
+    "of memory.";
 
 constexpr std::string_view kNotPacked = " is not a packed file";
 constexpr std::string_view kLengthsDiffer =
     " hold different numbers of samples; missing samples count as zeros";
+// After "warning: P declares N samples but O holds M": spqpack states in
+// the packed file every sample it packed, so the two are different files.
+constexpr std::string_view kNotPackedFrom = "; it was not packed from that file";
 constexpr std::string_view kNoFormat =
     " gives no channel count or sample rate in its header; it cannot be cut";
 constexpr std::string_view kCompressionFailed = "compression failed: ";
+// As spqpack words its refusals; each is followed by the file's name.
+constexpr std::string_view kNotWav = "not a WAV file: ";
+constexpr std::string_view kNotPcm16 = "not 16-bit PCM: ";
 
 struct Options {
   bool csv = false;
@@ -84,6 +94,22 @@ struct Options {
 };
 
 void warnTruncated(const std::string& name) { console::warning(name, messages::kTruncated); }
+
+// Why spqpack would refuse the WAV file name, or nothing when it reads it: a
+// file it refuses has no audio to measure or cut, and figures made of it
+// (an SNR of -inf against silence) would only mislead.
+std::optional<std::string_view> refusal(const std::string& name) {
+  switch (WavAudio(name).kind()) {
+    case WavLayout::Kind::NotWav:
+      return kNotWav;
+    case WavLayout::Kind::NotPcm16:
+      return kNotPcm16;
+    case WavLayout::Kind::Canonical:
+    case WavLayout::Kind::Chunked:
+      break;
+  }
+  return std::nullopt;
+}
 
 int usage() {
   console::error(kUsage);
@@ -153,6 +179,12 @@ int measure(const Options& options) {
       return kExitFailure;
     }
     if (stats->truncated) warnTruncated(packedName);
+    for (const std::string* wav : {&original, &restored}) {
+      if (const auto refused = refusal(*wav)) {
+        console::error(*refused, *wav);
+        return kExitFailure;
+      }
+    }
 
     const AudioComparison audio = compareAudio(original, restored);
     if (audio.originalTruncated) warnTruncated(original);
@@ -160,6 +192,12 @@ int measure(const Options& options) {
     if (audio.originalSamples != audio.restoredSamples) {
       console::error(std::string(messages::kWarning) + printableName(original) + " and " +
                      printableName(restored) + std::string(kLengthsDiffer));
+    }
+    if (!stats->truncated && stats->declaredSamples != audio.originalSamples) {
+      console::error(std::string(messages::kWarning) + printableName(packedName) + " declares " +
+                     std::to_string(stats->declaredSamples) + " samples but " +
+                     printableName(original) + " holds " + std::to_string(audio.originalSamples) +
+                     std::string(kNotPackedFrom));
     }
     report.add(packedName, stats->blocks, stats->zeros, audio.snr, audio.edges,
                measureSizes(original, packedName, options.packedOnly));
@@ -179,6 +217,10 @@ int cut(int argc, char** argv) {
   const std::string output = argv[4];
   if (isSameFile(input, output)) {
     console::error(messages::kWouldOverwriteInput, output);
+    return kExitFailure;
+  }
+  if (const auto refused = refusal(input)) {
+    console::error(*refused, input);
     return kExitFailure;
   }
   if (cutAudio(input, seconds, output) == CutResult::kNoFormat) {

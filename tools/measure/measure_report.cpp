@@ -59,6 +59,14 @@ std::array<SizeCell, kSizeColumns.size()> sizeCells(const SizeFigures& s) {
   return cells;
 }
 
+// A cell of a text table: text right-aligned in width, and always at least
+// one space before it, so that a figure wider than its column (bits per
+// sample of a file of a few samples) never runs into the one before.
+std::string cell(const std::string& text, int width) {
+  const auto size = static_cast<int>(text.size());
+  return std::string(static_cast<std::size_t>(std::max(width - size, 1)), ' ') + text;
+}
+
 std::string fixed(double value, int decimals) {
   std::ostringstream text;
   text << std::fixed << std::setprecision(decimals) << value;
@@ -158,12 +166,13 @@ std::string MeasureReport::text() const {
       << std::setw(kEdgeWidth) << "edge/mid" << '\n';
   for (const Row* row : all) {
     const ZeroRuns& z = row->zeros;
-    out << std::left << std::setw(width) << row->name << std::right << std::setw(kBlocksWidth)
-        << row->blocks << std::setw(kZerosWidth) << fixed(100.0 * z.zeroShare(), 2)
-        << std::setw(kMeanWidth) << (z.runs() == 0 ? std::string("-") : fixed(z.meanRun(), 1))
-        << std::setw(kLongestWidth) << z.longestRun() << std::setw(kDecibelsWidth)
-        << formatDecibels(row->snr.decibels()) << std::setw(kEdgeWidth)
-        << edgeCell(row->edges.ratio()) << '\n';
+    out << std::left << std::setw(width) << row->name
+        << cell(std::to_string(row->blocks), kBlocksWidth)
+        << cell(fixed(100.0 * z.zeroShare(), 2), kZerosWidth)
+        << cell(z.runs() == 0 ? std::string("-") : fixed(z.meanRun(), 1), kMeanWidth)
+        << cell(std::to_string(z.longestRun()), kLongestWidth)
+        << cell(formatDecibels(row->snr.decibels()), kDecibelsWidth)
+        << cell(edgeCell(row->edges.ratio()), kEdgeWidth) << '\n';
   }
 
   // The sizes, once in bytes and once per sample.
@@ -175,15 +184,15 @@ std::string MeasureReport::text() const {
     for (const char* column : kSizeColumns) out << std::setw(cellWidth) << column;
     out << '\n';
     for (const Row* row : all) {
-      out << std::left << std::setw(width) << row->name << std::right;
-      for (const SizeCell& cell : sizeCells(row->sizes)) {
-        std::string text = cell.notApplicable ? kNotApplicable : kNotMeasured;
-        if (cell.bytes && !perSample) text = std::to_string(*cell.bytes);
-        if (cell.bytes && perSample) {
+      out << std::left << std::setw(width) << row->name;
+      for (const SizeCell& size : sizeCells(row->sizes)) {
+        std::string text = size.notApplicable ? kNotApplicable : kNotMeasured;
+        if (size.bytes && !perSample) text = std::to_string(*size.bytes);
+        if (size.bytes && perSample) {
           text =
-              bitsPerSample(*cell.bytes, row->sizes.samples, kBitsDecimals).value_or(kNotMeasured);
+              bitsPerSample(*size.bytes, row->sizes.samples, kBitsDecimals).value_or(kNotMeasured);
         }
-        out << std::setw(cellWidth) << text;
+        out << cell(text, cellWidth);
       }
       out << '\n';
     }

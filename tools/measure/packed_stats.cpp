@@ -18,6 +18,7 @@ std::optional<PackedStats> measurePacked(const std::string& name) {
   const packed::Extent extent = file.extent();
   PackedStats stats;
   stats.blocks = extent.blocks;
+  stats.declaredSamples = extent.declaredSamples;
   std::array<std::int16_t, packed::kBlockValues> values{};
   for (std::int64_t k = 0; k < stats.blocks; ++k) {
     file.readBlock(k, values);

@@ -11,9 +11,10 @@
 namespace spq {
 
 struct PackedStats {
-  std::int64_t blocks = 0;  // those spqunpack restores (packed_extent.h)
-  ZeroRuns zeros;           // over all stored values of those blocks, in file order
-  bool truncated = false;   // the file holds less than its header declares
+  std::int64_t blocks = 0;           // those spqunpack restores (packed_extent.h)
+  std::int64_t declaredSamples = 0;  // those its WAV header declares
+  ZeroRuns zeros;                    // over all stored values of those blocks, in file order
+  bool truncated = false;            // the file holds less than its header declares
 };
 
 // Reads the packed file name. The blocks counted are those the copied WAV

@@ -10,6 +10,7 @@ WavAudio::WavAudio(const std::string& name) : file_(name, kChunk) {
   // The chunks are walked as spqpack walks them; a file that spqpack refuses
   // has no audio here either.
   const WavLayout layout = readWavLayout(file_);
+  kind_ = layout.kind;
   if (!layout.accepted()) return;
   channels_ = layout.format.channels;
   sampleRate_ = layout.format.sampleRate;

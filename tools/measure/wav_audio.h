@@ -8,6 +8,7 @@
 #include <string>
 
 #include "wav_file.h"
+#include "wav_layout.h"
 
 namespace spq {
 
@@ -19,6 +20,9 @@ class WavAudio {
   // Opens name and reads its header. Throws FileError (Open) carrying name when
   // it cannot be opened, std::bad_alloc when memory runs out.
   explicit WavAudio(const std::string& name);
+
+  // What the file was found to be: spqpack packs only Canonical and Chunked.
+  WavLayout::Kind kind() const noexcept { return kind_; }
 
   // The channel count and sample rate that the format chunk states; 0 for a
   // file that spqpack refuses (no WAV file, or not 16-bit PCM).
@@ -39,6 +43,7 @@ class WavAudio {
 
  private:
   WAVFile file_;
+  WavLayout::Kind kind_ = WavLayout::Kind::NotWav;
   int channels_ = 0;
   std::uint32_t sampleRate_ = 0;
   std::int64_t sampleCount_ = 0;
