@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -195,20 +196,59 @@ TEST_F(SpqsweepTest, ShowsTheDefaultOnlyWhenSweptAndSaysWhenNoPairMeetsTheTarget
 
 TEST_F(SpqsweepTest, FailuresEndWithAMessageAndStatus1) {
   test::writeFile(dir_.file("empty.wav"), {});
+  test::writeFile(dir_.file("silence.wav"), test::wavImage({}));
   struct Case {
-    std::string file;
+    std::vector<std::string> arguments;
     std::string err;
   };
   for (const auto& c : std::vector<Case>{
-           {"missing.wav", "spqsweep: cannot read missing.wav\n"},
-           {"empty.wav", "spqsweep: spqmeasure --cut 30.0 "},
+           {{"missing.wav"}, "spqsweep: cannot read missing.wav\n"},
+           {{"empty.wav"}, "spqsweep: spqmeasure --cut 30.0 "},
+           // No sizes per sample and no SNR to show, cut or whole.
+           {{"silence.wav"}, "spqsweep: silence.wav holds no audio\n"},
+           {{"--whole", "silence.wav"}, "spqsweep: silence.wav holds no audio\n"},
+           // Found before the sweep, not as a traceback after it.
+           {{"-o", "missing/x", "audio/song.wav"},
+            "spqsweep: cannot write missing/x.csv: No such file or directory\n"},
+           {{"-o", "song.wav/x", "audio/song.wav"},
+            "spqsweep: cannot write song.wav/x.csv: Not a directory\n"},
        }) {
-    SCOPED_TRACE(c.file);
-    const auto r = run({"-r", "1", "-f", "1", c.file});
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    const auto before = tree(dir_.path());
+    std::vector<std::string> arguments = {"-r", "1", "-f", "1"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const auto r = run(arguments);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(r.err.starts_with(c.err)) << r.err;
-    EXPECT_FALSE(test::fileExists(dir_.file(c.file.substr(0, c.file.find('.')) + "-sweep.csv")));
+    EXPECT_EQ(tree(dir_.path()), before);
+  }
+}
+
+// An interrupted sweep ends the programs it runs, removes its work and its
+// unfinished outputs, and ends by the signal.
+TEST_F(SpqsweepTest, AnInterruptionLeavesNothingBehind) {
+  // A spqpack that sends the sweep the signal, then would run on.
+  const std::string program = dir_.file("signalling-spqpack");
+  const std::string script = "#!/bin/sh\nkill -$SIGNAL $PPID\nexec sleep 60\n";
+  test::writeFile(program, test::Bytes(script.begin(), script.end()));
+  fs::permissions(program, fs::perms::owner_all);
+  fs::create_directory(dir_.path() / "tmp");
+  const auto before = tree(dir_.path());
+  for (const auto& [name, number] : std::vector<std::pair<std::string, int>>{
+           {"TERM", SIGTERM}, {"HUP", SIGHUP}, {"INT", SIGINT}}) {
+    SCOPED_TRACE(name);
+    const auto r = test::runProgram(
+        kSpqsweep, {"-r", "0,1", "-f", "1", "-j", "2", "--spqpack", program, "audio/song.wav"},
+        {.workingDirectory = dir_.path().string(),
+         .environment = {"SIGNAL=" + name, "TMPDIR=" + dir_.file("tmp")}});
+    if (number == SIGINT) {
+      EXPECT_EQ(r.status, 130);
+    } else {
+      EXPECT_EQ(r.signal, number);
+    }
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(tree(dir_.path()), before);
   }
 }
 
