@@ -12,6 +12,11 @@ inline constexpr std::string_view kTryHelp = "spqz --help shows the options";
 inline constexpr std::string_view kUnknownOption = "unknown option: ";
 inline constexpr std::string_view kNoOutputName = "-o needs the name of the output file";
 inline constexpr std::string_view kOutputForOneFile = "-o names the output of one file only";
+inline constexpr std::string_view kStdoutAndOutput = "-c and -o cannot be used together";
+// Coded files one after another are no coded file: -d reads one and calls
+// the rest invalid coded data.
+inline constexpr std::string_view kCodedStdoutForOneFile =
+    "-c codes one file only: several coded files in one stream cannot be restored";
 // After the file's name.
 inline constexpr std::string_view kAlreadyCoded = ": already a .SPQZ file; -f codes it again";
 inline constexpr std::string_view kAlreadyHasSuffix = ": already has the .SPQZ suffix; unchanged";
@@ -41,7 +46,8 @@ inline constexpr std::string_view kHelp =
     "\n"
     "Options:\n"
     "  -d, --decompress  restore .SPQZ files to packed files\n"
-    "  -c, --stdout      write to standard output; the input is kept\n"
+    "  -c, --stdout      write to standard output; the input is kept (coding:\n"
+    "                    one file only)\n"
     "  -o NAME, --output NAME\n"
     "                    write to NAME (one input file only)\n"
     "  -k, --keep        keep the input file\n"

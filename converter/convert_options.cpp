@@ -88,7 +88,13 @@ ParsedOptions parseConvertOptions(int argc, char** argv) {
       o.*flag = true;
     }
   }
-  if (o.output && o.files.size() > 1) parsed.error = convert_messages::kOutputForOneFile;
+  if (o.output && o.toStdout) {
+    parsed.error = convert_messages::kStdoutAndOutput;
+  } else if (o.output && o.files.size() > 1) {
+    parsed.error = convert_messages::kOutputForOneFile;
+  } else if (o.toStdout && !o.decode && o.files.size() > 1) {
+    parsed.error = convert_messages::kCodedStdoutForOneFile;
+  }
   return parsed;
 }
 

@@ -100,6 +100,12 @@ TEST_F(SpqzTest, NamesKeepStdoutAndOutput) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(Bytes(r.out.begin(), r.out.end()), song_);
   EXPECT_TRUE(test::fileExists(file("a.spqz")));
+  // Restored ones follow each other, as gzip -dc does.
+  r = run({"-dc", "a.spqz", "a.spqz"});
+  EXPECT_EQ(r.status, 0);
+  Bytes twice = song_;
+  twice.insert(twice.end(), song_.begin(), song_.end());
+  EXPECT_EQ(Bytes(r.out.begin(), r.out.end()), twice);
 
   r = run({"-d", "-o", "restored", "a.spqz"});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -168,6 +174,12 @@ TEST_F(SpqzTest, CommandLineMistakes) {
       {{"song.SPQ", "-o"}, "-o needs the name of the output file\nspqz --help shows the options\n"},
       {{"-o", "x", "song.SPQ", "song.SPQ"},
        "-o names the output of one file only\nspqz --help shows the options\n"},
+      {{"-c", "-o", "x", "song.SPQ"},
+       "-c and -o cannot be used together\nspqz --help shows the options\n"},
+      // Its output would be one that -d calls invalid coded data.
+      {{"-c", "song.SPQ", "song.SPQ"},
+       "-c codes one file only: several coded files in one stream cannot be restored\n"
+       "spqz --help shows the options\n"},
       {{"-d", "song.SPQ"}, "song.SPQ: has no .SPQZ suffix; -o NAME or -c says where to write\n"},
       {{"missing.SPQ"}, "File open error: missing.SPQ: No such file or directory\n"},
       {{"folder.SPQ"}, "File open error: folder.SPQ: Is a directory\n"},
