@@ -197,6 +197,7 @@ TEST_F(SpqsweepTest, ShowsTheDefaultOnlyWhenSweptAndSaysWhenNoPairMeetsTheTarget
 TEST_F(SpqsweepTest, FailuresEndWithAMessageAndStatus1) {
   test::writeFile(dir_.file("empty.wav"), {});
   test::writeFile(dir_.file("silence.wav"), test::wavImage({}));
+  test::writeFile(dir_.file("zeros.wav"), test::wavImage(std::vector<std::int16_t>(2000, 0)));
   struct Case {
     std::vector<std::string> arguments;
     std::string err;
@@ -207,6 +208,9 @@ TEST_F(SpqsweepTest, FailuresEndWithAMessageAndStatus1) {
            // No sizes per sample and no SNR to show, cut or whole.
            {{"silence.wav"}, "spqsweep: silence.wav holds no audio\n"},
            {{"--whole", "silence.wav"}, "spqsweep: silence.wav holds no audio\n"},
+           {{"zeros.wav"},
+            "spqsweep: every pair restores zeros.wav exactly (SNR inf); there is no trade-off "
+            "to plot\n"},
            // Found before the sweep, not as a traceback after it.
            {{"-o", "missing/x", "audio/song.wav"},
             "spqsweep: cannot write missing/x.csv: No such file or directory\n"},
