@@ -197,6 +197,7 @@ TEST_F(SpqsweepTest, ShowsTheDefaultOnlyWhenSweptAndSaysWhenNoPairMeetsTheTarget
 TEST_F(SpqsweepTest, FailuresEndWithAMessageAndStatus1) {
   test::writeFile(dir_.file("empty.wav"), {});
   test::writeFile(dir_.file("silence.wav"), test::wavImage({}));
+  fs::create_directory(dir_.path() / "audio.png");
   test::writeFile(dir_.file("zeros.wav"), test::wavImage(std::vector<std::int16_t>(2000, 0)));
   struct Case {
     std::vector<std::string> arguments;
@@ -216,6 +217,8 @@ TEST_F(SpqsweepTest, FailuresEndWithAMessageAndStatus1) {
             "spqsweep: cannot write missing/x.csv: No such file or directory\n"},
            {{"-o", "song.wav/x", "audio/song.wav"},
             "spqsweep: cannot write song.wav/x.csv: Not a directory\n"},
+           {{"-o", "audio", "audio/song.wav"},
+            "spqsweep: cannot write audio.png: Is a directory\n"},
        }) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
     const auto before = tree(dir_.path());
