@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "le_bytes.h"
 #include "run_program.h"
 #include "temp_dir.h"
 #include "wav_image.h"
@@ -197,6 +198,9 @@ TEST_F(SpqsweepTest, ShowsTheDefaultOnlyWhenSweptAndSaysWhenNoPairMeetsTheTarget
 TEST_F(SpqsweepTest, FailuresEndWithAMessageAndStatus1) {
   test::writeFile(dir_.file("empty.wav"), {});
   test::writeFile(dir_.file("silence.wav"), test::wavImage({}));
+  test::Bytes deep = test::wavImage(std::vector<std::int16_t>(300, 5));
+  writeLE16(&deep[34], 24);  // bits per sample
+  test::writeFile(dir_.file("audio/24bit.wav"), deep);
   fs::create_directory(dir_.path() / "audio.png");
   test::writeFile(dir_.file("zeros.wav"), test::wavImage(std::vector<std::int16_t>(2000, 0)));
   struct Case {
@@ -205,7 +209,9 @@ TEST_F(SpqsweepTest, FailuresEndWithAMessageAndStatus1) {
   };
   for (const auto& c : std::vector<Case>{
            {{"missing.wav"}, "spqsweep: cannot read missing.wav\n"},
-           {{"empty.wav"}, "spqsweep: spqmeasure --cut 30.0 "},
+           // In spqpack's words, named as given (a pair would name its link).
+           {{"empty.wav"}, "spqsweep: not a WAV file: empty.wav\n"},
+           {{"--whole", "audio/24bit.wav"}, "spqsweep: not 16-bit PCM: audio/24bit.wav\n"},
            // No sizes per sample and no SNR to show, cut or whole.
            {{"silence.wav"}, "spqsweep: silence.wav holds no audio\n"},
            {{"--whole", "silence.wav"}, "spqsweep: silence.wav holds no audio\n"},
