@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -241,7 +242,7 @@ bool convertFile(const ConvertOptions& options, const std::string& name) {
   // As gzip: the input goes once its output is complete, unless it is kept
   // (-k) or was written out (-c).
   if (removesInput && ::unlink(name.c_str()) != 0) {
-    warn(options, name, convert_messages::kNotRemoved);
+    warn(options, name, std::string(convert_messages::kNotRemoved) + ": " + std::strerror(errno));
   }
   return true;
 }

@@ -24,6 +24,7 @@ inline constexpr std::string_view kUnknownSuffix =
     ": has no .SPQZ suffix; -o NAME or -c says where to write";
 inline constexpr std::string_view kNotPacked =
     ": not a packed file (no SPQ magic); coded byte for byte as it is";
+// Followed by ": " and the system's reason.
 inline constexpr std::string_view kNotRemoved = ": could not be removed";
 inline constexpr std::string_view kNotRegularFile =
     ": not a regular file; -k or -c converts it and keeps it";

@@ -278,5 +278,23 @@ TEST(Interruption, SpqzKeepsAnInputThatChangesWhileItIsRead) {
   }
 }
 
+// An input that cannot be removed once its output is saved (gone, or in a
+// folder the user may not write) is warned of with the system's reason.
+TEST(Interruption, SpqzTellsWhyItsInputCouldNotBeRemoved) {
+  const std::string spqz = SPQZ_PATH;
+  const test::TempDir work;
+  const std::string input = work.file("song.SPQ");
+  test::writeFile(input, programs().at(1).inputBytes);
+  test::RunOptions options = test::withFaults({work.path().string()}, {"SPQ_FAULT_STOP=rename"});
+  options.whenStopped = [&](pid_t pid) {
+    fs::remove(input);
+    kill(pid, SIGCONT);
+  };
+  const test::ProgramResult result = test::runProgram(spqz, {"song.SPQ"}, options);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "warning: song.SPQ: could not be removed: No such file or directory\n");
+  EXPECT_EQ(names(work.path()), std::set<std::string>{"song.SPQZ"});
+}
+
 }  // namespace
 }  // namespace spq
