@@ -271,6 +271,26 @@ TEST_F(SpqmeasureTest, WarnsOfShortFilesAndOfLengthsThatDiffer) {
   EXPECT_NE(r.out.find("\ncut.SPQ           1 "), std::string::npos) << r.out;
 }
 
+// A recording cut off before its writer set the sizes (data size 0) holds
+// its audio to the end of the file, as spqpack reads it: nothing of it is
+// missing, and it is measured whole.
+TEST_F(SpqmeasureTest, ACrashedRecordingIsMeasuredWholeAndNotTruncated) {
+  const std::vector<std::int16_t> samples(512, 700);
+  write("song.wav", test::wavImage(samples));
+  ASSERT_EQ(
+      test::runProgram(test::kSpqpack, {"song.wav"}, {.workingDirectory = dir_.path().string()})
+          .status,
+      0);
+  write("crashed.wav", test::RiffImage()
+                           .chunk("fmt ", test::formatBody(1, 1, 44100, 16))
+                           .chunk("data", test::sampleBytes(samples), 0)
+                           .build(36));
+  const auto r = run({"crashed.wav", "song.SPQ", "song.wav"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("\nsong.SPQ          1 "), std::string::npos) << r.out;
+}
+
 // A whole packed file that declares other samples than the original holds
 // was made of another file: its figures per sample are not this file's.
 TEST_F(SpqmeasureTest, WarnsOfAPackedFileOfAnotherLength) {

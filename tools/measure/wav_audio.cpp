@@ -15,7 +15,9 @@ WavAudio::WavAudio(const std::string& name) : file_(name, kChunk) {
   channels_ = layout.format.channels;
   sampleRate_ = layout.format.sampleRate;
   sampleCount_ = layout.heldSamples();
-  short_ = !layout.complete();
+  // A recording whose header was never finalised, or a stream saved past
+  // its placeholder size, holds all its audio to the end: nothing is missing.
+  short_ = !layout.complete() && !layout.untilEnd;
   // The reader's data start moves to the data chunk's first byte.
   if (layout.dataOffset != file_.dataStart()) {
     file_.startDataAt(layout.dataOffset);
