@@ -2,7 +2,9 @@
 //
 // Everything is written to a new temporary file in the output's directory
 // (a leading dot and a random suffix after the output's own name), created
-// exclusively and never through a link. commit() renames it over the name
+// exclusively and never through a link; the directory is looked up once,
+// so a directory moved during the run still takes the output (or loses the
+// temporary) wherever it went. commit() renames it over the name
 // only once every byte is written and the file is closed, so an existing
 // file, symbolic link or FIFO of that name is replaced, never written
 // through or opened. Until then the name keeps what it held: destroying an
