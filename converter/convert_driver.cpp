@@ -103,10 +103,14 @@ void convert(const ConvertOptions& options, coded::ByteSource& source, coded::By
 // was read from it: another size than the bytes read, or written since (cut
 // and written again, say). Coded or restored from, it would stand for a file
 // that never was, and removing it could lose what was written after.
+// A file of the kernel's (/proc/self/status) states 0 bytes before and after
+// and holds more: its size tells nothing.
 bool changedWhileRead(const struct stat& opened, const InputFile& input, std::int64_t bytesRead) {
   if (!S_ISREG(opened.st_mode)) return false;
   const struct stat now = input.status();
-  return now.st_size != bytesRead || now.st_mtim.tv_sec != opened.st_mtim.tv_sec ||
+  const bool statesNoSize = opened.st_size == 0 && now.st_size == 0;
+  return (now.st_size != bytesRead && !statesNoSize) ||
+         now.st_mtim.tv_sec != opened.st_mtim.tv_sec ||
          now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec;
 }
 

@@ -238,6 +238,12 @@ TEST(Spqpack, RefusesWithoutTouchingAnyFile) {
        {"dir.wav"},
        "File open error: dir.wav: Is a directory\n",
        {"dir.wav"}},
+      // It states 0 bytes and holds more: read to its end as a stream is.
+      {"a file of the kernel's, which states no size",
+       [](Sandbox&) {},
+       {"-o", "x.SPQ", "/proc/self/status"},
+       "not a WAV file: /proc/self/status\n  it begins with \"Name\", not \"RIFF\"\n",
+       {}},
       {"output name taken by a directory",
        [](Sandbox& t) {
          t.write("x.wav", signalWav(600));

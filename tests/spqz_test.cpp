@@ -194,6 +194,16 @@ TEST_F(SpqzTest, WarnsOfAFileThatIsNotPackedUnlessQuiet) {
   EXPECT_EQ(r.out, "hi");
   r = run({"-kqf", "notes.txt"});
   EXPECT_EQ(r.err, "");
+  // A file of the kernel's states 0 bytes before and after it is read: it
+  // did not change while it was read, and is coded whole.
+  r = run({"-k", "-o", "status.SPQZ", "/proc/self/status"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "warning: /proc/self/status: not a packed file (no SPQ magic); coded byte for byte as "
+            "it is\n");
+  r = run({"-d", "-c", "status.SPQZ"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out.starts_with("Name:\tspqz\n")) << r.out;
 }
 
 TEST_F(SpqzTest, StandardOutputOntoTheInputIsRefused) {
