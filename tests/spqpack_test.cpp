@@ -252,6 +252,15 @@ TEST(Spqpack, RefusesWithoutTouchingAnyFile) {
        {"x.wav"},
        "File open error: x.SPQ: Is a directory\n",
        {"x.wav", "x.SPQ"}},
+      {"output name a symbolic link to a directory",
+       [](Sandbox& t) {
+         t.write("x.wav", signalWav(600));
+         fs::create_directory(t.file("folder"));
+         fs::create_directory_symlink("folder", t.file("x.SPQ"));
+       },
+       {"x.wav"},
+       "File open error: x.SPQ: Is a directory\n",
+       {"x.wav", "x.SPQ", "folder"}},
       {"input named like its output",
        [](Sandbox& t) { t.write("x.SPQ", signalWav(600)); },
        {"x.SPQ"},

@@ -42,11 +42,12 @@ bool stickyFolderForbids(const std::string& name, const struct stat& existing) {
 }
 
 // Refuses, before anything is created, the names that creating the file
-// under would have refused: a directory, a device, a file the user may not
+// under would have refused: a directory (or a link to one), a device, a file the user may not
 // write or (in a sticky folder) not replace, a name the system cannot look
 // up (too long, a file where a folder should be, ...). Returns the
 // permission bits of a regular file of that name, else -1. A symbolic link
-// or FIFO is neither followed nor opened, only replaced.
+// (to anything but a directory) or FIFO is neither followed nor opened,
+// only replaced.
 int checkOutputName(const std::string& name) {
   // The empty name names nothing (lstat finds nothing to look up either, and
   // the work would be done only for the rename to fail).
@@ -60,6 +61,12 @@ int checkOutputName(const std::string& name) {
     return -1;
   }
   if (S_ISDIR(existing.st_mode)) throw FileError(FileError::Kind::Open, name, EISDIR);
+  // A link to a folder stands for the folder, as it does wherever a file is
+  // written (a shell's >, cp): the rename would put a file in its place.
+  if (struct stat target{};
+      S_ISLNK(existing.st_mode) && ::stat(name.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
+    throw FileError(FileError::Kind::Open, name, EISDIR);
+  }
   // The rename would put a file in place of a device (/dev/null, say, for a
   // user allowed to write /dev); the device is left as it is.
   if (S_ISCHR(existing.st_mode) || S_ISBLK(existing.st_mode)) {

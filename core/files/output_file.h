@@ -40,7 +40,8 @@ inline constexpr StandardOutput kStandardOutput{};
 class OutputFile {
  public:
   // Checks name and creates the temporary. Throws FileError (Open) carrying
-  // name when a directory or a device (EPERM) of that name exists, an
+  // name when a directory (or a symbolic link to one, EISDIR) or a device
+  // (EPERM) of that name exists, an
   // existing file of that name may not be written by the user or, in a
   // sticky folder such as /tmp, not replaced (EPERM), or the
   // temporary cannot be created (no such directory, no permission, ...);
