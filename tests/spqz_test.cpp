@@ -165,6 +165,8 @@ TEST_F(SpqzTest, CommandLineMistakes) {
   const std::vector<Case> cases{
       {{"-x", "song.SPQ"}, "unknown option: -x\nspqz --help shows the options\n"},
       {{"--fast", "song.SPQ"}, "unknown option: --fast\nspqz --help shows the options\n"},
+      {{"--\033[2J", "song.SPQ"}, "unknown option: --\\033[2J\nspqz --help shows the options\n"},
+      {{"-k\x9b", "song.SPQ"}, "unknown option: -\\233\nspqz --help shows the options\n"},
       {{"song.SPQ", "-o"}, "-o needs the name of the output file\nspqz --help shows the options\n"},
       {{"-o", "x", "song.SPQ", "song.SPQ"},
        "-o names the output of one file only\nspqz --help shows the options\n"},
