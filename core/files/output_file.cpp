@@ -29,12 +29,17 @@ bool mayReplaceOthersEntries() {
   return (data[CAP_TO_INDEX(CAP_FOWNER)].effective & CAP_TO_MASK(CAP_FOWNER)) != 0;
 }
 
+// The folder that holds the entry name, as a name to look up.
+std::string folderOf(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? "." : name.substr(0, slash + 1);
+}
+
 // True when the rename may not replace existing, the entry at name: in a
 // folder with the sticky bit (/tmp) only the entry's owner, the folder's
 // owner or a process with CAP_FOWNER may.
 bool stickyFolderForbids(const std::string& name, const struct stat& existing) {
-  const std::size_t slash = name.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+  const std::string folder = folderOf(name);
   struct stat status {};
   if (::stat(folder.c_str(), &status) != 0 || (status.st_mode & S_ISVTX) == 0) return false;
   const uid_t user = ::geteuid();
@@ -42,9 +47,10 @@ bool stickyFolderForbids(const std::string& name, const struct stat& existing) {
 }
 
 // Refuses, before anything is created, the names that creating the file
-// under would have refused: a directory (or a link to one), a device, a file the user may not
-// write or (in a sticky folder) not replace, a name the system cannot look
-// up (too long, a file where a folder should be, ...). Returns the
+// under would have refused: a directory (or a link to one), a device, a
+// file the user may not write or (in a sticky folder) not replace, or in a
+// folder the user may not write, a name the system cannot look up (too
+// long, a file where a folder should be, ...). Returns the
 // permission bits of a regular file of that name, else -1. A symbolic link
 // (to anything but a directory) or FIFO is neither followed nor opened,
 // only replaced.
@@ -74,6 +80,13 @@ int checkOutputName(const std::string& name) {
   }
   // Another user's file in /tmp, say: the rename would fail after the work.
   if (stickyFolderForbids(name, existing)) throw FileError(FileError::Kind::Open, name, EPERM);
+  // Neither can the temporary beside it be made in a folder the user may not
+  // write (or one on a read-only file system), however writable the file
+  // itself is.
+  if (::access(folderOf(name).c_str(), W_OK | X_OK) != 0) {
+    const int error = errno;
+    throw FileError(FileError::Kind::Open, name, error);
+  }
   if (S_ISLNK(existing.st_mode)) return -1;
   if (::access(name.c_str(), W_OK) != 0) {
     const int error = errno;

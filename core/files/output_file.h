@@ -41,11 +41,11 @@ class OutputFile {
  public:
   // Checks name and creates the temporary. Throws FileError (Open) carrying
   // name when a directory (or a symbolic link to one, EISDIR) or a device
-  // (EPERM) of that name exists, an
-  // existing file of that name may not be written by the user or, in a
-  // sticky folder such as /tmp, not replaced (EPERM), or the
-  // temporary cannot be created (no such directory, no permission, ...);
-  // nothing has been created then.
+  // (EPERM) of that name exists, an existing entry of that name may not be
+  // written by the user, nor replaced in its folder (one the user may not
+  // write; in a sticky folder such as /tmp, another user's entry: EPERM),
+  // or the temporary cannot be created (no such directory, no permission,
+  // ...); nothing has been created then.
   // The new file takes the permission bits of a regular file that the name
   // holds now, or else 0666 less the umask.
   explicit OutputFile(const std::string& name);
@@ -108,9 +108,10 @@ class OutputFile {
 };
 
 // Throws the FileError (Open) that OutputFile(name) would throw for what
-// name holds now (a directory, a device, a file the user may not write, a
-// name the system cannot look up), so that a run can refuse it before it
-// asks whether to replace it.
+// name holds now (a directory, a device, a file the user may not write or
+// that lies in a folder the user may not write, a name the system cannot
+// look up), so that a run can refuse it before it asks whether to replace
+// it.
 void checkSavable(const std::string& name);
 
 // True when both names exist and are one and the same file (same device and
