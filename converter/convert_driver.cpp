@@ -114,6 +114,17 @@ bool changedWhileRead(const struct stat& opened, const InputFile& input, std::in
          now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec;
 }
 
+// True when name no longer names the file that was read, found as opened
+// at the start: another file was saved under it (by a rename, as editors
+// save), or the folder it lies in was moved and another put in its place.
+// Removing it would lose a file that was never converted. (A name that is
+// gone is left to the removal to report.)
+bool replacedWhileRead(const std::string& name, const struct stat& opened) {
+  struct stat now {};
+  return ::stat(name.c_str(), &now) == 0 &&
+         (now.st_dev != opened.st_dev || now.st_ino != opened.st_ino);
+}
+
 // True when standard output is the very file that input (or for "-",
 // standard input) reads: the output appended to it would be read back as
 // more input. A device such as /dev/null may be both, harmlessly.
@@ -239,6 +250,10 @@ bool convertFile(const ConvertOptions& options, const std::string& name) {
   }
   // Written to after the last look above, it keeps what the output lacks.
   if (changedWhileRead(opened, input, fileSource.bytesRead())) {
+    report(shownName, convert_messages::kChangedWhileRead);
+    return false;
+  }
+  if (removesInput && replacedWhileRead(name, opened)) {
     report(shownName, convert_messages::kChangedWhileRead);
     return false;
   }
