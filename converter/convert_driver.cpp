@@ -161,7 +161,8 @@ std::optional<std::string> outputNameFor(const ConvertOptions& options, const st
 bool convertFile(const ConvertOptions& options, const std::string& name) {
   const bool fromStdin = name == kStandardStream;
   const std::string shownName = fromStdin ? std::string(convert_messages::kStandardInput) : name;
-  const bool toStdout = options.toStdout || (fromStdin && !options.output);
+  const bool toStdout = options.toStdout || (fromStdin && !options.output) ||
+                        (options.output && linksToStandardOutput(*options.output));
   if (fromStdin && isatty(STDIN_FILENO) == 1) {
     console::error(messages::kStdinIsTerminal);
     return false;

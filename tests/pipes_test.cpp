@@ -259,6 +259,30 @@ TEST_F(Pipes, AClosedPipeDownstreamEndsTheRunWithAFailure) {
   }
 }
 
+// A name that links to standard output (as /dev/stdout does) is written to
+// as standard output, as -c would write; the link stays.
+TEST_F(Pipes, AnOutputNameThatLinksToStandardOutputWritesThere) {
+  write("x.wav", test::wavImage(signal(3 * 512)));
+  ASSERT_EQ(pack({"x.wav"}).status, 0);
+  ASSERT_EQ(shell("$UNPACK -q -c x.SPQ > x.restored && $SPQZ -k x.SPQ").status, 0);
+  struct Case {
+    std::string command, output, expected;
+  };
+  for (const Case& c : {Case{"$PACK -q -o out x.wav > y", "y", "x.SPQ"},
+                        Case{"$PACK -q -o out x.wav | cat > y", "y", "x.SPQ"},
+                        Case{"$UNPACK -q -o out x.SPQ > y", "y", "x.restored"},
+                        Case{"$SPQZ -o out x.SPQ > y", "y", "x.SPQZ"}}) {
+    SCOPED_TRACE(c.command);
+    ASSERT_EQ(shell("rm -f y out && ln -s /proc/self/fd/1 out").status, 0);
+    const test::ProgramResult result = shell(c.command);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(read(c.output), read(c.expected));
+    EXPECT_TRUE(fs::is_symlink(file("out")));
+    EXPECT_TRUE(exists("x.SPQ")) << "spqz removed its input";
+  }
+}
+
 // With the progress marks on standard error, the failure that ends the run
 // starts a line of its own after them.
 TEST_F(Pipes, AWriteFailureDownstreamEndsTheProgressLineFirst) {

@@ -252,6 +252,14 @@ TEST(Spqpack, RefusesWithoutTouchingAnyFile) {
        {"x.wav"},
        "File open error: x.SPQ: Is a directory\n",
        {"x.wav", "x.SPQ"}},
+      {"output name a symbolic link to a device",
+       [](Sandbox& t) {
+         t.write("x.wav", signalWav(600));
+         fs::create_symlink("/dev/null", t.file("x.SPQ"));
+       },
+       {"x.wav"},
+       "File open error: x.SPQ: Operation not permitted\n",
+       {"x.wav", "x.SPQ"}},
       {"output name a symbolic link to a directory",
        [](Sandbox& t) {
          t.write("x.wav", signalWav(600));

@@ -47,13 +47,13 @@ bool stickyFolderForbids(const std::string& name, const struct stat& existing) {
 }
 
 // Refuses, before anything is created, the names that creating the file
-// under would have refused: a directory (or a link to one), a device, a
+// under would have refused: a directory or a device (or a link to one), a
 // file the user may not write or (in a sticky folder) not replace, or in a
 // folder the user may not write, a name the system cannot look up (too
 // long, a file where a folder should be, ...). Returns the
 // permission bits of a regular file of that name, else -1. A symbolic link
-// (to anything but a directory) or FIFO is neither followed nor opened,
-// only replaced.
+// (to anything but a directory or a device) or FIFO is neither followed nor
+// opened, only replaced.
 int checkOutputName(const std::string& name) {
   // The empty name names nothing (lstat finds nothing to look up either, and
   // the work would be done only for the rename to fail).
@@ -67,11 +67,14 @@ int checkOutputName(const std::string& name) {
     return -1;
   }
   if (S_ISDIR(existing.st_mode)) throw FileError(FileError::Kind::Open, name, EISDIR);
-  // A link to a folder stands for the folder, as it does wherever a file is
-  // written (a shell's >, cp): the rename would put a file in its place.
-  if (struct stat target{};
-      S_ISLNK(existing.st_mode) && ::stat(name.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
-    throw FileError(FileError::Kind::Open, name, EISDIR);
+  // A link to a folder or a device stands for it, as it does wherever a
+  // file is written (a shell's >, cp): the rename would put a file in its
+  // place (for root, in place of /dev/stderr, which leads to a terminal).
+  if (struct stat target{}; S_ISLNK(existing.st_mode) && ::stat(name.c_str(), &target) == 0) {
+    if (S_ISDIR(target.st_mode)) throw FileError(FileError::Kind::Open, name, EISDIR);
+    if (S_ISCHR(target.st_mode) || S_ISBLK(target.st_mode)) {
+      throw FileError(FileError::Kind::Open, name, EPERM);
+    }
   }
   // The rename would put a file in place of a device (/dev/null, say, for a
   // user allowed to write /dev); the device is left as it is.
@@ -227,6 +230,15 @@ bool isInputFile(const std::string& input, const std::string& output) {
   struct stat written {};
   return inputStatus(input, read) && ::stat(output.c_str(), &written) == 0 &&
          sameFile(read, written);
+}
+
+bool linksToStandardOutput(const std::string& name) {
+  struct stat link {};
+  struct stat target {};
+  struct stat output {};
+  return ::lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+         ::stat(name.c_str(), &target) == 0 && ::fstat(STDOUT_FILENO, &output) == 0 &&
+         sameFile(target, output);
 }
 
 bool isStandardOutput(const std::string& name) {

@@ -40,8 +40,8 @@ inline constexpr StandardOutput kStandardOutput{};
 class OutputFile {
  public:
   // Checks name and creates the temporary. Throws FileError (Open) carrying
-  // name when a directory (or a symbolic link to one, EISDIR) or a device
-  // (EPERM) of that name exists, an existing entry of that name may not be
+  // name when a directory (EISDIR) or a device (EPERM), or a symbolic link
+  // to one, of that name exists, an existing entry of that name may not be
   // written by the user, nor replaced in its folder (one the user may not
   // write; in a sticky folder such as /tmp, another user's entry: EPERM),
   // or the temporary cannot be created (no such directory, no permission,
@@ -121,6 +121,12 @@ bool isSameFile(const std::string& a, const std::string& b);
 // True when output names the file that input reads: isSameFile, except that
 // input "-" is the file standard input reads (spqunpack -o x.SPQ - < x.SPQ).
 bool isInputFile(const std::string& input, const std::string& output);
+
+// True when name is a symbolic link to the file that standard output is
+// (/dev/stdout, /proc/self/fd/1, wherever standard output goes): the output
+// named so is written to standard output, as a program that opens the name
+// would, not saved in place of the link (for root, in place of /dev/stdout).
+bool linksToStandardOutput(const std::string& name);
 
 // True when standard output is the file of that name (spqpack -c x.wav >>x.wav),
 // or for "-" the file that standard input reads.
