@@ -283,6 +283,38 @@ TEST_F(Pipes, AnOutputNameThatLinksToStandardOutputWritesThere) {
   }
 }
 
+// A name that links to the file of standard input or error (as /dev/stdin
+// and /dev/stderr do) is refused, the link and the file left as they are.
+TEST_F(Pipes, AnOutputNameThatLinksToStandardInputOrErrorIsRefused) {
+  write("x.wav", test::wavImage(signal(3 * 512)));
+  ASSERT_EQ(pack({"x.wav"}).status, 0);
+  const std::string message = "File open error: link: Operation not permitted\n";
+  const Bytes old = {'o', 'l', 'd'};
+  struct Case {
+    std::string command;
+    std::string stream;  // the descriptor that link leads to
+    Bytes file;          // what file holds afterwards
+    Bytes log;           // and log
+  };
+  const Bytes messageBytes(message.begin(), message.end());
+  for (const Case& c : {Case{"$PACK -q -o link x.wav 2> file", "2", messageBytes, {}},
+                        Case{"$UNPACK -q -o link x.SPQ 2> file", "2", messageBytes, {}},
+                        Case{"$SPQZ -f -o link x.SPQ 2> file", "2", messageBytes, {}},
+                        Case{"$PACK -q -o link x.wav < file 2> log", "0", old, messageBytes},
+                        Case{"$UNPACK -q -o link x.SPQ < file 2> log", "0", old, messageBytes},
+                        Case{"$SPQZ -f -o link x.SPQ < file 2> log", "0", old, messageBytes}}) {
+    SCOPED_TRACE(c.command);
+    write("file", old);
+    write("log", {});
+    ASSERT_EQ(shell("ln -sf /proc/self/fd/" + c.stream + " link").status, 0);
+    EXPECT_EQ(shell(c.command).status, 1);
+    EXPECT_EQ(read("file"), c.file);
+    EXPECT_EQ(read("log"), c.log);
+    EXPECT_TRUE(fs::is_symlink(file("link")));
+    EXPECT_TRUE(exists("x.SPQ"));
+  }
+}
+
 // With the progress marks on standard error, the failure that ends the run
 // starts a line of its own after them.
 TEST_F(Pipes, AWriteFailureDownstreamEndsTheProgressLineFirst) {

@@ -46,6 +46,16 @@ bool stickyFolderForbids(const std::string& name, const struct stat& existing) {
   return existing.st_uid != user && status.st_uid != user && !mayReplaceOthersEntries();
 }
 
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// True when found is the file that the standard stream fd is on.
+bool isStandardStreamFile(int fd, const struct stat& found) {
+  struct stat stream {};
+  return ::fstat(fd, &stream) == 0 && sameFile(stream, found);
+}
+
 // Refuses, before anything is created, the names that creating the file
 // under would have refused: a directory or a device (or a link to one), a
 // file the user may not write or (in a sticky folder) not replace, or in a
@@ -73,6 +83,13 @@ int checkOutputName(const std::string& name) {
   if (struct stat target{}; S_ISLNK(existing.st_mode) && ::stat(name.c_str(), &target) == 0) {
     if (S_ISDIR(target.st_mode)) throw FileError(FileError::Kind::Open, name, EISDIR);
     if (S_ISCHR(target.st_mode) || S_ISBLK(target.st_mode)) {
+      throw FileError(FileError::Kind::Open, name, EPERM);
+    }
+    // A link to the file of standard input or error (/dev/stdin and
+    // /dev/stderr, when they lead to a file): for root, the rename would
+    // put a file in place of /dev/stderr itself. (One to standard output is
+    // written to as standard output: linksToStandardOutput.)
+    if (isStandardStreamFile(STDIN_FILENO, target) || isStandardStreamFile(STDERR_FILENO, target)) {
       throw FileError(FileError::Kind::Open, name, EPERM);
     }
   }
@@ -124,10 +141,6 @@ int standardOutputDescriptor() {
 bool inputStatus(const std::string& input, struct stat& found) {
   return (input == kStandardInputArgument ? ::fstat(STDIN_FILENO, &found)
                                           : ::stat(input.c_str(), &found)) == 0;
-}
-
-bool sameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 }  // namespace

@@ -41,7 +41,8 @@ class OutputFile {
  public:
   // Checks name and creates the temporary. Throws FileError (Open) carrying
   // name when a directory (EISDIR) or a device (EPERM), or a symbolic link
-  // to one, of that name exists, an existing entry of that name may not be
+  // to one or to the file of standard input or error (EPERM), of that name
+  // exists, an existing entry of that name may not be
   // written by the user, nor replaced in its folder (one the user may not
   // write; in a sticky folder such as /tmp, another user's entry: EPERM),
   // or the temporary cannot be created (no such directory, no permission,
