@@ -126,7 +126,8 @@ std::variant<PackPlan, std::string_view> planPack(const CommandLine& line) {
                                                   : std::string_view(input);
   PackPlan plan{
       input, fromStdin ? std::string(kStandardInputName) : input, false, {}, NameField(stored)};
-  if (line.toStdout || (fromStdin && !line.outputName)) {
+  if (line.toStdout || (fromStdin && !line.outputName) ||
+      (line.outputName && linksToStandardOutput(*line.outputName))) {
     plan.toStdout = true;
     plan.outputName = kStandardOutputName;
   } else if (line.outputName) {

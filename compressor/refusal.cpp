@@ -241,22 +241,21 @@ std::string shellQuoted(std::string_view name) {
            std::string_view("%+,-./:=@_").find(c) != std::string_view::npos;
   };
   if (!word.empty() && std::all_of(word.begin(), word.end(), plain)) return word;
-  const bool control = std::any_of(word.begin(), word.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7F;
-  });
-  if (!control) {
+  // Kept within single quotes only when the terminal may be shown it as it is.
+  if (printableName(word) == word) {
     std::string quoted = "'";
     for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + '\'';
   }
-  // printableName's octal escapes are what $'...' reads back.
-  std::string quoted = "$'";
+  // printableName's octal escapes are what $'...' reads back; a quote and a
+  // backslash of the name are escaped first, and are no part of a UTF-8
+  // character that printableName would look at.
+  std::string escaped;
   for (const char c : word) {
-    if (c == '\'' || c == '\\') quoted += '\\';
-    quoted += printableName(std::string_view(&c, 1));
+    if (c == '\'' || c == '\\') escaped += '\\';
+    escaped += c;
   }
-  return quoted + '\'';
+  return "$'" + printableName(escaped) + '\'';
 }
 
 std::string suggestedName(std::string_view input, std::string_view suffix) {

@@ -104,11 +104,26 @@ void convert(const ConvertOptions& options, coded::ByteSource& source, coded::By
 // was read from it: another size than the bytes read, or written since (cut
 // and written again, say). Coded or restored from, it would stand for a file
 // that never was, and removing it could lose what was written after.
+// A file of the kernel's (/proc/self/status) states 0 bytes before and after
+// and holds more: its size tells nothing.
 bool changedWhileRead(const struct stat& opened, const InputFile& input, std::int64_t bytesRead) {
   if (!S_ISREG(opened.st_mode)) return false;
   const struct stat now = input.status();
-  return now.st_size != bytesRead || now.st_mtim.tv_sec != opened.st_mtim.tv_sec ||
+  const bool statesNoSize = opened.st_size == 0 && now.st_size == 0;
+  return (now.st_size != bytesRead && !statesNoSize) ||
+         now.st_mtim.tv_sec != opened.st_mtim.tv_sec ||
          now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec;
+}
+
+// True when name no longer names the file that was read, found as opened
+// at the start: another file was saved under it (by a rename, as editors
+// save), or the folder it lies in was moved and another put in its place.
+// Removing it would lose a file that was never converted. (A name that is
+// gone is left to the removal to report.)
+bool replacedWhileRead(const std::string& name, const struct stat& opened) {
+  struct stat now {};
+  return ::stat(name.c_str(), &now) == 0 &&
+         (now.st_dev != opened.st_dev || now.st_ino != opened.st_ino);
 }
 
 // True when standard output is the very file that input (or for "-",
@@ -147,7 +162,8 @@ std::optional<std::string> outputNameFor(const ConvertOptions& options, const st
 bool convertFile(const ConvertOptions& options, const std::string& name) {
   const bool fromStdin = name == kStandardStream;
   const std::string shownName = fromStdin ? std::string(convert_messages::kStandardInput) : name;
-  const bool toStdout = options.toStdout || (fromStdin && !options.output);
+  const bool toStdout = options.toStdout || (fromStdin && !options.output) ||
+                        (options.output && linksToStandardOutput(*options.output));
   if (fromStdin && isatty(STDIN_FILENO) == 1) {
     console::error(messages::kStdinIsTerminal);
     return false;
@@ -236,6 +252,10 @@ bool convertFile(const ConvertOptions& options, const std::string& name) {
   }
   // Written to after the last look above, it keeps what the output lacks.
   if (changedWhileRead(opened, input, fileSource.bytesRead())) {
+    report(shownName, convert_messages::kChangedWhileRead);
+    return false;
+  }
+  if (removesInput && replacedWhileRead(name, opened)) {
     report(shownName, convert_messages::kChangedWhileRead);
     return false;
   }

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "convert_messages.h"
+#include "printable_name.h"
 
 namespace spq {
 namespace {
@@ -67,7 +68,7 @@ ParsedOptions parseConvertOptions(int argc, char** argv) {
           known = true;
         }
       }
-      if (!known) return {o, std::string(convert_messages::kUnknownOption) + std::string(arg)};
+      if (!known) return {o, std::string(convert_messages::kUnknownOption) + printableName(arg)};
       continue;
     }
     for (std::size_t j = 1; j < arg.size(); ++j) {
@@ -83,7 +84,8 @@ ParsedOptions parseConvertOptions(int argc, char** argv) {
       }
       bool ConvertOptions::*flag = shortFlag(arg[j]);
       if (flag == nullptr) {
-        return {o, std::string(convert_messages::kUnknownOption) + "-" + std::string(1, arg[j])};
+        return {o, std::string(convert_messages::kUnknownOption) + "-" +
+                       printableName(arg.substr(j, 1))};
       }
       o.*flag = true;
     }

@@ -44,7 +44,9 @@ struct Destination {
 
 // The destination that the options and the stored name give.
 Destination destinationFor(const CommandLine& line, const PackedHeader& stored) {
-  if (line.toStdout) return {true, std::string(kStandardOutputName)};
+  if (line.toStdout || (line.outputName && linksToStandardOutput(*line.outputName))) {
+    return {true, std::string(kStandardOutputName)};
+  }
   // A name given with -o is used as typed, directories included.
   if (line.outputName) return {false, *line.outputName};
   // The stored name only ever chooses a file in the current directory.

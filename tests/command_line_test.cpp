@@ -96,6 +96,16 @@ TEST(CommandLine, NamesEachFault) {
       {Program::Pack,
        {"--snr", "40", "x.wav", "0", "0.01"},
        "--snr chooses the factor itself; give no factor with it: \"0.01\""},
+      // What was typed is shown as names are, its control bytes escaped.
+      {Program::Unpack,
+       {"-j", "\033[2J", "x.SPQ"},
+       "-j needs a number from 0 to 64, not \"\\033[2J\""},
+      {Program::Pack,
+       {"--snr", "\033]0;x\a", "x.wav"},
+       "--snr needs a number above 0, not \"\\033]0;x\\007\""},
+      {Program::Pack,
+       {"--snr", "40", "x.wav", "0", "\u009b2J"},
+       "--snr chooses the factor itself; give no factor with it: \"\\302\\2332J\""},
   };
   for (const Case& c : cases) {
     const auto parsed = parse(c.program, c.arguments);

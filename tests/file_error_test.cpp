@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "file_bytes.h"
+#include "run_on_terminal.h"
 #include "run_program.h"
 #include "temp_dir.h"
 #include "wav_image.h"
@@ -55,6 +56,16 @@ struct Unprivileged {
                                     std::string("--regid=") + kNobody, "--clear-groups", program};
     all.insert(all.end(), arguments.begin(), arguments.end());
     return test::runProgram(launcher, all, {directory});
+  }
+  // The same on a terminal, as a person would run it.
+  test::TerminalResult runOnTerminal(const std::string& program,
+                                     const std::vector<std::string>& arguments,
+                                     const std::string& directory) const {
+    if (launcher.empty()) return test::runOnTerminal(program, arguments, directory);
+    std::vector<std::string> all = {std::string("--reuid=") + kNobody,
+                                    std::string("--regid=") + kNobody, "--clear-groups", program};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return test::runOnTerminal(launcher, all, directory);
   }
 };
 
@@ -176,6 +187,30 @@ TEST(FileErrors, WhatTheUserMayNotReadOrWriteIsAPermissionDenied) {
   checkReports(cases, [&](const Program& program, const fs::path& directory) {
     return asNobody.run(program.path, {program.input}, directory.string());
   });
+}
+
+// A file that the user may write, in a folder that the user may not: the
+// new file could not be made beside it, so spqunpack refuses it at once
+// rather than ask whether to replace it and refuse it after a yes.
+TEST(FileErrors, AFileInAFolderTheUserMayNotWriteIsRefusedBeforeTheReplaceQuestion) {
+  const Unprivileged asNobody = unprivileged();
+  if (!asNobody.why.empty()) GTEST_SKIP() << asNobody.why;
+  const Program unpack = programs()[1];
+  const test::TempDir work;
+  writeInput(unpack, work);
+  const Bytes old = {'o', 'l', 'd'};
+  test::writeFile(work.file(unpack.output), old);
+  fs::permissions(work.file(unpack.output), fs::perms::all);
+  fs::permissions(work.path(), fs::perms::owner_read | fs::perms::owner_exec |
+                                   fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+  const test::TerminalResult result =
+      asNobody.runOnTerminal(unpack.path, {unpack.input}, work.path().string());
+  fs::permissions(work.path(), fs::perms::all);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.screen, "File open error: " + unpack.output + ": Permission denied\r\n");
+  EXPECT_EQ(test::readFile(work.file(unpack.output)), old);
+  EXPECT_EQ(names(work.path()), (std::set<std::string>{unpack.input, unpack.output}));
 }
 
 // A device at the output name, which a user allowed to write its folder

@@ -241,6 +241,7 @@ TEST(Interruption, SpqzKeepsAnInputThatChangesWhileItIsRead) {
     std::vector<std::string> faults;
     Bytes left;                   // what the input holds at the end
     std::set<std::string> names;  // the directory's at the end
+    bool replace = false;         // the name given another file when stopped, else written to
   };
   const std::vector<Case> cases{
       {"cut while it is read",
@@ -256,6 +257,13 @@ TEST(Interruption, SpqzKeepsAnInputThatChangesWhileItIsRead) {
          return grown;
        }(),
        {"song.SPQ", "song.SPQZ"}},
+      // Saved as editors save, by a rename: the file read is unchanged, but
+      // the name holds a new one, never coded.
+      {"replaced by another file before the output is saved",
+       {"SPQ_FAULT_STOP=rename"},
+       more,
+       {"song.SPQ", "song.SPQZ"},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -265,9 +273,14 @@ TEST(Interruption, SpqzKeepsAnInputThatChangesWhileItIsRead) {
     fs::last_write_time(input, fs::last_write_time(input) - std::chrono::hours(1));
     test::RunOptions options = test::withFaults({work.path().string()}, c.faults);
     options.whenStopped = [&](pid_t pid) {
-      std::ofstream(input, std::ios::binary | std::ios::app)
-          .write(reinterpret_cast<const char*>(more.data()),
-                 static_cast<std::streamsize>(more.size()));
+      if (c.replace) {
+        test::writeFile(work.file("new.SPQ"), more);
+        fs::rename(work.file("new.SPQ"), input);
+      } else {
+        std::ofstream(input, std::ios::binary | std::ios::app)
+            .write(reinterpret_cast<const char*>(more.data()),
+                   static_cast<std::streamsize>(more.size()));
+      }
       kill(pid, SIGCONT);
     };
     const test::ProgramResult result = test::runProgram(spqz, {"song.SPQ"}, options);

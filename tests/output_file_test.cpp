@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <filesystem>
 #include <set>
@@ -102,6 +103,71 @@ TEST(OutputFile, NamesThatCannotBeSavedRaiseAnOpenErrorBeforeAnythingIsCreated) 
     EXPECT_EQ(names(dir.path()), (std::set<std::string>{"file", "folder"}));
     EXPECT_TRUE(fs::is_empty(dir.file("folder")));
   }
+}
+
+// The folder is the one the output was opened in, wherever its name leads
+// by the commit: the output is saved there, or removed from there, and
+// never left behind as a hidden temporary.
+TEST(OutputFile, AFolderMovedDuringTheRunStillTakesTheOutputOrLosesTheTemporary) {
+  struct Case {
+    std::string what;
+    bool replaceByLink;  // else by a new empty folder
+    bool commit;
+  };
+  for (const Case& c :
+       {Case{"new folder, committed", false, true}, Case{"new folder, not committed", false, false},
+        Case{"link to another folder, committed", true, true},
+        Case{"link to another folder, not committed", true, false}}) {
+    SCOPED_TRACE(c.what);
+    const test::TempDir dir;
+    fs::create_directory(dir.file("sub"));
+    fs::create_directory(dir.file("elsewhere"));
+    {
+      OutputFile output(dir.file("sub/out.SPQ"));
+      put(output, "new");
+      fs::rename(dir.file("sub"), dir.file("moved"));
+      if (c.replaceByLink) {
+        fs::create_directory_symlink("elsewhere", dir.file("sub"));
+      } else {
+        fs::create_directory(dir.file("sub"));
+      }
+      if (c.commit) output.commit();
+    }
+    if (c.commit) {
+      EXPECT_EQ(names(dir.path() / "moved"), std::set<std::string>{"out.SPQ"});
+      EXPECT_EQ(test::readFile(dir.file("moved/out.SPQ")), bytesOf("new"));
+    } else {
+      EXPECT_TRUE(fs::is_empty(dir.file("moved")));
+    }
+    EXPECT_TRUE(fs::is_empty(dir.file("elsewhere")));
+    if (!c.replaceByLink) {
+      EXPECT_TRUE(fs::is_empty(dir.file("sub")));
+    }
+  }
+}
+
+// The temporary's name is longer than the output's: a name that the system
+// takes is saved even when the two together would not be.
+TEST(OutputFile, ANameJustWithinThePathLimitIsSaved) {
+  const test::TempDir dir;
+  fs::path folder = dir.path();
+  const std::string part(200, 'd');
+  const std::string file = "out.SPQ";
+  while (folder.string().size() + 1 + part.size() + 1 + file.size() < PATH_MAX - 1) {
+    folder /= part;
+  }
+  // Topped up to one byte short of PATH_MAX with the terminating zero.
+  folder /= std::string(PATH_MAX - 1 - folder.string().size() - 1 - file.size() - 1, 'e');
+  fs::create_directories(folder);
+  const std::string name = (folder / file).string();
+  ASSERT_EQ(name.size(), static_cast<std::size_t>(PATH_MAX - 1));
+  {
+    OutputFile output(name);
+    put(output, "new");
+    output.commit();
+  }
+  EXPECT_EQ(names(folder), std::set<std::string>{file});
+  EXPECT_EQ(test::readFile(name), bytesOf("new"));
 }
 
 volatile std::sig_atomic_t hostHandlerRuns = 0;

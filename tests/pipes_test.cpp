@@ -259,6 +259,87 @@ TEST_F(Pipes, AClosedPipeDownstreamEndsTheRunWithAFailure) {
   }
 }
 
+// A name that links to standard output (as /dev/stdout does) is written to
+// as standard output, as -c would write; the link stays.
+TEST_F(Pipes, AnOutputNameThatLinksToStandardOutputWritesThere) {
+  write("x.wav", test::wavImage(signal(3 * 512)));
+  ASSERT_EQ(pack({"x.wav"}).status, 0);
+  ASSERT_EQ(shell("$UNPACK -q -c x.SPQ > x.restored && $SPQZ -k x.SPQ").status, 0);
+  struct Case {
+    std::string command, output, expected;
+  };
+  for (const Case& c : {Case{"$PACK -q -o out x.wav > y", "y", "x.SPQ"},
+                        Case{"$PACK -q -o out x.wav | cat > y", "y", "x.SPQ"},
+                        Case{"$UNPACK -q -o out x.SPQ > y", "y", "x.restored"},
+                        Case{"$SPQZ -o out x.SPQ > y", "y", "x.SPQZ"}}) {
+    SCOPED_TRACE(c.command);
+    ASSERT_EQ(shell("rm -f y out && ln -s /proc/self/fd/1 out").status, 0);
+    const test::ProgramResult result = shell(c.command);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(read(c.output), read(c.expected));
+    EXPECT_TRUE(fs::is_symlink(file("out")));
+    EXPECT_TRUE(exists("x.SPQ")) << "spqz removed its input";
+  }
+}
+
+// A name that links to the file of standard input or error (as /dev/stdin
+// and /dev/stderr do) is refused, the link and the file left as they are.
+TEST_F(Pipes, AnOutputNameThatLinksToStandardInputOrErrorIsRefused) {
+  write("x.wav", test::wavImage(signal(3 * 512)));
+  ASSERT_EQ(pack({"x.wav"}).status, 0);
+  const std::string message = "File open error: link: Operation not permitted\n";
+  const Bytes old = {'o', 'l', 'd'};
+  struct Case {
+    std::string command;
+    std::string stream;  // the descriptor that link leads to
+    Bytes file;          // what file holds afterwards
+    Bytes log;           // and log
+  };
+  const Bytes messageBytes(message.begin(), message.end());
+  for (const Case& c : {Case{"$PACK -q -o link x.wav 2> file", "2", messageBytes, {}},
+                        Case{"$UNPACK -q -o link x.SPQ 2> file", "2", messageBytes, {}},
+                        Case{"$SPQZ -f -o link x.SPQ 2> file", "2", messageBytes, {}},
+                        Case{"$PACK -q -o link x.wav < file 2> log", "0", old, messageBytes},
+                        Case{"$UNPACK -q -o link x.SPQ < file 2> log", "0", old, messageBytes},
+                        Case{"$SPQZ -f -o link x.SPQ < file 2> log", "0", old, messageBytes}}) {
+    SCOPED_TRACE(c.command);
+    write("file", old);
+    write("log", {});
+    ASSERT_EQ(shell("ln -sf /proc/self/fd/" + c.stream + " link").status, 0);
+    EXPECT_EQ(shell(c.command).status, 1);
+    EXPECT_EQ(read("file"), c.file);
+    EXPECT_EQ(read("log"), c.log);
+    EXPECT_TRUE(fs::is_symlink(file("link")));
+    EXPECT_TRUE(exists("x.SPQ"));
+  }
+}
+
+// With the progress marks on standard error, the failure that ends the run
+// starts a line of its own after them.
+TEST_F(Pipes, AWriteFailureDownstreamEndsTheProgressLineFirst) {
+  write("x.wav", test::wavImage(signal(200 * 512)));
+  ASSERT_EQ(pack({"x.wav"}).status, 0);
+  const std::string unpackSize = "size = 102400\n";
+  struct Case {
+    std::string command, before, reason;
+  };
+  for (const Case& c :
+       {Case{"$PACK -c x.wav > /dev/full", "", "No space left on device"},
+        Case{"$UNPACK -c x.SPQ > /dev/full", unpackSize, "No space left on device"},
+        Case{"$PACK -c x.wav | head -c 100 > /dev/null", "", "Broken pipe"},
+        Case{"$UNPACK -c x.SPQ | head -c 100 > /dev/null", unpackSize, "Broken pipe"}}) {
+    SCOPED_TRACE(c.command);
+    const test::ProgramResult result = shell(c.command + "; exit ${PIPESTATUS[0]}");
+    EXPECT_EQ(result.status, 1);
+    ASSERT_EQ(result.err.substr(0, c.before.size()), c.before);
+    const std::string rest = result.err.substr(c.before.size());
+    const std::size_t marks = rest.find_first_not_of('*');
+    ASSERT_GT(marks, 0u) << result.err;
+    EXPECT_EQ(rest.substr(marks), "\nFile write error: standard output: " + c.reason + "\n");
+  }
+}
+
 // A standard stream that was closed is held on /dev/null, so that no file
 // takes its place; where it is to carry the file itself, that is a failure
 // (no output vanishing into /dev/null, no empty input read from it).

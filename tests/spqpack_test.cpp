@@ -238,6 +238,12 @@ TEST(Spqpack, RefusesWithoutTouchingAnyFile) {
        {"dir.wav"},
        "File open error: dir.wav: Is a directory\n",
        {"dir.wav"}},
+      // It states 0 bytes and holds more: read to its end as a stream is.
+      {"a file of the kernel's, which states no size",
+       [](Sandbox&) {},
+       {"-o", "x.SPQ", "/proc/self/status"},
+       "not a WAV file: /proc/self/status\n  it begins with \"Name\", not \"RIFF\"\n",
+       {}},
       {"output name taken by a directory",
        [](Sandbox& t) {
          t.write("x.wav", signalWav(600));
@@ -246,6 +252,23 @@ TEST(Spqpack, RefusesWithoutTouchingAnyFile) {
        {"x.wav"},
        "File open error: x.SPQ: Is a directory\n",
        {"x.wav", "x.SPQ"}},
+      {"output name a symbolic link to a device",
+       [](Sandbox& t) {
+         t.write("x.wav", signalWav(600));
+         fs::create_symlink("/dev/null", t.file("x.SPQ"));
+       },
+       {"x.wav"},
+       "File open error: x.SPQ: Operation not permitted\n",
+       {"x.wav", "x.SPQ"}},
+      {"output name a symbolic link to a directory",
+       [](Sandbox& t) {
+         t.write("x.wav", signalWav(600));
+         fs::create_directory(t.file("folder"));
+         fs::create_directory_symlink("folder", t.file("x.SPQ"));
+       },
+       {"x.wav"},
+       "File open error: x.SPQ: Is a directory\n",
+       {"x.wav", "x.SPQ", "folder"}},
       {"input named like its output",
        [](Sandbox& t) { t.write("x.SPQ", signalWav(600)); },
        {"x.SPQ"},

@@ -327,6 +327,16 @@ TEST_F(SpqunpackTest, CommandLinesAndPackedFiles) {
        .files = {{"link.wav", restored(2, {{3, 1}})}},
        .prepare =
            [](const fs::path& w) { fs::create_symlink("../outside/planted", w / "link.wav"); }},
+      // A link to a folder is refused as the folder is.
+      {.what = "symbolic link to a directory at the output name",
+       .packed = packed("link.wav", 2, {3}),
+       .status = 1,
+       .err = "File open error: link.wav: Is a directory\n",
+       .prepare =
+           [](const fs::path& w) {
+             fs::create_directory(w / "folder");
+             fs::create_directory_symlink("folder", w / "link.wav");
+           }},
       {.what = "FIFO planted at the output name",
        .packed = packed("fifo.wav", 2, {3}),
        .out = "size = 1\n*\n",

@@ -171,6 +171,8 @@ TEST_F(SpqzTest, CommandLineMistakes) {
   const std::vector<Case> cases{
       {{"-x", "song.SPQ"}, "unknown option: -x\nspqz --help shows the options\n"},
       {{"--fast", "song.SPQ"}, "unknown option: --fast\nspqz --help shows the options\n"},
+      {{"--\033[2J", "song.SPQ"}, "unknown option: --\\033[2J\nspqz --help shows the options\n"},
+      {{"-k\x9b", "song.SPQ"}, "unknown option: -\\233\nspqz --help shows the options\n"},
       {{"song.SPQ", "-o"}, "-o needs the name of the output file\nspqz --help shows the options\n"},
       {{"-o", "x", "song.SPQ", "song.SPQ"},
        "-o names the output of one file only\nspqz --help shows the options\n"},
@@ -206,6 +208,16 @@ TEST_F(SpqzTest, WarnsOfAFileThatIsNotPackedUnlessQuiet) {
   EXPECT_EQ(r.out, "hi");
   r = run({"-kqf", "notes.txt"});
   EXPECT_EQ(r.err, "");
+  // A file of the kernel's states 0 bytes before and after it is read: it
+  // did not change while it was read, and is coded whole.
+  r = run({"-k", "-o", "status.SPQZ", "/proc/self/status"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "warning: /proc/self/status: not a packed file (no SPQ magic); coded byte for byte as "
+            "it is\n");
+  r = run({"-d", "-c", "status.SPQZ"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out.starts_with("Name:\tspqz\n")) << r.out;
 }
 
 TEST_F(SpqzTest, StandardOutputOntoTheInputIsRefused) {

@@ -207,6 +207,7 @@ TEST(WavInput, FilesThatAreNot16BitPcmWavAreRefusedWithWhatTheyHoldAndNothingIsC
     Bytes file;
     std::string detail;  // the second line, without its two blanks
     std::string input = "in.wav";
+    std::string shownInput = "";  // as the first line shows input, when not as it is
   };
   const Bytes audio = test::sampleBytes({1, 2, 3, 4});
   const auto withFormat = [&](const Bytes& body) {
@@ -264,7 +265,21 @@ TEST(WavInput, FilesThatAreNot16BitPcmWavAreRefusedWithWhatTheyHoldAndNothingIsC
       {"a name with a control byte", tagged(3, 32),
        "it holds 32-bit floating-point PCM; convert it with: sox $'a\\033b.wav' -b 16 -e "
        "signed-integer $'a\\033b-16bit.wav'",
-       "a\033b.wav"},
+       "a\033b.wav", "a\\033b.wav"},
+      // A terminal takes U+009B for ESC [; a name of other UTF-8 keeps its
+      // characters.
+      {"a name with a C1 control", tagged(3, 32),
+       "it holds 32-bit floating-point PCM; convert it with: sox $'a\\302\\233b.wav' -b 16 -e "
+       "signed-integer $'a\\302\\233b-16bit.wav'",
+       "a\u009bb.wav", "a\\302\\233b.wav"},
+      {"a name of Latin-1 bytes", tagged(3, 32),
+       "it holds 32-bit floating-point PCM; convert it with: sox $'\\351t\\351.wav' -b 16 -e "
+       "signed-integer $'\\351t\\351-16bit.wav'",
+       "\xe9t\xe9.wav", "\\351t\\351.wav"},
+      {"a name in UTF-8", tagged(3, 32),
+       "it holds 32-bit floating-point PCM; convert it with: sox '\u00e9t\u00e9.wav' -b 16 -e "
+       "signed-integer '\u00e9t\u00e9-16bit.wav'",
+       "\u00e9t\u00e9.wav"},
   };
   const std::vector<Case> notWav = {
       {"empty", Bytes{}, "it is empty"},
@@ -284,6 +299,9 @@ TEST(WavInput, FilesThatAreNot16BitPcmWavAreRefusedWithWhatTheyHoldAndNothingIsC
       {"text", Bytes(100, 'a'), "it begins with \"aaaa\", not \"RIFF\""},
       {"bytes to escape", Bytes{27, '[', '2', 'J', 0, 0},
        "it begins with \"\\033[2J\", not \"RIFF\""},
+      {"an MPEG audio frame, of bytes that are no text",
+       Bytes{0xFF, 0xFB, 0x90, 'D', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       "it begins with \"\\377\\373\\220D\", not \"RIFF\": it is an MP3 file" + ffmpeg},
       {"not WAVE", wave, "it is a RIFF file of form \"AVI \", not \"WAVE\""},
       {"no format chunk", RiffImage().chunk("JUNK", Bytes(16, 0)).chunk("data", audio).build(),
        "its \"data\" chunk comes before any \"fmt \" chunk"},
@@ -322,8 +340,7 @@ TEST(WavInput, FilesThatAreNot16BitPcmWavAreRefusedWithWhatTheyHoldAndNothingIsC
       const test::ProgramResult result = test::runProgram(test::kSpqpack, {c.input}, {dir.path()});
       EXPECT_EQ(result.status, 1);
       EXPECT_EQ(result.out, "");
-      std::string shown = c.input;
-      if (shown == "a\033b.wav") shown = "a\\033b.wav";
+      const std::string shown = c.shownInput.empty() ? c.input : c.shownInput;
       EXPECT_EQ(result.err, first + shown + "\n  " + c.detail + "\n");
       std::set<std::string> names;
       for (const auto& entry : fs::directory_iterator(dir.path()))

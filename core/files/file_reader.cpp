@@ -8,8 +8,11 @@ namespace spq {
 FileReader::FileReader(const std::string& name)
     : readAhead_(std::make_unique_for_overwrite<std::uint8_t[]>(kReadAheadSize)),
       file_(name),
-      // A pipe or FIFO has no length to bound reads by.
-      fileSize_(file_.seekable() ? file_.size() : -1) {}
+      // A pipe or FIFO has no length to bound reads by, and neither has a
+      // file that states none: a file of the kernel's (/proc/self/status)
+      // states 0 bytes and holds more; read to its end, an empty file gives
+      // nothing all the same.
+      fileSize_(file_.seekable() && file_.size() > 0 ? file_.size() : -1) {}
 
 std::int64_t FileReader::read(std::int64_t offset, std::uint8_t* dest, std::int64_t count) {
   std::int64_t delivered = 0;

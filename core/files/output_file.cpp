@@ -29,24 +29,41 @@ bool mayReplaceOthersEntries() {
   return (data[CAP_TO_INDEX(CAP_FOWNER)].effective & CAP_TO_MASK(CAP_FOWNER)) != 0;
 }
 
+// The folder that holds the entry name, as a name to look up.
+std::string folderOf(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? "." : name.substr(0, slash + 1);
+}
+
 // True when the rename may not replace existing, the entry at name: in a
 // folder with the sticky bit (/tmp) only the entry's owner, the folder's
 // owner or a process with CAP_FOWNER may.
 bool stickyFolderForbids(const std::string& name, const struct stat& existing) {
-  const std::size_t slash = name.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+  const std::string folder = folderOf(name);
   struct stat status {};
   if (::stat(folder.c_str(), &status) != 0 || (status.st_mode & S_ISVTX) == 0) return false;
   const uid_t user = ::geteuid();
   return existing.st_uid != user && status.st_uid != user && !mayReplaceOthersEntries();
 }
 
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// True when found is the file that the standard stream fd is on.
+bool isStandardStreamFile(int fd, const struct stat& found) {
+  struct stat stream {};
+  return ::fstat(fd, &stream) == 0 && sameFile(stream, found);
+}
+
 // Refuses, before anything is created, the names that creating the file
-// under would have refused: a directory, a device, a file the user may not
-// write or (in a sticky folder) not replace, a name the system cannot look
-// up (too long, a file where a folder should be, ...). Returns the
+// under would have refused: a directory or a device (or a link to one), a
+// file the user may not write or (in a sticky folder) not replace, or in a
+// folder the user may not write, a name the system cannot look up (too
+// long, a file where a folder should be, ...). Returns the
 // permission bits of a regular file of that name, else -1. A symbolic link
-// or FIFO is neither followed nor opened, only replaced.
+// (to anything but a directory or a device) or FIFO is neither followed nor
+// opened, only replaced.
 int checkOutputName(const std::string& name) {
   // The empty name names nothing (lstat finds nothing to look up either, and
   // the work would be done only for the rename to fail).
@@ -60,6 +77,22 @@ int checkOutputName(const std::string& name) {
     return -1;
   }
   if (S_ISDIR(existing.st_mode)) throw FileError(FileError::Kind::Open, name, EISDIR);
+  // A link to a folder or a device stands for it, as it does wherever a
+  // file is written (a shell's >, cp): the rename would put a file in its
+  // place (for root, in place of /dev/stderr, which leads to a terminal).
+  if (struct stat target{}; S_ISLNK(existing.st_mode) && ::stat(name.c_str(), &target) == 0) {
+    if (S_ISDIR(target.st_mode)) throw FileError(FileError::Kind::Open, name, EISDIR);
+    if (S_ISCHR(target.st_mode) || S_ISBLK(target.st_mode)) {
+      throw FileError(FileError::Kind::Open, name, EPERM);
+    }
+    // A link to the file of standard input or error (/dev/stdin and
+    // /dev/stderr, when they lead to a file): for root, the rename would
+    // put a file in place of /dev/stderr itself. (One to standard output is
+    // written to as standard output: linksToStandardOutput.)
+    if (isStandardStreamFile(STDIN_FILENO, target) || isStandardStreamFile(STDERR_FILENO, target)) {
+      throw FileError(FileError::Kind::Open, name, EPERM);
+    }
+  }
   // The rename would put a file in place of a device (/dev/null, say, for a
   // user allowed to write /dev); the device is left as it is.
   if (S_ISCHR(existing.st_mode) || S_ISBLK(existing.st_mode)) {
@@ -67,6 +100,13 @@ int checkOutputName(const std::string& name) {
   }
   // Another user's file in /tmp, say: the rename would fail after the work.
   if (stickyFolderForbids(name, existing)) throw FileError(FileError::Kind::Open, name, EPERM);
+  // Neither can the temporary beside it be made in a folder the user may not
+  // write (or one on a read-only file system), however writable the file
+  // itself is.
+  if (::access(folderOf(name).c_str(), W_OK | X_OK) != 0) {
+    const int error = errno;
+    throw FileError(FileError::Kind::Open, name, error);
+  }
   if (S_ISLNK(existing.st_mode)) return -1;
   if (::access(name.c_str(), W_OK) != 0) {
     const int error = errno;
@@ -101,10 +141,6 @@ int standardOutputDescriptor() {
 bool inputStatus(const std::string& input, struct stat& found) {
   return (input == kStandardInputArgument ? ::fstat(STDIN_FILENO, &found)
                                           : ::stat(input.c_str(), &found)) == 0;
-}
-
-bool sameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 }  // namespace
@@ -207,6 +243,15 @@ bool isInputFile(const std::string& input, const std::string& output) {
   struct stat written {};
   return inputStatus(input, read) && ::stat(output.c_str(), &written) == 0 &&
          sameFile(read, written);
+}
+
+bool linksToStandardOutput(const std::string& name) {
+  struct stat link {};
+  struct stat target {};
+  struct stat output {};
+  return ::lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+         ::stat(name.c_str(), &target) == 0 && ::fstat(STDOUT_FILENO, &output) == 0 &&
+         sameFile(target, output);
 }
 
 bool isStandardOutput(const std::string& name) {

@@ -2,7 +2,9 @@
 //
 // Everything is written to a new temporary file in the output's directory
 // (a leading dot and a random suffix after the output's own name), created
-// exclusively and never through a link. commit() renames it over the name
+// exclusively and never through a link; the directory is looked up once,
+// so a directory moved during the run still takes the output (or loses the
+// temporary) wherever it went. commit() renames it over the name
 // only once every byte is written and the file is closed, so an existing
 // file, symbolic link or FIFO of that name is replaced, never written
 // through or opened. Until then the name keeps what it held: destroying an
@@ -38,11 +40,13 @@ inline constexpr StandardOutput kStandardOutput{};
 class OutputFile {
  public:
   // Checks name and creates the temporary. Throws FileError (Open) carrying
-  // name when a directory or a device (EPERM) of that name exists, an
-  // existing file of that name may not be written by the user or, in a
-  // sticky folder such as /tmp, not replaced (EPERM), or the
-  // temporary cannot be created (no such directory, no permission, ...);
-  // nothing has been created then.
+  // name when a directory (EISDIR) or a device (EPERM), or a symbolic link
+  // to one or to the file of standard input or error (EPERM), of that name
+  // exists, an existing entry of that name may not be
+  // written by the user, nor replaced in its folder (one the user may not
+  // write; in a sticky folder such as /tmp, another user's entry: EPERM),
+  // or the temporary cannot be created (no such directory, no permission,
+  // ...); nothing has been created then.
   // The new file takes the permission bits of a regular file that the name
   // holds now, or else 0666 less the umask.
   explicit OutputFile(const std::string& name);
@@ -105,9 +109,10 @@ class OutputFile {
 };
 
 // Throws the FileError (Open) that OutputFile(name) would throw for what
-// name holds now (a directory, a device, a file the user may not write, a
-// name the system cannot look up), so that a run can refuse it before it
-// asks whether to replace it.
+// name holds now (a directory, a device, a file the user may not write or
+// that lies in a folder the user may not write, a name the system cannot
+// look up), so that a run can refuse it before it asks whether to replace
+// it.
 void checkSavable(const std::string& name);
 
 // True when both names exist and are one and the same file (same device and
@@ -117,6 +122,12 @@ bool isSameFile(const std::string& a, const std::string& b);
 // True when output names the file that input reads: isSameFile, except that
 // input "-" is the file standard input reads (spqunpack -o x.SPQ - < x.SPQ).
 bool isInputFile(const std::string& input, const std::string& output);
+
+// True when name is a symbolic link to the file that standard output is
+// (/dev/stdout, /proc/self/fd/1, wherever standard output goes): the output
+// named so is written to standard output, as a program that opens the name
+// would, not saved in place of the link (for root, in place of /dev/stdout).
+bool linksToStandardOutput(const std::string& name);
 
 // True when standard output is the file of that name (spqpack -c x.wav >>x.wav),
 // or for "-" the file that standard input reads.

@@ -22,14 +22,17 @@ constexpr int kAttempts = 100;
 // Keeps the temporary's last component within NAME_MAX.
 constexpr std::size_t kMaxBaseLength = 200;
 
-// The name that the signal handler removes: prepared before the file is
-// created, set and cleared only while the signals are blocked, so the
-// handler reads it whole. The handler may use nothing else.
-char pendingName[PATH_MAX];
+// The file that the signal handler removes, its name in its folder:
+// prepared before the file is created, set and cleared only while the
+// signals are blocked, so the handler reads it whole. The handler may use
+// nothing else.
+char pendingName[NAME_MAX + 1];
+int pendingFolder = -1;
 volatile sig_atomic_t pendingArmed = 0;
+static_assert(1 + kMaxBaseLength + 1 + kSuffixLength < sizeof pendingName);
 
 extern "C" void removePendingAndReraise(int signal) {
-  if (pendingArmed) ::unlink(pendingName);
+  if (pendingArmed) ::unlinkat(pendingFolder, pendingName, 0);
   // Back to the default action, and the signal raised again: it stays
   // blocked while this handler runs and ends the program once it returns.
   // The action is reset here, not on entry (SA_RESETHAND): with the default
@@ -89,30 +92,45 @@ TemporaryFile::TemporaryFile(const std::string& finalName, mode_t mode, int keep
   const std::size_t slash = finalName_.rfind('/');
   const std::size_t baseStart = slash == std::string::npos ? 0 : slash + 1;
   const std::string directory = finalName_.substr(0, baseStart);
+  finalBase_ = finalName_.substr(baseStart);
   const std::string base = finalName_.substr(baseStart, kMaxBaseLength);
 
+  // The folder is looked up once: the temporary is created, renamed and
+  // removed in it even when its name comes to lead elsewhere during the run
+  // (the folder moved, or replaced by another or by a link), so that the
+  // temporary is never left behind, and the name taken is the one beside it.
+  folder_ = ::open(directory.empty() ? "." : directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder_ < 0) throw FileError(FileError::Kind::Open, finalName_, errno);
   installHandlers();
   // The reason when no temporary can be made: the last attempt's.
   int error = 0;
-  for (unsigned attempt = 0; attempt < kAttempts && !present_; ++attempt) {
-    std::string candidate = directory + "." + base + "." + randomSuffix(attempt);
-    if (candidate.size() >= sizeof pendingName) {
-      error = ENAMETOOLONG;
-      break;
+  try {
+    for (unsigned attempt = 0; attempt < kAttempts && !present_; ++attempt) {
+      // Both names are made before the file, so that nothing after its
+      // creation can fail.
+      std::string candidate = "." + base + "." + randomSuffix(attempt);
+      std::string path = directory + candidate;
+      const SignalsBlocked blocked;
+      const int fd = ::openat(folder_, candidate.c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+      if (fd < 0) {
+        error = errno;
+        if (error == EEXIST || error == EINTR) continue;
+        break;
+      }
+      std::memcpy(pendingName, candidate.c_str(), candidate.size() + 1);
+      pendingFolder = folder_;
+      pendingArmed = 1;
+      name_ = std::move(path);
+      base_ = std::move(candidate);
+      fd_ = fd;
+      present_ = true;
     }
-    const SignalsBlocked blocked;
-    const int fd =
-        ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0) {
-      error = errno;
-      if (error == EEXIST || error == EINTR) continue;
-      break;
-    }
-    std::memcpy(pendingName, candidate.c_str(), candidate.size() + 1);
-    pendingArmed = 1;
-    name_ = std::move(candidate);
-    fd_ = fd;
-    present_ = true;
+  } catch (...) {
+    // Out of memory before any file was created.
+    restoreHandlers();
+    ::close(folder_);
+    throw;
   }
   if (present_ && keepMode >= 0 && ::fchmod(fd_, static_cast<mode_t>(keepMode)) != 0) {
     error = errno;
@@ -120,6 +138,7 @@ TemporaryFile::TemporaryFile(const std::string& finalName, mode_t mode, int keep
   }
   if (!present_) {
     restoreHandlers();
+    ::close(folder_);
     throw FileError(FileError::Kind::Open, finalName_, error);
   }
 }
@@ -127,6 +146,7 @@ TemporaryFile::TemporaryFile(const std::string& finalName, mode_t mode, int keep
 TemporaryFile::~TemporaryFile() {
   remove();
   restoreHandlers();
+  ::close(folder_);
 }
 
 int TemporaryFile::takeDescriptor() noexcept {
@@ -138,7 +158,7 @@ int TemporaryFile::takeDescriptor() noexcept {
 int TemporaryFile::renameToFinalName() noexcept {
   const SignalsBlocked blocked;
   if (!present_) return ENOENT;
-  if (::rename(name_.c_str(), finalName_.c_str()) != 0) return errno;
+  if (::renameat(folder_, base_.c_str(), folder_, finalBase_.c_str()) != 0) return errno;
   present_ = false;
   pendingArmed = 0;
   return 0;
@@ -151,7 +171,7 @@ void TemporaryFile::remove() noexcept {
   }
   if (!present_) return;
   const SignalsBlocked blocked;
-  ::unlink(name_.c_str());
+  ::unlinkat(folder_, base_.c_str(), 0);
   present_ = false;
   pendingArmed = 0;
 }

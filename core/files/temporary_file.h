@@ -4,7 +4,9 @@
 // Its name is the final name's directory, a dot, the final name's last
 // component, a dot and a random suffix: hidden, and never the name of a real
 // output. It is created exclusively (O_CREAT | O_EXCL | O_NOFOLLOW), so it
-// is never an existing file or a link. While it exists, each signal of
+// is never an existing file or a link. The directory is looked up once, when
+// the file is created; the rename and the removal happen in that same
+// directory, wherever its name leads by then. While it exists, each signal of
 // terminating_signals.h removes it and then ends the program by that same
 // signal (its default action; a signal that was ignored stays ignored). One
 // temporary file exists at a time in a program.
@@ -51,7 +53,10 @@ class TemporaryFile {
   void restoreHandlers() noexcept;
 
   std::string finalName_;
+  std::string finalBase_;  // finalName_'s last component
   std::string name_;
+  std::string base_;  // name_'s last component
+  int folder_ = -1;   // the directory of both names (O_PATH)
   int fd_ = -1;
   bool present_ = false;                           // the file exists under name_
   sigset_t installed_{};                           // the signals given the handler

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "printable_name.h"
+
 namespace spq {
 namespace {
 
@@ -148,7 +150,8 @@ std::variant<CommandLine, CommandLineFault> parseCommandLine(Program program, in
       return CommandLineFault{std::string(argument) + " needs " + std::string(option->value)};
     } else if (!apply(line, option->id, argv[++i])) {
       return CommandLineFault{std::string(argument) + " needs " + std::string(option->value) +
-                              std::string(option->range) + ", not \"" + argv[i] + '"'};
+                              std::string(option->range) + ", not \"" + printableName(argv[i]) +
+                              '"'};
     }
   }
   if (line.toStdout && line.outputName) {
@@ -158,7 +161,7 @@ std::variant<CommandLine, CommandLineFault> parseCommandLine(Program program, in
   // chooses itself.
   if (line.targetSnr && line.positional.size() >= 3) {
     return CommandLineFault{"--snr chooses the factor itself; give no factor with it: \"" +
-                            line.positional[2] + '"'};
+                            printableName(line.positional[2]) + '"'};
   }
   return line;
 }

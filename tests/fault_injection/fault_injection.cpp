@@ -17,7 +17,7 @@
 //   SPQ_FAULT_THREAD_FAIL=k      the k-th call of pthread_create and every
 //                                later one fail with EAGAIN (a limit of
 //                                threads reached)
-//   SPQ_FAULT_RENAME_FAIL=1      rename fails with EIO
+//   SPQ_FAULT_RENAME_FAIL=1      rename and renameat fail with EIO
 //   SPQ_FAULT_CLOSE_FAIL=1       closing a file opened for writing closes it
 //                                and reports EIO
 //   SPQ_FAULT_STOP=open          the program stops itself (a byte to
@@ -56,6 +56,7 @@ using PreadFunction = ssize_t (*)(int, void*, std::size_t, off_t);
 using WriteFunction = ssize_t (*)(int, const void*, std::size_t);
 using CloseFunction = int (*)(int);
 using RenameFunction = int (*)(const char*, const char*);
+using RenameAtFunction = int (*)(int, const char*, int, const char*);
 using ThreadStart = void* (*)(void*);
 using CreateThreadFunction = int (*)(pthread_t*, const pthread_attr_t*, ThreadStart, void*);
 
@@ -99,6 +100,7 @@ PreadFunction realPread64 = nullptr;
 WriteFunction realWrite = nullptr;
 CloseFunction realClose = nullptr;
 RenameFunction realRename = nullptr;
+RenameAtFunction realRenameAt = nullptr;
 CreateThreadFunction realCreateThread = nullptr;
 
 template <class F>
@@ -147,6 +149,7 @@ void resolve() {
   realWrite = next<WriteFunction>("write");
   realClose = next<CloseFunction>("close");
   realRename = next<RenameFunction>("rename");
+  realRenameAt = next<RenameAtFunction>("renameat");
   realCreateThread = next<CreateThreadFunction>("pthread_create");
 }
 
@@ -331,6 +334,15 @@ int rename(const char* from, const char* to) {
     return -1;
   }
   return realRename(from, to);
+}
+
+int renameat(int fromDirectory, const char* from, int toDirectory, const char* to) {
+  if (config.stop == Stop::Rename) stopHere();
+  if (config.renameFail) {
+    errno = EIO;
+    return -1;
+  }
+  return realRenameAt(fromDirectory, from, toDirectory, to);
 }
 
 int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, ThreadStart start,
