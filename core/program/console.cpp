@@ -113,6 +113,7 @@ void error(std::string_view prefix, std::string_view name) {
 
 void error(std::string_view prefix, std::string_view name, std::string_view reason) {
   if (reason.empty()) return error(prefix, name);
+  endMarksOnStderr();
   std::cerr << prefix << printableName(name) << messages::kReasonSeparator << reason << std::endl;
 }
 

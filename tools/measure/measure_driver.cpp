@@ -1,10 +1,11 @@
 #include "measure_driver.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -140,6 +141,9 @@ SizeFigures measureSizes(const std::string& original, const std::string& packedN
 }
 
 int measure(const Options& options) {
+  // The report is the run's output: a write to standard output that fails
+  // (a full disk, a closed pipe) fails the run, as a file's would.
+  OutputFile out(kStandardOutput);
   MeasureReport report;
   const auto& files = options.files;
   for (std::size_t i = 0; i + 2 < files.size(); i += 3) {
@@ -164,7 +168,9 @@ int measure(const Options& options) {
     report.add(packedName, stats->blocks, stats->zeros, audio.snr, audio.edges,
                measureSizes(original, packedName, options.packedOnly));
   }
-  std::cout << (options.csv ? report.csv() : report.text()) << std::flush;
+  const std::string text = options.csv ? report.csv() : report.text();
+  out.write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  out.commit();
   return kExitSuccess;
 }
 
