@@ -1,10 +1,13 @@
 // spqsweep as a user runs it: on a 1-second WAV file in a directory that
 // also holds the files a careless sweep would overwrite.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -59,8 +62,31 @@ class SpqsweepTest : public testing::Test {
                test::readFile(dir_.file("audio/song.SPQ")), test::readFile(dir_.file("song.wav"))};
   }
 
-  test::ProgramResult run(const std::vector<std::string>& arguments) {
-    return test::runProgram(kSpqsweep, arguments, {.workingDirectory = dir_.path().string()});
+  test::ProgramResult run(const std::vector<std::string>& arguments,
+                          test::RunOptions options = {}) {
+    options.workingDirectory = dir_.path().string();
+    return test::runProgram(kSpqsweep, arguments, options);
+  }
+
+  // Writes an executable shell script of that name into the directory.
+  std::string script(const std::string& name, const std::string& body) {
+    const std::string path = dir_.file(name);
+    const std::string text = "#!/bin/sh\n" + body;
+    test::writeFile(path, test::Bytes(text.begin(), text.end()));
+    fs::permissions(path, fs::perms::owner_all);
+    return path;
+  }
+
+  // The older table and plot, each holding its own name.
+  void writeOlderOutputs() {
+    for (const std::string name : {"song-sweep.csv", "song-sweep.png", "song-sweep.svg"}) {
+      test::writeFile(dir_.file(name), test::Bytes(name.begin(), name.end()));
+    }
+  }
+  void expectOlderOutputs() {
+    for (const std::string name : {"song-sweep.csv", "song-sweep.png", "song-sweep.svg"}) {
+      EXPECT_EQ(text(test::readFile(dir_.file(name))), name) << name << " is not the older file";
+    }
   }
 
   test::TempDir dir_;
@@ -195,21 +221,91 @@ TEST_F(SpqsweepTest, ShowsTheDefaultOnlyWhenSweptAndSaysWhenNoPairMeetsTheTarget
 
 TEST_F(SpqsweepTest, FailuresEndWithAMessageAndStatus1) {
   test::writeFile(dir_.file("empty.wav"), {});
+  const std::string failing = script("failing-spqpack", "echo 'no luck' >&2\nexit 1\n");
   struct Case {
-    std::string file;
+    std::vector<std::string> arguments;
     std::string err;
+    std::string table;  // the table that must not have been written
   };
   for (const auto& c : std::vector<Case>{
-           {"missing.wav", "spqsweep: cannot read missing.wav\n"},
-           {"empty.wav", "spqsweep: spqmeasure --cut 30.0 "},
+           {{"missing.wav"}, "spqsweep: cannot read missing.wav\n", "missing-sweep.csv"},
+           {{"empty.wav"}, "spqsweep: spqmeasure --cut 30.0 ", "empty-sweep.csv"},
+           // The first pair fails while the others wait for their turn.
+           {{"-j", "1", "-r", "0,1,2", "--spqpack", failing, "audio/song.wav"},
+            "spqsweep: failing-spqpack -j 1 input.wav 0.0 1.0 failed (status 1): no luck\n",
+            "song-sweep.csv"},
+           // Refused before the work.
+           {{"-o", "missing/part", "audio/song.wav"},
+            "spqsweep: cannot write missing/part.csv: No such file or directory\n",
+            "missing/part.csv"},
        }) {
-    SCOPED_TRACE(c.file);
-    const auto r = run({"-r", "1", "-f", "1", c.file});
+    SCOPED_TRACE(c.arguments.back() + ", " + c.err);
+    std::vector<std::string> arguments = {"-r", "1", "-f", "1"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const auto r = run(arguments);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(r.err.starts_with(c.err)) << r.err;
-    EXPECT_FALSE(test::fileExists(dir_.file(c.file.substr(0, c.file.find('.')) + "-sweep.csv")));
+    EXPECT_FALSE(test::fileExists(dir_.file(c.table)));
   }
+}
+
+// A signal while the pairs' programs run ends the sweep by that signal, as
+// soon as it has stopped those programs and removed its scratch folder; the
+// older table and plot stay. A stand-in for spqpack sends the signal, then
+// waits as a long run would (and is stopped with the others).
+TEST_F(SpqsweepTest, ASignalStopsTheProgramsAndEndsTheSweepLeavingNothingBehind) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signal));
+    const test::TempDir scratch;
+    const std::string started = dir_.file("started");
+    const std::string standIn =
+        script("signalling-spqpack", "echo $$ >> '" + started + "'\nkill -" +
+                                         std::to_string(signal) + " $PPID\nexec sleep 60\n");
+    writeOlderOutputs();
+    const auto r =
+        run({"-j", "2", "-r", "0,1", "-f", "1,2", "--spqpack", standIn, "audio/song.wav"},
+            {.environment = {"TMPDIR=" + scratch.path().string()}});
+    EXPECT_EQ(r.signal, signal) << "status " << r.status << ": " << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(fs::is_empty(scratch.path())) << "the scratch folder is left";
+    expectOlderOutputs();
+    EXPECT_EQ(tree(dir_.path()),
+              (std::set<std::string>{"audio", "audio/song.wav", "audio/song.SPQ", "song.wav",
+                                     "song-sweep.csv", "song-sweep.png", "song-sweep.svg",
+                                     "signalling-spqpack", "started"}));
+    std::ifstream pids(started);
+    for (pid_t pid = 0; pids >> pid;) {
+      if (kill(pid, 0) == 0) {
+        ADD_FAILURE() << "a program of the sweep runs on";
+        kill(pid, SIGKILL);
+      }
+    }
+    fs::remove(started);
+  }
+}
+
+// A table or plot that cannot be written (here beyond the file-size limit;
+// the pairs' own files are smaller) fails the sweep, and every older file
+// stays as it was; standard output that takes nothing fails it too.
+TEST_F(SpqsweepTest, OutputsThatCannotBeWrittenLeaveTheOlderFiles) {
+  writeOlderOutputs();
+  const std::vector<std::string> arguments = {"-r", "1", "-f", "1", "-s", "0.1", "audio/song.wav"};
+  auto r = run(arguments, {.fileSizeLimit = 40000});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "spqsweep: cannot write song-sweep.png: File too large\n");
+  EXPECT_EQ(r.out, "");
+  expectOlderOutputs();
+  EXPECT_EQ(tree(dir_.path()),
+            (std::set<std::string>{"audio", "audio/song.wav", "audio/song.SPQ", "song.wav",
+                                   "song-sweep.csv", "song-sweep.png", "song-sweep.svg"}));
+
+  r = run(arguments, {.stdoutMode = test::Stdout::BrokenPipe});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "spqsweep: cannot write standard output: Broken pipe\n");
+  const auto table = lines(text(test::readFile(dir_.file("song-sweep.csv"))));
+  EXPECT_EQ(table.size(), 2u);
 }
 
 }  // namespace
