@@ -249,7 +249,7 @@ TEST_F(Pipes, AStreamOnStandardOutputKeepsTheDeclaredSize) {
 
 // Standard output that takes no more (a pipe closed early, a full disk) is a
 // failure of every program whose output it carries, the report of
-// spqmeasure included. The message starts a line of its own, after the
+// spqmeasure and the help included. The message starts a line of its own, after the
 // progress marks that went to standard error before it.
 TEST_F(Pipes, StandardOutputThatTakesNoMoreEndsTheRunWithAFailure) {
   write("x.wav", test::wavImage(signal(200 * 512)));
@@ -275,6 +275,12 @@ TEST_F(Pipes, StandardOutputThatTakesNoMoreEndsTheRunWithAFailure) {
       {"$SPQZ -c x.SPQ > /dev/full", "", fullDisk},
       {"$MEASURE x.wav x.SPQ y.wav > /dev/full", "", fullDisk},
       {"$MEASURE --csv x.wav x.SPQ y.wav > /dev/full", "", fullDisk},
+      // The help and the version are the output of their runs.
+      {"$PACK --help > /dev/full", "", fullDisk},
+      {"$UNPACK --version > /dev/full", "", fullDisk},
+      {"$SPQZ --help > /dev/full", "", fullDisk},
+      {"$SPQZ --version > /dev/full", "", fullDisk},
+      {"$MEASURE --help > /dev/full", "", fullDisk},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);

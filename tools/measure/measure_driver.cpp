@@ -198,8 +198,8 @@ int cut(int argc, char** argv) {
 
 int runMeasure(int argc, char** argv) {
   console::prepare();
-  if (answerInfoOption(argc, argv, kProgramName, kHelp)) return kExitSuccess;
   return runReportingFailures([&] {
+    if (answerInfoOption(argc, argv, kProgramName, kHelp)) return kExitSuccess;
     try {
       if (argc >= 2 && argv[1] == kCutOption) return cut(argc, argv);
       const auto options = parseOptions(argc, argv);
