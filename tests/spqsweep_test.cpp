@@ -255,7 +255,7 @@ TEST_F(SpqsweepTest, FailuresEndWithAMessageAndStatus1) {
 // older table and plot stay. A stand-in for spqpack sends the signal, then
 // waits as a long run would (and is stopped with the others).
 TEST_F(SpqsweepTest, ASignalStopsTheProgramsAndEndsTheSweepLeavingNothingBehind) {
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGXCPU, SIGRTMIN}) {
     SCOPED_TRACE(strsignal(signal));
     const test::TempDir scratch;
     const std::string started = dir_.file("started");
