@@ -276,7 +276,7 @@ int convertCommandLine(int argc, char** argv) {
   }
   const ConvertOptions& options = parsed.options;
   if (options.help) {
-    console::printLine(convert_messages::kHelp);
+    printInfo(convert_messages::kHelp);
     return kExitSuccess;
   }
   if (options.version) {

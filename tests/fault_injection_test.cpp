@@ -92,6 +92,38 @@ std::vector<Program> everyProgram() {
   return {packer(), unpacker(), threaded(packer()), threaded(unpacker())};
 }
 
+// spqz coding a packed file in place (of values that the coder cannot
+// shrink, so that its output too comes in several write pieces) and
+// restoring it in place; -f lets it replace an older output.
+std::vector<Program> spqzPrograms() {
+  std::vector<std::int16_t> noise(static_cast<std::size_t>(kBlocks) * packed::kBlockValues);
+  std::uint32_t state = 1;
+  for (auto& value : noise) {
+    state = state * 1664525u + 1013904223u;
+    value = static_cast<std::int16_t>(state >> 16);
+  }
+  Program coder;
+  coder.what = "spqz";
+  coder.path = SPQZ_PATH;
+  coder.options = {"-f"};
+  coder.input = kBase + ".SPQ";
+  coder.inputBytes =
+      test::packedImage(kBase + ".wav", 1.0 / 64, test::wavHeader(kBlocks * 1024), noise);
+  coder.output = kBase + ".SPQZ";
+  const test::TempDir scratch;
+  test::writeFile(scratch.file(coder.input), coder.inputBytes);
+  const test::ProgramResult coded =
+      test::runProgram(coder.path, {"-c", coder.input}, {scratch.path().string()});
+  EXPECT_EQ(coded.status, 0) << coded.err;
+  Program decoder = coder;
+  decoder.what = "spqz -d";
+  decoder.options = {"-d", "-f"};
+  decoder.input = coder.output;
+  decoder.inputBytes = Bytes(coded.out.begin(), coded.out.end());
+  decoder.output = coder.input;
+  return {coder, decoder};
+}
+
 std::vector<std::string> commandLine(const Program& program) {
   std::vector<std::string> arguments = program.options;
   arguments.push_back(program.input);
@@ -168,8 +200,11 @@ TEST(FaultInjection, ReadErrorsAreReportedAndLeaveNoOutput) {
   }
 }
 
+// spqz included: the input that it would replace stays as it was too.
 TEST(FaultInjection, FailedWritesCloseAndRenameLeaveTheOutputNameAsItWas) {
-  for (const Program& program : everyProgram()) {
+  std::vector<Program> programs = everyProgram();
+  for (const Program& program : spqzPrograms()) programs.push_back(program);
+  for (const Program& program : programs) {
     struct Case {
       const char* what;
       std::string fault;
@@ -183,8 +218,10 @@ TEST(FaultInjection, FailedWritesCloseAndRenameLeaveTheOutputNameAsItWas) {
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(program.what) + ", failing " + c.what);
-      expectReportedAndNothingLeft(
-          program, {c.fault}, "File write error: " + program.output + ": " + c.reason + "\n", true);
+      // spqz shows no progress.
+      expectReportedAndNothingLeft(program, {c.fault},
+                                   "File write error: " + program.output + ": " + c.reason + "\n",
+                                   program.path != SPQZ_PATH);
     }
   }
 }

@@ -1,5 +1,5 @@
-// spqpack and spqunpack ended by a signal at exact points of a run, with an
-// older output in place. The fault-injection library stops the program at
+// spqpack, spqunpack, spqz and spqmeasure --cut ended by a signal at exact
+// points of a run, with an older output in place. The fault-injection library stops the program at
 // the chosen point (no timing involved); the test then sends the signal and
 // lets the program go on. Whatever the point, the output name must hold the
 // older file or the complete new one, never anything else. After each
@@ -41,7 +41,18 @@ struct Program {
   std::string input;
   Bytes inputBytes;
   std::string output;
+  bool removesInput = false;  // once the output is saved (spqz)
 };
+
+// The coded file of a packed file, as spqz writes it.
+Bytes codedForm(const Bytes& packedFile) {
+  const test::TempDir work;
+  test::writeFile(work.file("song.SPQ"), packedFile);
+  const test::ProgramResult coded =
+      test::runProgram(SPQZ_PATH, {"-c", "song.SPQ"}, {work.path().string()});
+  EXPECT_EQ(coded.status, 0) << coded.err;
+  return Bytes(coded.out.begin(), coded.out.end());
+}
 
 std::vector<Program> programs() {
   std::vector<std::int16_t> samples(kBlocks * packed::kBlockSize);
@@ -53,6 +64,17 @@ std::vector<Program> programs() {
   const Bytes wav = test::wavImage(samples);
   const Bytes packedFile =
       test::packedImage("song.wav", 1.0 / 64, test::wavHeader(kBlocks * 1024), stored);
+  // Values that the coder cannot shrink, so that its output too comes in
+  // several write pieces.
+  std::vector<std::int16_t> noise(kBlocks * packed::kBlockValues);
+  std::uint32_t state = 1;
+  for (auto& value : noise) {
+    state = state * 1664525u + 1013904223u;
+    value = static_cast<std::int16_t>(state >> 16);
+  }
+  const Bytes noisyPacked =
+      test::packedImage("song.wav", 1.0 / 64, test::wavHeader(kBlocks * 1024), noise);
+  const Bytes codedFile = codedForm(noisyPacked);
   // On one thread, and on four, whose workers have coded every block before
   // the first is written.
   std::vector<Program> all;
@@ -70,6 +92,23 @@ std::vector<Program> programs() {
                    packedFile,
                    "song.wav"});
   }
+  // spqz replaces its input only once the output is saved; -f lets it
+  // replace the older output.
+  all.push_back(
+      {"spqz -f", SPQZ_PATH, {"-f", "song.SPQ"}, "song.SPQ", noisyPacked, "song.SPQZ", true});
+  all.push_back({"spqz -d -f",
+                 SPQZ_PATH,
+                 {"-d", "-f", "song.SPQZ"},
+                 "song.SPQZ",
+                 codedFile,
+                 "song.SPQ",
+                 true});
+  all.push_back({"spqmeasure --cut",
+                 SPQMEASURE_PATH,
+                 {"--cut", "60", "song.wav", "cut.wav"},
+                 "song.wav",
+                 wav,
+                 "cut.wav"});
   return all;
 }
 
@@ -221,7 +260,8 @@ TEST(Interruption, ASecondSignalRightBehindTheFirstLeavesNoTemporary) {
               << attempt;
         }
         ASSERT_TRUE(left == std::set<std::string>{program.input} ||
-                    left == (std::set<std::string>{program.input, program.output}))
+                    left == (std::set<std::string>{program.input, program.output}) ||
+                    (program.removesInput && left == std::set<std::string>{program.output}))
             << "a temporary file is left, attempt " << attempt;
       }
     }

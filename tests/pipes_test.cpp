@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,11 +66,11 @@ class Pipes : public ::testing::Test {
     return test::runProgram(test::kSpqunpack, arguments, options);
   }
   // Runs command with bash in the directory; the programs are $PACK,
-  // $UNPACK and $SPQZ.
+  // $UNPACK, $SPQZ and $MEASURE.
   test::ProgramResult shell(const std::string& command) const {
-    const std::string prefix = "PACK=" + quotedForShell(test::kSpqpack) +
-                               " UNPACK=" + quotedForShell(test::kSpqunpack) +
-                               " SPQZ=" + quotedForShell(SPQZ_PATH) + "; ";
+    const std::string prefix =
+        "PACK=" + quotedForShell(test::kSpqpack) + " UNPACK=" + quotedForShell(test::kSpqunpack) +
+        " SPQZ=" + quotedForShell(SPQZ_PATH) + " MEASURE=" + quotedForShell(SPQMEASURE_PATH) + "; ";
     return test::runProgram("/bin/bash", {"-c", prefix + command},
                             {.workingDirectory = dir_.path().string()});
   }
@@ -246,16 +247,48 @@ TEST_F(Pipes, AStreamOnStandardOutputKeepsTheDeclaredSize) {
   EXPECT_EQ(out[40], 0xFF);  // as the stream declared
 }
 
-TEST_F(Pipes, AClosedPipeDownstreamEndsTheRunWithAFailure) {
+// Standard output that takes no more (a pipe closed early, a full disk) is a
+// failure of every program whose output it carries, the report of
+// spqmeasure and the help included. The message starts a line of its own, after the
+// progress marks that went to standard error before it.
+TEST_F(Pipes, StandardOutputThatTakesNoMoreEndsTheRunWithAFailure) {
   write("x.wav", test::wavImage(signal(200 * 512)));
   ASSERT_EQ(pack({"x.wav"}).status, 0);
-  for (const std::string& command :
-       {std::string("$PACK -q -c x.wav"), std::string("$UNPACK -q -c x.SPQ")}) {
-    SCOPED_TRACE(command);
-    const test::ProgramResult result =
-        shell(command + " | head -c 100 > /dev/null; exit ${PIPESTATUS[0]}");
+  ASSERT_EQ(unpack({"-o", "y.wav", "x.SPQ"}).status, 0);
+  ASSERT_EQ(shell("$SPQZ -k x.SPQ").status, 0);
+  const std::string closedPipe = " | head -c 100 > /dev/null; exit ${PIPESTATUS[0]}";
+  const std::string brokenPipe = "File write error: standard output: Broken pipe\n";
+  const std::string fullDisk = "File write error: standard output: No space left on device\n";
+  struct Case {
+    std::string command;
+    std::string before;  // what standard error holds before the message: a pattern
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {"$PACK -q -c x.wav" + closedPipe, "", brokenPipe},
+      {"$UNPACK -q -c x.SPQ" + closedPipe, "", brokenPipe},
+      {"$PACK -c x.wav" + closedPipe, "\\*+\n", brokenPipe},
+      {"$UNPACK -c x.SPQ" + closedPipe, "size = 102400\n\\*+\n", brokenPipe},
+      {"$SPQZ -d -c x.SPQZ" + closedPipe, "", brokenPipe},
+      {"$PACK -c x.wav > /dev/full", "\\*+\n", fullDisk},
+      {"$UNPACK -q -c x.SPQ > /dev/full", "", fullDisk},
+      {"$SPQZ -c x.SPQ > /dev/full", "", fullDisk},
+      {"$MEASURE x.wav x.SPQ y.wav > /dev/full", "", fullDisk},
+      {"$MEASURE --csv x.wav x.SPQ y.wav > /dev/full", "", fullDisk},
+      // The help and the version are the output of their runs.
+      {"$PACK --help > /dev/full", "", fullDisk},
+      {"$UNPACK --version > /dev/full", "", fullDisk},
+      {"$SPQZ --help > /dev/full", "", fullDisk},
+      {"$SPQZ --version > /dev/full", "", fullDisk},
+      {"$MEASURE --help > /dev/full", "", fullDisk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const test::ProgramResult result = shell(c.command);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "File write error: standard output: Broken pipe\n");
+    ASSERT_TRUE(result.err.ends_with(c.message)) << result.err;
+    const std::string before = result.err.substr(0, result.err.size() - c.message.size());
+    EXPECT_TRUE(std::regex_match(before, std::regex(c.before))) << result.err;
   }
 }
 

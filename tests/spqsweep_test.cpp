@@ -1,11 +1,14 @@
 // spqsweep as a user runs it: on a 1-second WAV file in a directory that
 // also holds the files a careless sweep would overwrite.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -61,8 +64,31 @@ class SpqsweepTest : public testing::Test {
                test::readFile(dir_.file("audio/song.SPQ")), test::readFile(dir_.file("song.wav"))};
   }
 
-  test::ProgramResult run(const std::vector<std::string>& arguments) {
-    return test::runProgram(kSpqsweep, arguments, {.workingDirectory = dir_.path().string()});
+  test::ProgramResult run(const std::vector<std::string>& arguments,
+                          test::RunOptions options = {}) {
+    options.workingDirectory = dir_.path().string();
+    return test::runProgram(kSpqsweep, arguments, options);
+  }
+
+  // Writes an executable shell script of that name into the directory.
+  std::string script(const std::string& name, const std::string& body) {
+    const std::string path = dir_.file(name);
+    const std::string text = "#!/bin/sh\n" + body;
+    test::writeFile(path, test::Bytes(text.begin(), text.end()));
+    fs::permissions(path, fs::perms::owner_all);
+    return path;
+  }
+
+  // The older table and plot, each holding its own name.
+  void writeOlderOutputs() {
+    for (const std::string name : {"song-sweep.csv", "song-sweep.png", "song-sweep.svg"}) {
+      test::writeFile(dir_.file(name), test::Bytes(name.begin(), name.end()));
+    }
+  }
+  void expectOlderOutputs() {
+    for (const std::string name : {"song-sweep.csv", "song-sweep.png", "song-sweep.svg"}) {
+      EXPECT_EQ(text(test::readFile(dir_.file(name))), name) << name << " is not the older file";
+    }
   }
 
   test::TempDir dir_;
@@ -203,6 +229,7 @@ TEST_F(SpqsweepTest, FailuresEndWithAMessageAndStatus1) {
   test::writeFile(dir_.file("audio/24bit.wav"), deep);
   fs::create_directory(dir_.path() / "audio.png");
   test::writeFile(dir_.file("zeros.wav"), test::wavImage(std::vector<std::int16_t>(2000, 0)));
+  const std::string failing = script("failing-spqpack", "echo 'no luck' >&2\nexit 1\n");
   struct Case {
     std::vector<std::string> arguments;
     std::string err;
@@ -225,6 +252,9 @@ TEST_F(SpqsweepTest, FailuresEndWithAMessageAndStatus1) {
             "spqsweep: cannot write song.wav/x.csv: Not a directory\n"},
            {{"-o", "audio", "audio/song.wav"},
             "spqsweep: cannot write audio.png: Is a directory\n"},
+           // The first pair fails while the others wait for their turn.
+           {{"-j", "1", "-r", "0,1,2", "--spqpack", failing, "audio/song.wav"},
+            "spqsweep: failing-spqpack -j 1 input.wav 0.0 1.0 failed (status 1): no luck\n"},
        }) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
     const auto before = tree(dir_.path());
@@ -238,31 +268,62 @@ TEST_F(SpqsweepTest, FailuresEndWithAMessageAndStatus1) {
   }
 }
 
-// An interrupted sweep ends the programs it runs, removes its work and its
-// unfinished outputs, and ends by the signal.
-TEST_F(SpqsweepTest, AnInterruptionLeavesNothingBehind) {
-  // A spqpack that sends the sweep the signal, then would run on.
-  const std::string program = dir_.file("signalling-spqpack");
-  const std::string script = "#!/bin/sh\nkill -$SIGNAL $PPID\nexec sleep 60\n";
-  test::writeFile(program, test::Bytes(script.begin(), script.end()));
-  fs::permissions(program, fs::perms::owner_all);
-  fs::create_directory(dir_.path() / "tmp");
-  const auto before = tree(dir_.path());
-  for (const auto& [name, number] : std::vector<std::pair<std::string, int>>{
-           {"TERM", SIGTERM}, {"HUP", SIGHUP}, {"INT", SIGINT}}) {
-    SCOPED_TRACE(name);
-    const auto r = test::runProgram(
-        kSpqsweep, {"-r", "0,1", "-f", "1", "-j", "2", "--spqpack", program, "audio/song.wav"},
-        {.workingDirectory = dir_.path().string(),
-         .environment = {"SIGNAL=" + name, "TMPDIR=" + dir_.file("tmp")}});
-    if (number == SIGINT) {
-      EXPECT_EQ(r.status, 130);
-    } else {
-      EXPECT_EQ(r.signal, number);
-    }
+// A signal while the pairs' programs run ends the sweep by that signal, as
+// soon as it has stopped those programs and removed its scratch folder; the
+// older table and plot stay. A stand-in for spqpack sends the signal, then
+// waits as a long run would (and is stopped with the others).
+TEST_F(SpqsweepTest, ASignalStopsTheProgramsAndEndsTheSweepLeavingNothingBehind) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGXCPU, SIGRTMIN}) {
+    SCOPED_TRACE(strsignal(signal));
+    const test::TempDir scratch;
+    const std::string started = dir_.file("started");
+    const std::string standIn =
+        script("signalling-spqpack", "echo $$ >> '" + started + "'\nkill -" +
+                                         std::to_string(signal) + " $PPID\nexec sleep 60\n");
+    writeOlderOutputs();
+    const auto r =
+        run({"-j", "2", "-r", "0,1", "-f", "1,2", "--spqpack", standIn, "audio/song.wav"},
+            {.environment = {"TMPDIR=" + scratch.path().string()}});
+    EXPECT_EQ(r.signal, signal) << "status " << r.status << ": " << r.err;
+    EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(tree(dir_.path()), before);
+    EXPECT_TRUE(fs::is_empty(scratch.path())) << "the scratch folder is left";
+    expectOlderOutputs();
+    EXPECT_EQ(tree(dir_.path()),
+              (std::set<std::string>{"audio", "audio/song.wav", "audio/song.SPQ", "song.wav",
+                                     "song-sweep.csv", "song-sweep.png", "song-sweep.svg",
+                                     "signalling-spqpack", "started"}));
+    std::ifstream pids(started);
+    for (pid_t pid = 0; pids >> pid;) {
+      if (kill(pid, 0) == 0) {
+        ADD_FAILURE() << "a program of the sweep runs on";
+        kill(pid, SIGKILL);
+      }
+    }
+    fs::remove(started);
   }
+}
+
+// A table or plot that cannot be written (here beyond the file-size limit;
+// the pairs' own files are smaller) fails the sweep, and every older file
+// stays as it was; standard output that takes nothing fails it too.
+TEST_F(SpqsweepTest, OutputsThatCannotBeWrittenLeaveTheOlderFiles) {
+  writeOlderOutputs();
+  const std::vector<std::string> arguments = {"-r", "1", "-f", "1", "-s", "0.1", "audio/song.wav"};
+  auto r = run(arguments, {.fileSizeLimit = 40000});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "spqsweep: cannot write song-sweep.png: File too large\n");
+  EXPECT_EQ(r.out, "");
+  expectOlderOutputs();
+  EXPECT_EQ(tree(dir_.path()),
+            (std::set<std::string>{"audio", "audio/song.wav", "audio/song.SPQ", "song.wav",
+                                   "song-sweep.csv", "song-sweep.png", "song-sweep.svg"}));
+
+  r = run(arguments, {.stdoutMode = test::Stdout::BrokenPipe});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "spqsweep: cannot write standard output: Broken pipe\n");
+  const auto table = lines(text(test::readFile(dir_.file("song-sweep.csv"))));
+  EXPECT_EQ(table.size(), 2u);
 }
 
 }  // namespace

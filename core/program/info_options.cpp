@@ -1,20 +1,29 @@
 #include "info_options.h"
 
+#include <cstdint>
+#include <span>
 #include <string>
 
-#include "console.h"
+#include "output_file.h"
 #include "version.h"
 
 namespace spq {
 
+void printInfo(std::string_view text) {
+  OutputFile out(kStandardOutput);
+  const std::string line = std::string(text) + "\n";
+  out.write(std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()));
+  out.commit();
+}
+
 bool answerInfoOption(const CommandLine& line, std::string_view programName,
                       std::string_view helpText) {
   if (line.help) {
-    console::printLine(helpText);
+    printInfo(helpText);
     return true;
   }
   if (line.version) {
-    console::printLine(std::string(programName) + " " + std::string(kVersion));
+    printInfo(std::string(programName) + " " + std::string(kVersion));
     return true;
   }
   return false;

@@ -8,9 +8,16 @@
 
 namespace spq {
 
+// Writes text and a newline to standard output, which takes nothing else
+// before it. The text is the run's output: throws FileError (Open, Write)
+// carrying "standard output" when it is closed or the write fails (a full
+// disk), so that the run does not end with status 0.
+void printInfo(std::string_view text);
+
 // When line asks for the help or the version, writes helpText, or
-// programName and the version, to standard output and returns true: the
-// program then ends with status 0. Otherwise does nothing.
+// programName and the version, to standard output (by printInfo, which
+// throws) and returns true: the program then ends with status 0. Otherwise
+// does nothing.
 bool answerInfoOption(const CommandLine& line, std::string_view programName,
                       std::string_view helpText);
 

@@ -1,10 +1,11 @@
 #include "measure_driver.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -166,6 +167,9 @@ SizeFigures measureSizes(const std::string& original, const std::string& packedN
 }
 
 int measure(const Options& options) {
+  // The report is the run's output: a write to standard output that fails
+  // (a full disk, a closed pipe) fails the run, as a file's would.
+  OutputFile out(kStandardOutput);
   MeasureReport report;
   const auto& files = options.files;
   for (std::size_t i = 0; i + 2 < files.size(); i += 3) {
@@ -202,7 +206,9 @@ int measure(const Options& options) {
     report.add(packedName, stats->blocks, stats->zeros, audio.snr, audio.edges,
                measureSizes(original, packedName, options.packedOnly));
   }
-  std::cout << (options.csv ? report.csv() : report.text()) << std::flush;
+  const std::string text = options.csv ? report.csv() : report.text();
+  out.write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  out.commit();
   return kExitSuccess;
 }
 
@@ -234,8 +240,8 @@ int cut(int argc, char** argv) {
 
 int runMeasure(int argc, char** argv) {
   console::prepare();
-  if (answerInfoOption(argc, argv, kProgramName, kHelp)) return kExitSuccess;
   return runReportingFailures([&] {
+    if (answerInfoOption(argc, argv, kProgramName, kHelp)) return kExitSuccess;
     try {
       if (argc >= 2 && argv[1] == kCutOption) return cut(argc, argv);
       const auto options = parseOptions(argc, argv);
