@@ -84,11 +84,14 @@ std::string ffmpegCommand(const WavLayout& layout, std::string_view input) {
          shellQuoted(suggestedName(input, "-16bit.wav"));
 }
 
-// What the samples of format are, and whether sox converts them.
+// What the samples of format are, and the tool that converts them (none
+// when the format chunk contradicts itself).
 struct SampleKind {
+  enum class Converter { Sox, Ffmpeg, None };
   std::string text;
-  bool sox = true;
+  Converter converter = Converter::Sox;
 };
+constexpr auto kByFfmpeg = SampleKind::Converter::Ffmpeg;
 
 SampleKind sampleKind(const wav::FormatChunk& f) {
   const std::string bits = std::to_string(f.bitsPerSample) + "-bit ";
@@ -96,21 +99,25 @@ SampleKind sampleKind(const wav::FormatChunk& f) {
   if (tag == wav::kExtensibleTag) {
     if (!f.extensible) {
       return {"a WAVE_FORMAT_EXTENSIBLE format chunk of only " + std::to_string(f.size) + " bytes",
-              false};
+              kByFfmpeg};
     }
     // Sub-formats made of a format tag are known by that tag.
     const wav::Guid base = wav::subFormatOf(0);
     if (!std::equal(base.begin() + 2, base.end(), f.subFormat.begin() + 2)) {
-      return {"WAVE_FORMAT_EXTENSIBLE audio of sub-format " + shownGuid(f.subFormat), false};
+      return {"WAVE_FORMAT_EXTENSIBLE audio of sub-format " + shownGuid(f.subFormat), kByFfmpeg};
     }
     tag = static_cast<std::uint16_t>(f.subFormat[0] | (f.subFormat[1] << 8));
-    if (tag == wav::kPcmTag && f.bitsPerSample == wav::kPcmSampleBits) {
-      return {"16-bit integer PCM with " + std::to_string(f.validBits) + " valid bits"};
+    if (tag == wav::kPcmTag && f.validBits > f.bitsPerSample) {
+      // No tool can tell which of the two widths is wrong.
+      return {bits + "samples that claim " + std::to_string(f.validBits) + " valid bits",
+              SampleKind::Converter::None};
     }
   }
   switch (tag) {
     case wav::kPcmTag:
-      return {bits + (f.bitsPerSample == 8 ? "unsigned integer PCM" : "integer PCM")};
+      // sox reads whole bytes only; ffmpeg the widths in between.
+      return {bits + (f.bitsPerSample == 8 ? "unsigned integer PCM" : "integer PCM"),
+              f.bitsPerSample % 8 == 0 ? SampleKind::Converter::Sox : kByFfmpeg};
     case kFloatTag:
       return {bits + "floating-point PCM"};
     case kALawTag:
@@ -124,11 +131,11 @@ SampleKind sampleKind(const wav::FormatChunk& f) {
     case kGsmTag:
       return {"GSM 6.10 audio"};
     case kMp3Tag:
-      return {"MP3 audio (MPEG layer 3)", false};
+      return {"MP3 audio (MPEG layer 3)", kByFfmpeg};
     case kMpegTag:
-      return {"MPEG audio", false};
+      return {"MPEG audio", kByFfmpeg};
     default:
-      return {"audio of format tag 0x" + hex(tag, 4), false};
+      return {"audio of format tag 0x" + hex(tag, 4), kByFfmpeg};
   }
 }
 
@@ -198,8 +205,17 @@ std::string notWavDetail(const WavLayout& layout, std::string_view input) {
 
 std::string notPcm16Detail(const WavLayout& layout, std::string_view input) {
   const SampleKind kind = sampleKind(layout.format);
-  return "  it holds " + kind.text + "; " + convertWith(layout, input) +
-         (kind.sox ? soxCommand(layout, input) : ffmpegCommand(layout, input));
+  switch (kind.converter) {
+    case SampleKind::Converter::Sox:
+      return "  it holds " + kind.text + "; " + convertWith(layout, input) +
+             soxCommand(layout, input);
+    case SampleKind::Converter::Ffmpeg:
+      return "  it holds " + kind.text + "; " + convertWith(layout, input) +
+             ffmpegCommand(layout, input);
+    case SampleKind::Converter::None:
+      break;
+  }
+  return "  it holds " + kind.text;
 }
 
 std::string tooLongDetail(const WavLayout& layout, std::string_view input,

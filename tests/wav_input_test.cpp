@@ -119,6 +119,8 @@ struct Accepted {
   Bytes file;
   std::function<std::string(const std::string&)> err;  // of the shown input name
   int channels, rate, frames;
+  // The canonical file it must pack as, when parseWav cannot find it.
+  std::optional<Bytes> canonical = std::nullopt;
 };
 
 TEST(WavInput, AcceptedFilesPackTheirSamplesAsTheCanonicalFileAndRestoreToValidWavFiles) {
@@ -127,6 +129,7 @@ TEST(WavInput, AcceptedFilesPackTheirSamplesAsTheCanonicalFileAndRestoreToValidW
   Bytes fmt18 = mono;
   fmt18.insert(fmt18.end(), {0, 0});
   const auto none = [](const std::string&) { return std::string(); };
+  const Bytes monoFile = RiffImage().chunk("fmt ", mono).chunk("data", audio).build();
   const std::vector<Accepted> cases = {
       {"ffmpeg's default output: a LIST chunk before the data", fixture("ffmpeg_list.wav"),
        notCanonical, 1, 8000, 2000},
@@ -147,6 +150,22 @@ TEST(WavInput, AcceptedFilesPackTheirSamplesAsTheCanonicalFileAndRestoreToValidW
       {"an 18-byte format chunk, a chunk after the data",
        RiffImage().chunk("fmt ", fmt18).chunk("data", audio).chunk("id3 ", Bytes(30, 1)).build(),
        notCanonical, 1, 8000, 700},
+      {"an odd-sized chunk whose writer left out the pad byte",
+       RiffImage()
+           .chunk("fmt ", mono)
+           .raw({'n', 'o', 't', 'e', 5, 0, 0, 0, 'n', 'n', 'n', 'n', 'n'})
+           .chunk("data", audio)
+           .build(),
+       notCanonical, 1, 8000, 700, monoFile},
+      {"a data chunk before the format chunk",
+       RiffImage().chunk("data", audio).chunk("fmt ", mono).chunk("LIST", Bytes(4, 'l')).build(),
+       notCanonical, 1, 8000, 700, monoFile},
+      {"extensible, 12 valid bits in each 16-bit sample",
+       RiffImage()
+           .chunk("fmt ", test::extensibleFormatBody(2, 8000, 16, 12))
+           .chunk("data", audio)
+           .build(),
+       notCanonical, 2, 8000, 350},
       {"canonical stereo 22.05 kHz",
        RiffImage().chunk("fmt ", test::formatBody(1, 2, 22050, 16)).chunk("data", audio).build(),
        none, 2, 22050, 350},
@@ -154,8 +173,8 @@ TEST(WavInput, AcceptedFilesPackTheirSamplesAsTheCanonicalFileAndRestoreToValidW
   for (const Accepted& c : cases) {
     SCOPED_TRACE(c.what);
     const ParsedWav parsed = parseWav(c.file);
-    ASSERT_TRUE(parsed.valid);
-    const Bytes equivalent = canonicalEquivalent(parsed);
+    ASSERT_TRUE(parsed.valid || c.canonical);
+    const Bytes equivalent = c.canonical ? *c.canonical : canonicalEquivalent(parsed);
 
     test::TempDir dir;
     fs::create_directory(dir.path() / "canonical");
@@ -249,8 +268,11 @@ TEST(WavInput, FilesThatAreNot16BitPcmWavAreRefusedWithWhatTheyHoldAndNothingIsC
       {"an unknown format tag", tagged(0x2000, 16), "it holds audio of format tag 0x2000" + ffmpeg},
       {"extensible, float sub-format", withFormat(test::extensibleFormatBody(2, 8000, 32, 32, 3)),
        "it holds 32-bit floating-point PCM" + sox},
-      {"extensible, 12 valid bits in 16", withFormat(test::extensibleFormatBody(2, 8000, 16, 12)),
-       "it holds 16-bit integer PCM with 12 valid bits" + sox},
+      // sox reads whole bytes only.
+      {"20-bit integer", tagged(1, 20), "it holds 20-bit integer PCM" + ffmpeg},
+      // Neither tool can tell which width is wrong.
+      {"extensible, 20 valid bits in 16", withFormat(test::extensibleFormatBody(2, 8000, 16, 20)),
+       "it holds 16-bit samples that claim 20 valid bits"},
       {"extensible, a sub-format of no format tag", withFormat(unknownGuid),
        "it holds WAVE_FORMAT_EXTENSIBLE audio of sub-format "
        "{00000001-0000-0010-8000-00AA00389B70}" +
@@ -286,7 +308,7 @@ TEST(WavInput, FilesThatAreNot16BitPcmWavAreRefusedWithWhatTheyHoldAndNothingIsC
        "it begins with \"\\033[2J\", not \"RIFF\""},
       {"not WAVE", wave, "it is a RIFF file of form \"AVI \", not \"WAVE\""},
       {"no format chunk", RiffImage().chunk("JUNK", Bytes(16, 0)).chunk("data", audio).build(),
-       "its \"data\" chunk comes before any \"fmt \" chunk"},
+       "it ends before any \"fmt \" chunk"},
       {"no data chunk",
        RiffImage().chunk("fmt ", test::formatBody(1, 1, 8000, 16)).chunk("LIST", audio).build(),
        "it ends before any \"data\" chunk"},
@@ -349,6 +371,10 @@ TEST(WavInput, FilesThatAreNot16BitPcmWavAreRefusedWithWhatTheyHoldAndNothingIsC
       {"a FLAC file (sox)", fixture("flac_renamed.wav"),
        "it begins with \"fLaC\", not \"RIFF\": it is a FLAC file; convert it in the pipe, "
        "before spqpack, with: ffmpeg -i - -c:a pcm_s16le -f wav -"},
+      // A file is walked on for the format chunk; a stream cannot come back.
+      {"a data chunk before the format chunk",
+       RiffImage().chunk("data", audio).chunk("fmt ", test::formatBody(1, 1, 8000, 16)).build(),
+       "its \"data\" chunk comes before any \"fmt \" chunk"},
   };
   for (const Case& c : fromStdin) {
     for (const bool named : {false, true}) {
@@ -361,7 +387,7 @@ TEST(WavInput, FilesThatAreNot16BitPcmWavAreRefusedWithWhatTheyHoldAndNothingIsC
           test::runProgram(test::kSpqpack, {"-o", "x.SPQ", named ? "stream" : "-"}, options);
       EXPECT_EQ(result.status, 1);
       const std::string first =
-          c.detail.starts_with("it begins") ? "not a WAV file: " : "not 16-bit PCM: ";
+          c.detail.starts_with("it holds") ? "not 16-bit PCM: " : "not a WAV file: ";
       EXPECT_EQ(result.err,
                 first + (named ? "stream" : "standard input") + "\n  " + c.detail + "\n");
       EXPECT_FALSE(fs::exists(dir.file("x.SPQ")));
