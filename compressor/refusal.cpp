@@ -22,9 +22,20 @@ constexpr std::uint16_t kGsmTag = 0x0031;
 constexpr std::uint16_t kMpegTag = 0x0050;
 constexpr std::uint16_t kMp3Tag = 0x0055;
 
-// "x" as 4 bytes of a file are shown: quoted, escaped as names are.
+// "x" as 4 bytes of a file are shown: quoted, escaped as names are, and
+// bytes of 0x80 and more escaped too: they are binary, not UTF-8 text, and
+// some terminals take 0x80 to 0x9F for control codes.
 std::string shownBytes(const std::uint8_t* bytes, std::size_t count) {
-  return '"' + printableName(std::string_view(reinterpret_cast<const char*>(bytes), count)) + '"';
+  std::string shown = "\"";
+  for (std::size_t i = 0; i < count; ++i) {
+    if (bytes[i] < 0x80) {
+      shown += printableName(std::string_view(reinterpret_cast<const char*>(bytes + i), 1));
+    } else {
+      shown += '\\';
+      for (const int shift : {6, 3, 0}) shown += static_cast<char>('0' + ((bytes[i] >> shift) & 7));
+    }
+  }
+  return shown + '"';
 }
 std::string shownTag(const std::array<std::uint8_t, 4>& tag) {
   return shownBytes(tag.data(), tag.size());
@@ -147,7 +158,7 @@ bool startsWith(const WavLayout& layout, std::string_view magic, std::size_t at 
 }
 
 // What kind of file begins with the bytes of layout, when one is known.
-std::string_view knownKind(const WavLayout& layout) {
+std::string knownKind(const WavLayout& layout) {
   if (startsWith(layout, "fLaC")) return "a FLAC file";
   if (startsWith(layout, "OggS")) return "an Ogg file";
   if (startsWith(layout, "ID3")) return "an MP3 file";
@@ -156,7 +167,14 @@ std::string_view knownKind(const WavLayout& layout) {
     return "an MP3 file";
   }
   if (startsWith(layout, "ftyp", 4)) return "an MP4 or M4A file";
-  if (startsWith(layout, "FORM")) return "an AIFF file";
+  if (startsWith(layout, "FORM")) {
+    // IFF: AIFF and AIFF-C, or another form (8SVX, 16SV, ...).
+    if (startsWith(layout, "AIFF", 8) || startsWith(layout, "AIFC", 8)) return "an AIFF file";
+    return layout.size >= 12 ? "an IFF file of form " + shownBytes(&layout.lead[8], 4)
+                             : "an IFF file";
+  }
+  // Sony Wave64: "riff" and the rest of a GUID.
+  if (startsWith(layout, "riff\x2E\x91\xCF\x11")) return "a Sony Wave64 file";
   if (startsWith(layout, "caff")) return "a CAF file";
   if (startsWith(layout, ".snd")) return "an AU file";
   if (startsWith(layout, "RIFX")) return "a big-endian RIFF file";
@@ -176,9 +194,9 @@ std::string notWavDetail(const WavLayout& layout, std::string_view input) {
       std::string text = "  it begins with " +
                          shownBytes(layout.lead.data(), std::min<std::size_t>(layout.size, 4)) +
                          ", not \"RIFF\"";
-      const std::string_view kind = knownKind(layout);
+      const std::string kind = knownKind(layout);
       if (kind.empty()) return text;
-      return text + ": it is " + std::string(kind) + "; " + convertWith(layout, input) +
+      return text + ": it is " + kind + "; " + convertWith(layout, input) +
              ffmpegCommand(layout, input);
     }
     case Problem::NotWave:
