@@ -309,13 +309,11 @@ TEST(WavInput, FilesThatAreNot16BitPcmWavAreRefusedWithWhatTheyHoldAndNothingIsC
       // Binary bytes, not UTF-8; 0x9B is a control code to some terminals.
       {"bytes of 0x80 and more", Bytes{0x9B, '2', 'J', 0xE9, 0, 0},
        "it begins with \"\\2332J\\351\", not \"RIFF\""},
-      {"a Sony Wave64 file (sndfile-convert)",
-       Bytes{'r', 'i', 'f', 'f', 0x2E, 0x91, 0xCF, 0x11, 0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1},
+      {"a Sony Wave64 file (libsndfile)", fixture("sndfile_w64.wav"),
        "it begins with \"riff\", not \"RIFF\": it is a Sony Wave64 file" + ffmpeg},
-      {"an AIFF file", Bytes{'F', 'O', 'R', 'M', 0, 0, 0, 4, 'A', 'I', 'F', 'F'},
+      {"an AIFF file (libsndfile)", fixture("sndfile_aiff.wav"),
        "it begins with \"FORM\", not \"RIFF\": it is an AIFF file" + ffmpeg},
-      {"an IFF file of another form (8SVX, 16SV)",
-       Bytes{'F', 'O', 'R', 'M', 0, 0, 0, 4, '1', '6', 'S', 'V'},
+      {"an IFF file of another form (libsndfile's 16SV)", fixture("sndfile_16sv.wav"),
        "it begins with \"FORM\", not \"RIFF\": it is an IFF file of form \"16SV\"" + ffmpeg},
       {"not WAVE", wave, "it is a RIFF file of form \"AVI \", not \"WAVE\""},
       {"no format chunk", RiffImage().chunk("JUNK", Bytes(16, 0)).chunk("data", audio).build(),
@@ -650,6 +648,13 @@ TEST(WavInput, AStreamIsWalkedChunkByChunkWithoutGoingBack) {
   const std::vector<Case> cases = {
       {"ffmpeg to a pipe, whole", piped, 0, "****\n",
        notCanonical("in.wav") + packShort("in.wav", 0xFFFFFFFF, 4000)},
+      {"an odd-sized chunk whose pad byte was left out",
+       RiffImage()
+           .chunk("fmt ", test::formatBody(1, 1, 8000, 16))
+           .raw({'n', 'o', 't', 'e', 1, 0, 0, 0, 'n'})
+           .chunk("data", test::sampleBytes(std::vector<std::int16_t>(600, 99)))
+           .build(),
+       0, "**\n", notCanonical("in.wav")},
       {"ended inside the LIST chunk", Bytes(piped.begin(), piped.begin() + 60), 1, "",
        "not a WAV file: in.wav\n  it ends before any \"data\" chunk\n"},
       {"ended inside the chunk header after the format", Bytes(piped.begin(), piped.begin() + 40),
