@@ -96,7 +96,7 @@ std::string ffmpegCommand(const WavLayout& layout, std::string_view input) {
 }
 
 // What the samples of format are, and the tool that converts them (none
-// when the format chunk contradicts itself).
+// when the format chunk does not say or contradicts itself).
 struct SampleKind {
   enum class Converter { Sox, Ffmpeg, None };
   std::string text;
@@ -109,8 +109,10 @@ SampleKind sampleKind(const wav::FormatChunk& f) {
   std::uint16_t tag = f.formatTag;
   if (tag == wav::kExtensibleTag) {
     if (!f.extensible) {
-      return {"a WAVE_FORMAT_EXTENSIBLE format chunk of only " + std::to_string(f.size) + " bytes",
-              kByFfmpeg};
+      // Neither sox nor ffmpeg reads a file that does not say what it holds.
+      return {"a WAVE_FORMAT_EXTENSIBLE format chunk of only " + std::to_string(f.size) +
+                  " bytes, without the sub-format that tells what the samples are",
+              SampleKind::Converter::None};
     }
     // Sub-formats made of a format tag are known by that tag.
     const wav::Guid base = wav::subFormatOf(0);

@@ -278,7 +278,8 @@ TEST(WavInput, FilesThatAreNot16BitPcmWavAreRefusedWithWhatTheyHoldAndNothingIsC
        "{00000001-0000-0010-8000-00AA00389B70}" +
            ffmpeg},
       {"extensible tag in a 16-byte format chunk", tagged(0xFFFE, 16),
-       "it holds a WAVE_FORMAT_EXTENSIBLE format chunk of only 16 bytes" + ffmpeg},
+       "it holds a WAVE_FORMAT_EXTENSIBLE format chunk of only 16 bytes, without the sub-format "
+       "that tells what the samples are"},
       {"a name to quote", tagged(3, 32),
        "it holds 32-bit floating-point PCM; convert it with: sox './-it'\\''s.wav' -b 16 -e "
        "signed-integer './-it'\\''s-16bit.wav'",
