@@ -210,7 +210,14 @@ std::string notWavDetail(const WavLayout& layout, std::string_view input) {
     case Problem::ShortFormat:
       return "  its \"fmt \" chunk declares " + size + " bytes, fewer than the 16 of a format";
     case Problem::DataBeforeFormat:
-      return "  its \"data\" chunk comes before any \"fmt \" chunk";
+      // A file is walked on past its data chunk to a format chunk, unless
+      // the data runs to its end.
+      if (!readAsStream(layout, input)) {
+        return "  its \"data\" chunk comes before any \"fmt \" chunk and runs to the end of the "
+               "file";
+      }
+      return "  its \"data\" chunk comes before any \"fmt \" chunk, and a stream cannot come "
+             "back to it: save it to a file and pack that";
     case Problem::ChunkPastEnd:
       return "  its " + chunk + " chunk at byte " + std::to_string(layout.at) + " declares " +
              size + " bytes, past the end of the file, before any \"data\" chunk";

@@ -319,6 +319,12 @@ TEST(WavInput, FilesThatAreNot16BitPcmWavAreRefusedWithWhatTheyHoldAndNothingIsC
       {"not WAVE", wave, "it is a RIFF file of form \"AVI \", not \"WAVE\""},
       {"no format chunk", RiffImage().chunk("JUNK", Bytes(16, 0)).chunk("data", audio).build(),
        "it ends before any \"fmt \" chunk"},
+      {"a data chunk before the format chunk, claiming more than the file holds",
+       RiffImage()
+           .chunk("data", audio, 1000)
+           .chunk("fmt ", test::formatBody(1, 1, 8000, 16))
+           .build(),
+       "its \"data\" chunk comes before any \"fmt \" chunk and runs to the end of the file"},
       {"no data chunk",
        RiffImage().chunk("fmt ", test::formatBody(1, 1, 8000, 16)).chunk("LIST", audio).build(),
        "it ends before any \"data\" chunk"},
@@ -384,7 +390,8 @@ TEST(WavInput, FilesThatAreNot16BitPcmWavAreRefusedWithWhatTheyHoldAndNothingIsC
       // A file is walked on for the format chunk; a stream cannot come back.
       {"a data chunk before the format chunk",
        RiffImage().chunk("data", audio).chunk("fmt ", test::formatBody(1, 1, 8000, 16)).build(),
-       "its \"data\" chunk comes before any \"fmt \" chunk"},
+       "its \"data\" chunk comes before any \"fmt \" chunk, and a stream cannot come back to "
+       "it: save it to a file and pack that"},
   };
   for (const Case& c : fromStdin) {
     for (const bool named : {false, true}) {
