@@ -160,6 +160,8 @@ TEST(WavInput, AcceptedFilesPackTheirSamplesAsTheCanonicalFileAndRestoreToValidW
       {"a data chunk before the format chunk",
        RiffImage().chunk("data", audio).chunk("fmt ", mono).chunk("LIST", Bytes(4, 'l')).build(),
        notCanonical, 1, 8000, 700, monoFile},
+      {"flac -d of a 12-bit FLAC file: extensible, 12 valid bits", fixture("flac_12bit.wav"),
+       notCanonical, 1, 8000, 800},
       {"extensible, 12 valid bits in each 16-bit sample",
        RiffImage()
            .chunk("fmt ", test::extensibleFormatBody(2, 8000, 16, 12))
