@@ -89,6 +89,22 @@ TEST(FileReader, AFifoIsReadOnwardDroppingTheBytesSkippedButNeverBack) {
   close(feed);
 }
 
+// A device's size of 0 says nothing of what it delivers: its length is not
+// known, as a pipe's, yet it is read at offsets as a file is.
+TEST(FileReader, ADeviceHasNoLengthAndIsReadAtOffsets) {
+  FileReader device("/dev/zero");
+  EXPECT_EQ(device.fileSize(), -1);
+  Bytes dest(4, 0xEE);
+  EXPECT_EQ(device.read(100, dest.data(), 4), 4);
+  EXPECT_EQ(device.read(0, dest.data(), 4), 4);
+  EXPECT_EQ(dest, (Bytes{0, 0, 0, 0}));
+  EXPECT_FALSE(device.truncated());
+
+  const test::TempDir dir;
+  test::writeFile(dir.file("empty"), {});
+  EXPECT_EQ(FileReader(dir.file("empty")).fileSize(), 0);
+}
+
 TEST(InputFile, OpenAndReadFailuresCarryTheNameAndTheReason) {
   const test::TempDir dir;
   std::filesystem::create_directory(dir.file("folder"));

@@ -413,6 +413,18 @@ TEST(WavInput, FilesThatAreNot16BitPcmWavAreRefusedWithWhatTheyHoldAndNothingIsC
     }
   }
 
+  // A device's size of 0 is no length: /dev/zero is not empty.
+  {
+    test::TempDir dir;
+    const test::ProgramResult zeros =
+        test::runProgram(test::kSpqpack, {"-o", "x.SPQ", "/dev/zero"}, {dir.path()});
+    EXPECT_EQ(zeros.status, 1);
+    EXPECT_EQ(
+        zeros.err,
+        "not a WAV file: /dev/zero\n  it begins with \"\\000\\000\\000\\000\", not \"RIFF\"\n");
+    EXPECT_FALSE(fs::exists(dir.file("x.SPQ")));
+  }
+
   // The check that the output would not overwrite the input comes first.
   test::TempDir dir;
   test::writeFile(dir.file("x.SPQ"), fixture("sox_float.wav"));

@@ -29,7 +29,7 @@ class FileReader {
   std::int64_t read(std::int64_t offset, std::uint8_t* dest, std::int64_t count);
 
   // Length of the file in bytes, as found when it was opened; -1 when it has
-  // none (a pipe).
+  // none (a pipe, a device).
   std::int64_t fileSize() const noexcept { return fileSize_; }
 
   // True once any read has delivered fewer bytes than asked for.
