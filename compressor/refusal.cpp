@@ -22,9 +22,20 @@ constexpr std::uint16_t kGsmTag = 0x0031;
 constexpr std::uint16_t kMpegTag = 0x0050;
 constexpr std::uint16_t kMp3Tag = 0x0055;
 
-// "x" as 4 bytes of a file are shown: quoted, escaped as names are.
+// "x" as 4 bytes of a file are shown: quoted, escaped as names are, and
+// bytes of 0x80 and more escaped too: they are binary, not UTF-8 text, and
+// some terminals take 0x80 to 0x9F for control codes.
 std::string shownBytes(const std::uint8_t* bytes, std::size_t count) {
-  return '"' + printableName(std::string_view(reinterpret_cast<const char*>(bytes), count)) + '"';
+  std::string shown = "\"";
+  for (std::size_t i = 0; i < count; ++i) {
+    if (bytes[i] < 0x80) {
+      shown += printableName(std::string_view(reinterpret_cast<const char*>(bytes + i), 1));
+    } else {
+      shown += '\\';
+      for (const int shift : {6, 3, 0}) shown += static_cast<char>('0' + ((bytes[i] >> shift) & 7));
+    }
+  }
+  return shown + '"';
 }
 std::string shownTag(const std::array<std::uint8_t, 4>& tag) {
   return shownBytes(tag.data(), tag.size());
@@ -84,33 +95,42 @@ std::string ffmpegCommand(const WavLayout& layout, std::string_view input) {
          shellQuoted(suggestedName(input, "-16bit.wav"));
 }
 
-// What the samples of format are, and whether sox converts them.
+// What the samples of format are, and the tool that converts them (none
+// when the format chunk does not say or contradicts itself).
 struct SampleKind {
+  enum class Converter { Sox, Ffmpeg, None };
   std::string text;
-  bool sox = true;
+  Converter converter = Converter::Sox;
 };
+constexpr auto kByFfmpeg = SampleKind::Converter::Ffmpeg;
 
 SampleKind sampleKind(const wav::FormatChunk& f) {
   const std::string bits = std::to_string(f.bitsPerSample) + "-bit ";
   std::uint16_t tag = f.formatTag;
   if (tag == wav::kExtensibleTag) {
     if (!f.extensible) {
-      return {"a WAVE_FORMAT_EXTENSIBLE format chunk of only " + std::to_string(f.size) + " bytes",
-              false};
+      // Neither sox nor ffmpeg reads a file that does not say what it holds.
+      return {"a WAVE_FORMAT_EXTENSIBLE format chunk of only " + std::to_string(f.size) +
+                  " bytes, without the sub-format that tells what the samples are",
+              SampleKind::Converter::None};
     }
     // Sub-formats made of a format tag are known by that tag.
     const wav::Guid base = wav::subFormatOf(0);
     if (!std::equal(base.begin() + 2, base.end(), f.subFormat.begin() + 2)) {
-      return {"WAVE_FORMAT_EXTENSIBLE audio of sub-format " + shownGuid(f.subFormat), false};
+      return {"WAVE_FORMAT_EXTENSIBLE audio of sub-format " + shownGuid(f.subFormat), kByFfmpeg};
     }
     tag = static_cast<std::uint16_t>(f.subFormat[0] | (f.subFormat[1] << 8));
-    if (tag == wav::kPcmTag && f.bitsPerSample == wav::kPcmSampleBits) {
-      return {"16-bit integer PCM with " + std::to_string(f.validBits) + " valid bits"};
+    if (tag == wav::kPcmTag && f.validBits > f.bitsPerSample) {
+      // No tool can tell which of the two widths is wrong.
+      return {bits + "samples that claim " + std::to_string(f.validBits) + " valid bits",
+              SampleKind::Converter::None};
     }
   }
   switch (tag) {
     case wav::kPcmTag:
-      return {bits + (f.bitsPerSample == 8 ? "unsigned integer PCM" : "integer PCM")};
+      // sox reads whole bytes only; ffmpeg the widths in between.
+      return {bits + (f.bitsPerSample == 8 ? "unsigned integer PCM" : "integer PCM"),
+              f.bitsPerSample % 8 == 0 ? SampleKind::Converter::Sox : kByFfmpeg};
     case kFloatTag:
       return {bits + "floating-point PCM"};
     case kALawTag:
@@ -124,11 +144,11 @@ SampleKind sampleKind(const wav::FormatChunk& f) {
     case kGsmTag:
       return {"GSM 6.10 audio"};
     case kMp3Tag:
-      return {"MP3 audio (MPEG layer 3)", false};
+      return {"MP3 audio (MPEG layer 3)", kByFfmpeg};
     case kMpegTag:
-      return {"MPEG audio", false};
+      return {"MPEG audio", kByFfmpeg};
     default:
-      return {"audio of format tag 0x" + hex(tag, 4), false};
+      return {"audio of format tag 0x" + hex(tag, 4), kByFfmpeg};
   }
 }
 
@@ -140,7 +160,7 @@ bool startsWith(const WavLayout& layout, std::string_view magic, std::size_t at 
 }
 
 // What kind of file begins with the bytes of layout, when one is known.
-std::string_view knownKind(const WavLayout& layout) {
+std::string knownKind(const WavLayout& layout) {
   if (startsWith(layout, "fLaC")) return "a FLAC file";
   if (startsWith(layout, "OggS")) return "an Ogg file";
   if (startsWith(layout, "ID3")) return "an MP3 file";
@@ -149,7 +169,14 @@ std::string_view knownKind(const WavLayout& layout) {
     return "an MP3 file";
   }
   if (startsWith(layout, "ftyp", 4)) return "an MP4 or M4A file";
-  if (startsWith(layout, "FORM")) return "an AIFF file";
+  if (startsWith(layout, "FORM")) {
+    // IFF: AIFF and AIFF-C, or another form (8SVX, 16SV, ...).
+    if (startsWith(layout, "AIFF", 8) || startsWith(layout, "AIFC", 8)) return "an AIFF file";
+    return layout.size >= 12 ? "an IFF file of form " + shownBytes(&layout.lead[8], 4)
+                             : "an IFF file";
+  }
+  // Sony Wave64: "riff" and the rest of a GUID.
+  if (startsWith(layout, "riff\x2E\x91\xCF\x11")) return "a Sony Wave64 file";
   if (startsWith(layout, "caff")) return "a CAF file";
   if (startsWith(layout, ".snd")) return "an AU file";
   if (startsWith(layout, "RIFX")) return "a big-endian RIFF file";
@@ -169,9 +196,9 @@ std::string notWavDetail(const WavLayout& layout, std::string_view input) {
       std::string text = "  it begins with " +
                          shownBytes(layout.lead.data(), std::min<std::size_t>(layout.size, 4)) +
                          ", not \"RIFF\"";
-      const std::string_view kind = knownKind(layout);
+      const std::string kind = knownKind(layout);
       if (kind.empty()) return text;
-      return text + ": it is " + std::string(kind) + "; " + convertWith(layout, input) +
+      return text + ": it is " + kind + "; " + convertWith(layout, input) +
              ffmpegCommand(layout, input);
     }
     case Problem::NotWave:
@@ -183,7 +210,14 @@ std::string notWavDetail(const WavLayout& layout, std::string_view input) {
     case Problem::ShortFormat:
       return "  its \"fmt \" chunk declares " + size + " bytes, fewer than the 16 of a format";
     case Problem::DataBeforeFormat:
-      return "  its \"data\" chunk comes before any \"fmt \" chunk";
+      // A file is walked on past its data chunk to a format chunk, unless
+      // the data runs to its end.
+      if (!readAsStream(layout, input)) {
+        return "  its \"data\" chunk comes before any \"fmt \" chunk and runs to the end of the "
+               "file";
+      }
+      return "  its \"data\" chunk comes before any \"fmt \" chunk, and a stream cannot come "
+             "back to it: save it to a file and pack that";
     case Problem::ChunkPastEnd:
       return "  its " + chunk + " chunk at byte " + std::to_string(layout.at) + " declares " +
              size + " bytes, past the end of the file, before any \"data\" chunk";
@@ -198,8 +232,17 @@ std::string notWavDetail(const WavLayout& layout, std::string_view input) {
 
 std::string notPcm16Detail(const WavLayout& layout, std::string_view input) {
   const SampleKind kind = sampleKind(layout.format);
-  return "  it holds " + kind.text + "; " + convertWith(layout, input) +
-         (kind.sox ? soxCommand(layout, input) : ffmpegCommand(layout, input));
+  switch (kind.converter) {
+    case SampleKind::Converter::Sox:
+      return "  it holds " + kind.text + "; " + convertWith(layout, input) +
+             soxCommand(layout, input);
+    case SampleKind::Converter::Ffmpeg:
+      return "  it holds " + kind.text + "; " + convertWith(layout, input) +
+             ffmpegCommand(layout, input);
+    case SampleKind::Converter::None:
+      break;
+  }
+  return "  it holds " + kind.text;
 }
 
 std::string tooLongDetail(const WavLayout& layout, std::string_view input,

@@ -45,14 +45,15 @@ enum Variant {
   kPcm16,              // 16-byte PCM: the only canonical one
   kPcm18,              // 18-byte PCM
   kExtensiblePcm,      // 40 bytes, PCM sub-format, 16 valid bits
-  kExtensible12Valid,  // refused
+  kExtensible12Valid,  // 40 bytes, PCM sub-format, 12 valid bits in 16
   kExtensible24,       // refused
   kExtensibleFloat,    // refused
   kFloat,              // refused
   kEightBit,           // refused
   kShortFormat,        // 14 bytes: no WAV file
   kNoFormat,           // no WAV file
-  kDataFirst,          // a data chunk before the format chunk: no WAV file
+  kDataFirst,          // a 4-byte data chunk before the format chunk: taken only when the
+                       // chunks after the format chunk hide the second data chunk
   kVariants
 };
 
@@ -93,10 +94,12 @@ inline RiffRecipe buildRiffRecipe(ByteReader& in) {
 
   const int before = in.takeByte() % 3;
   for (int i = 0; i < before; ++i) walkable = otherChunk(b, in) && walkable;
+  const bool formatReached = walkable;
 
   const int variant = in.takeByte() % kVariants;
   const std::uint16_t channels = 1 + in.takeByte() % 8;
   const std::uint32_t rate = static_cast<std::uint16_t>(in.takeLE16()) + 1u;
+  const std::size_t firstDataOffset = b.size() + 8;
   if (variant == kDataFirst) {
     put(b, "data");
     put32(b, 4);
@@ -163,8 +166,14 @@ inline RiffRecipe buildRiffRecipe(ByteReader& in) {
 
   r.declared = declared;
   r.held = std::min<std::size_t>(declared, b.size() - r.dataOffset);
-  const bool refusedFormat = variant >= kExtensible12Valid && variant <= kEightBit;
-  if (!walkable || variant == kShortFormat || variant == kNoFormat || variant == kDataFirst) {
+  const bool refusedFormat = variant >= kExtensible24 && variant <= kEightBit;
+  if (variant == kDataFirst && formatReached && !walkable) {
+    // The early data chunk: 4 bytes, whole in the file.
+    r.outcome = Outcome::Chunked;
+    r.dataOffset = firstDataOffset;
+    r.declared = 4;
+    r.held = 4;
+  } else if (!walkable || variant == kShortFormat || variant == kNoFormat) {
     r.outcome = Outcome::NotWav;
   } else if (refusedFormat) {
     r.outcome = Outcome::NotPcm16;

@@ -89,6 +89,27 @@ TEST(FileReader, AFifoIsReadOnwardDroppingTheBytesSkippedButNeverBack) {
   close(feed);
 }
 
+// A device's size of 0 says nothing of what it delivers: its length is not
+// known, as a pipe's, yet it is read at offsets as a file is.
+TEST(FileReader, ADeviceHasNoLengthAndIsReadAtOffsets) {
+  FileReader device("/dev/zero");
+  EXPECT_EQ(device.fileSize(), -1);
+  Bytes dest(4, 0xEE);
+  EXPECT_EQ(device.read(100, dest.data(), 4), 4);
+  EXPECT_EQ(device.read(0, dest.data(), 4), 4);
+  EXPECT_EQ(dest, (Bytes{0, 0, 0, 0}));
+  EXPECT_FALSE(device.truncated());
+
+  // Nor has a file that states 0 bytes (one of /proc may hold more); an
+  // empty one, read to its end, gives nothing.
+  const test::TempDir dir;
+  test::writeFile(dir.file("empty"), {});
+  FileReader empty(dir.file("empty"));
+  EXPECT_EQ(empty.fileSize(), -1);
+  EXPECT_EQ(empty.read(0, dest.data(), 4), 0);
+  EXPECT_TRUE(empty.truncated());
+}
+
 TEST(InputFile, OpenAndReadFailuresCarryTheNameAndTheReason) {
   const test::TempDir dir;
   std::filesystem::create_directory(dir.file("folder"));

@@ -46,7 +46,19 @@ TEST(FormatChunk, Is16BitPcmByTagOrBySubFormatAndValidBits) {
       {"PCM, 24 bits", test::formatBody(1, 1, 8000, 24), false},
       {"float", test::formatBody(3, 1, 8000, 16), false},
       {"extensible PCM, 16 valid bits", test::extensibleFormatBody(2, 8000, 16, 16), true},
-      {"extensible PCM, 12 valid bits", test::extensibleFormatBody(2, 8000, 16, 12), false},
+      // The valid bits are the top ones of each 16-bit sample.
+      {"extensible PCM, 12 valid bits", test::extensibleFormatBody(2, 8000, 16, 12), true},
+      {"extensible PCM, valid bits 0", test::extensibleFormatBody(2, 8000, 16, 0), true},
+      {"extensible PCM, 20 valid bits in 16", test::extensibleFormatBody(2, 8000, 16, 20), false},
+      {"PCM, 12 bits in blocks of 2 bytes", test::formatBody(1, 1, 8000, 12), true},
+      {"PCM, 12 bits in blocks of 3 bytes",
+       [] {
+         Bytes b = test::formatBody(1, 2, 8000, 12);
+         b[12] = 3;
+         return b;
+       }(),
+       false},
+      {"PCM, 8 bits", test::formatBody(1, 2, 8000, 8), false},
       {"extensible float", test::extensibleFormatBody(2, 8000, 16, 16, 3), false},
       {"extensible tag, 16 bytes", test::formatBody(0xFFFE, 1, 8000, 16), false},
   };

@@ -119,6 +119,8 @@ struct Accepted {
   Bytes file;
   std::function<std::string(const std::string&)> err;  // of the shown input name
   int channels, rate, frames;
+  // The canonical file it must pack as, when parseWav cannot find it.
+  std::optional<Bytes> canonical = std::nullopt;
 };
 
 TEST(WavInput, AcceptedFilesPackTheirSamplesAsTheCanonicalFileAndRestoreToValidWavFiles) {
@@ -127,6 +129,7 @@ TEST(WavInput, AcceptedFilesPackTheirSamplesAsTheCanonicalFileAndRestoreToValidW
   Bytes fmt18 = mono;
   fmt18.insert(fmt18.end(), {0, 0});
   const auto none = [](const std::string&) { return std::string(); };
+  const Bytes monoFile = RiffImage().chunk("fmt ", mono).chunk("data", audio).build();
   const std::vector<Accepted> cases = {
       {"ffmpeg's default output: a LIST chunk before the data", fixture("ffmpeg_list.wav"),
        notCanonical, 1, 8000, 2000},
@@ -147,6 +150,24 @@ TEST(WavInput, AcceptedFilesPackTheirSamplesAsTheCanonicalFileAndRestoreToValidW
       {"an 18-byte format chunk, a chunk after the data",
        RiffImage().chunk("fmt ", fmt18).chunk("data", audio).chunk("id3 ", Bytes(30, 1)).build(),
        notCanonical, 1, 8000, 700},
+      {"an odd-sized chunk whose writer left out the pad byte",
+       RiffImage()
+           .chunk("fmt ", mono)
+           .raw({'n', 'o', 't', 'e', 5, 0, 0, 0, 'n', 'n', 'n', 'n', 'n'})
+           .chunk("data", audio)
+           .build(),
+       notCanonical, 1, 8000, 700, monoFile},
+      {"a data chunk before the format chunk",
+       RiffImage().chunk("data", audio).chunk("fmt ", mono).chunk("LIST", Bytes(4, 'l')).build(),
+       notCanonical, 1, 8000, 700, monoFile},
+      {"flac -d of a 12-bit FLAC file: extensible, 12 valid bits", fixture("flac_12bit.wav"),
+       notCanonical, 1, 8000, 800},
+      {"extensible, 12 valid bits in each 16-bit sample",
+       RiffImage()
+           .chunk("fmt ", test::extensibleFormatBody(2, 8000, 16, 12))
+           .chunk("data", audio)
+           .build(),
+       notCanonical, 2, 8000, 350},
       {"canonical stereo 22.05 kHz",
        RiffImage().chunk("fmt ", test::formatBody(1, 2, 22050, 16)).chunk("data", audio).build(),
        none, 2, 22050, 350},
@@ -154,8 +175,8 @@ TEST(WavInput, AcceptedFilesPackTheirSamplesAsTheCanonicalFileAndRestoreToValidW
   for (const Accepted& c : cases) {
     SCOPED_TRACE(c.what);
     const ParsedWav parsed = parseWav(c.file);
-    ASSERT_TRUE(parsed.valid);
-    const Bytes equivalent = canonicalEquivalent(parsed);
+    ASSERT_TRUE(parsed.valid || c.canonical);
+    const Bytes equivalent = c.canonical ? *c.canonical : canonicalEquivalent(parsed);
 
     test::TempDir dir;
     fs::create_directory(dir.path() / "canonical");
@@ -250,14 +271,18 @@ TEST(WavInput, FilesThatAreNot16BitPcmWavAreRefusedWithWhatTheyHoldAndNothingIsC
       {"an unknown format tag", tagged(0x2000, 16), "it holds audio of format tag 0x2000" + ffmpeg},
       {"extensible, float sub-format", withFormat(test::extensibleFormatBody(2, 8000, 32, 32, 3)),
        "it holds 32-bit floating-point PCM" + sox},
-      {"extensible, 12 valid bits in 16", withFormat(test::extensibleFormatBody(2, 8000, 16, 12)),
-       "it holds 16-bit integer PCM with 12 valid bits" + sox},
+      // sox reads whole bytes only.
+      {"20-bit integer", tagged(1, 20), "it holds 20-bit integer PCM" + ffmpeg},
+      // Neither tool can tell which width is wrong.
+      {"extensible, 20 valid bits in 16", withFormat(test::extensibleFormatBody(2, 8000, 16, 20)),
+       "it holds 16-bit samples that claim 20 valid bits"},
       {"extensible, a sub-format of no format tag", withFormat(unknownGuid),
        "it holds WAVE_FORMAT_EXTENSIBLE audio of sub-format "
        "{00000001-0000-0010-8000-00AA00389B70}" +
            ffmpeg},
       {"extensible tag in a 16-byte format chunk", tagged(0xFFFE, 16),
-       "it holds a WAVE_FORMAT_EXTENSIBLE format chunk of only 16 bytes" + ffmpeg},
+       "it holds a WAVE_FORMAT_EXTENSIBLE format chunk of only 16 bytes, without the sub-format "
+       "that tells what the samples are"},
       {"a name to quote", tagged(3, 32),
        "it holds 32-bit floating-point PCM; convert it with: sox './-it'\\''s.wav' -b 16 -e "
        "signed-integer './-it'\\''s-16bit.wav'",
@@ -302,9 +327,24 @@ TEST(WavInput, FilesThatAreNot16BitPcmWavAreRefusedWithWhatTheyHoldAndNothingIsC
       {"an MPEG audio frame, of bytes that are no text",
        Bytes{0xFF, 0xFB, 0x90, 'D', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
        "it begins with \"\\377\\373\\220D\", not \"RIFF\": it is an MP3 file" + ffmpeg},
+      // Binary bytes, not UTF-8; 0x9B is a control code to some terminals.
+      {"bytes of 0x80 and more", Bytes{0x9B, '2', 'J', 0xE9, 0, 0},
+       "it begins with \"\\2332J\\351\", not \"RIFF\""},
+      {"a Sony Wave64 file (libsndfile)", fixture("sndfile_w64.wav"),
+       "it begins with \"riff\", not \"RIFF\": it is a Sony Wave64 file" + ffmpeg},
+      {"an AIFF file (libsndfile)", fixture("sndfile_aiff.wav"),
+       "it begins with \"FORM\", not \"RIFF\": it is an AIFF file" + ffmpeg},
+      {"an IFF file of another form (libsndfile's 16SV)", fixture("sndfile_16sv.wav"),
+       "it begins with \"FORM\", not \"RIFF\": it is an IFF file of form \"16SV\"" + ffmpeg},
       {"not WAVE", wave, "it is a RIFF file of form \"AVI \", not \"WAVE\""},
       {"no format chunk", RiffImage().chunk("JUNK", Bytes(16, 0)).chunk("data", audio).build(),
-       "its \"data\" chunk comes before any \"fmt \" chunk"},
+       "it ends before any \"fmt \" chunk"},
+      {"a data chunk before the format chunk, claiming more than the file holds",
+       RiffImage()
+           .chunk("data", audio, 1000)
+           .chunk("fmt ", test::formatBody(1, 1, 8000, 16))
+           .build(),
+       "its \"data\" chunk comes before any \"fmt \" chunk and runs to the end of the file"},
       {"no data chunk",
        RiffImage().chunk("fmt ", test::formatBody(1, 1, 8000, 16)).chunk("LIST", audio).build(),
        "it ends before any \"data\" chunk"},
@@ -366,6 +406,11 @@ TEST(WavInput, FilesThatAreNot16BitPcmWavAreRefusedWithWhatTheyHoldAndNothingIsC
       {"a FLAC file (sox)", fixture("flac_renamed.wav"),
        "it begins with \"fLaC\", not \"RIFF\": it is a FLAC file; convert it in the pipe, "
        "before spqpack, with: ffmpeg -i - -c:a pcm_s16le -f wav -"},
+      // A file is walked on for the format chunk; a stream cannot come back.
+      {"a data chunk before the format chunk",
+       RiffImage().chunk("data", audio).chunk("fmt ", test::formatBody(1, 1, 8000, 16)).build(),
+       "its \"data\" chunk comes before any \"fmt \" chunk, and a stream cannot come back to "
+       "it: save it to a file and pack that"},
   };
   for (const Case& c : fromStdin) {
     for (const bool named : {false, true}) {
@@ -378,11 +423,23 @@ TEST(WavInput, FilesThatAreNot16BitPcmWavAreRefusedWithWhatTheyHoldAndNothingIsC
           test::runProgram(test::kSpqpack, {"-o", "x.SPQ", named ? "stream" : "-"}, options);
       EXPECT_EQ(result.status, 1);
       const std::string first =
-          c.detail.starts_with("it begins") ? "not a WAV file: " : "not 16-bit PCM: ";
+          c.detail.starts_with("it holds") ? "not 16-bit PCM: " : "not a WAV file: ";
       EXPECT_EQ(result.err,
                 first + (named ? "stream" : "standard input") + "\n  " + c.detail + "\n");
       EXPECT_FALSE(fs::exists(dir.file("x.SPQ")));
     }
+  }
+
+  // A device's size of 0 is no length: /dev/zero is not empty.
+  {
+    test::TempDir dir;
+    const test::ProgramResult zeros =
+        test::runProgram(test::kSpqpack, {"-o", "x.SPQ", "/dev/zero"}, {dir.path()});
+    EXPECT_EQ(zeros.status, 1);
+    EXPECT_EQ(
+        zeros.err,
+        "not a WAV file: /dev/zero\n  it begins with \"\\000\\000\\000\\000\", not \"RIFF\"\n");
+    EXPECT_FALSE(fs::exists(dir.file("x.SPQ")));
   }
 
   // The check that the output would not overwrite the input comes first.
@@ -630,6 +687,13 @@ TEST(WavInput, AStreamIsWalkedChunkByChunkWithoutGoingBack) {
   const std::vector<Case> cases = {
       {"ffmpeg to a pipe, whole", piped, 0, "****\n",
        notCanonical("in.wav") + packShort("in.wav", 0xFFFFFFFF, 4000)},
+      {"an odd-sized chunk whose pad byte was left out",
+       RiffImage()
+           .chunk("fmt ", test::formatBody(1, 1, 8000, 16))
+           .raw({'n', 'o', 't', 'e', 1, 0, 0, 0, 'n'})
+           .chunk("data", test::sampleBytes(std::vector<std::int16_t>(600, 99)))
+           .build(),
+       0, "**\n", notCanonical("in.wav")},
       {"ended inside the LIST chunk", Bytes(piped.begin(), piped.begin() + 60), 1, "",
        "not a WAV file: in.wav\n  it ends before any \"data\" chunk\n"},
       {"ended inside the chunk header after the format", Bytes(piped.begin(), piped.begin() + 40),

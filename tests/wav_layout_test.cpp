@@ -33,6 +33,24 @@ WavLayout walk(const Bytes& file) {
       static_cast<std::int64_t>(file.size()));
 }
 
+// The same walk on the file as a stream: of unknown length, each byte read
+// at most once and in order, as a pipe delivers them.
+WavLayout walkStream(const Bytes& file) {
+  std::int64_t next = 0;  // the first byte not yet read
+  return walkWavLayout(
+      [&file, &next](std::uint8_t* dest, std::int64_t offset, int count) {
+        EXPECT_GE(offset, next) << "read of " << count << " bytes at " << offset << " goes back";
+        if (offset < next) return std::int64_t{0};
+        const std::int64_t held =
+            std::clamp<std::int64_t>(static_cast<std::int64_t>(file.size()) - offset, 0, count);
+        std::copy_n(file.begin() + offset, held, dest);
+        std::fill(dest + held, dest + count, std::uint8_t{0});
+        next = offset + count;
+        return held;
+      },
+      -1);
+}
+
 const Bytes kAudio = test::sampleBytes({1, -2, 3, -4, 5, -6});  // 12 bytes
 const Bytes kMono16 = test::formatBody(1, 1, 8000, 16);
 
@@ -58,6 +76,25 @@ TEST(WalkWavLayout, FindsTheFormatAndDataChunksOfEveryLayout) {
                     .raw({'o', 'd', 'd', ' ', 3, 0, 0, 0, 1, 2, 3})
                     .chunk("data", kAudio)
                     .build();
+  // Writers that leave out the pad byte after an odd-sized chunk: the next
+  // chunk's header is found one byte early.
+  const Bytes noPadBeforeFormat = RiffImage()
+                                      .raw({'J', 'U', 'N', 'K', 3, 0, 0, 0, 'a', 'b', 'c'})
+                                      .chunk("fmt ", kMono16)
+                                      .chunk("data", kAudio)
+                                      .build();
+  // Read one byte late, this data chunk's header would begin "ataA", also
+  // four letters.
+  const Bytes noPadDataSizeOfALetter = RiffImage()
+                                           .chunk("fmt ", kMono16)
+                                           .raw({'o', 'd', 'd', ' ', 3, 0, 0, 0, 1, 2, 3})
+                                           .chunk("data", kAudio, 'A')
+                                           .build();
+  const Bytes letterPad = RiffImage()
+                              .chunk("fmt ", kMono16)
+                              .raw({'o', 'd', 'd', ' ', 3, 0, 0, 0, 1, 2, 3, 'x'})
+                              .chunk("data", kAudio)
+                              .build();
   Bytes fmt18 = kMono16;
   fmt18.insert(fmt18.end(), {0, 0});
   const Case cases[] = {
@@ -79,7 +116,23 @@ TEST(WalkWavLayout, FindsTheFormatAndDataChunksOfEveryLayout) {
        RiffImage().chunk("JUNK", Bytes(28, 0)).chunk("fmt ", kMono16).chunk("data", kAudio).build(),
        Kind::Chunked, 80, 12, 12},
       {"an odd-sized chunk and its pad byte", oddChunkFile, Kind::Chunked, 56, 12, 12},
-      {"an odd-sized chunk without its pad byte: the walk loses step", noPad, Kind::NotWav},
+      {"an odd-sized chunk without its pad byte", noPad, Kind::Chunked, 55, 12, 12},
+      {"an odd-sized chunk without its pad byte before the format chunk", noPadBeforeFormat,
+       Kind::Chunked, 55, 12, 12},
+      {"no pad byte, and a data size whose low byte is a letter", noPadDataSizeOfALetter,
+       Kind::Chunked, 55, 'A', 12},
+      {"a pad byte that is a letter", letterPad, Kind::Chunked, 56, 12, 12},
+      {"12-bit PCM in 16-bit samples", RiffImage().chunk("fmt ", test::formatBody(1, 1, 8000, 12)).chunk("data", kAudio).build(),
+       Kind::Canonical, 44, 12, 12},
+      {"data before the format chunk",
+       RiffImage().chunk("data", kAudio).chunk("fmt ", kMono16).build(),
+       Kind::Chunked, 20, 12, 12},
+      {"data before the format chunk, a chunk after it past the end",
+       RiffImage().chunk("data", kAudio).chunk("fmt ", kMono16).chunk("LIST", Bytes(4, 'l'), 0xFFFFFFF0).build(),
+       Kind::Chunked, 20, 12, 12},
+      {"data before and after the format chunk: the one after",
+       RiffImage().chunk("data", kAudio).chunk("fmt ", kMono16).chunk("data", Bytes(kAudio.begin(), kAudio.begin() + 8)).build(),
+       Kind::Chunked, 64, 8, 8},
       {"an 18-byte format chunk", RiffImage().chunk("fmt ", fmt18).chunk("data", kAudio).build(),
        Kind::Chunked, 46, 12, 12},
       {"chunks after the data are never reached",
@@ -102,6 +155,9 @@ TEST(WalkWavLayout, FindsTheFormatAndDataChunksOfEveryLayout) {
        Kind::NotPcm16, 68, 12, 12},
       {"extensible, 12 valid bits in 16",
        RiffImage().chunk("fmt ", test::extensibleFormatBody(2, 8000, 16, 12)).chunk("data", kAudio).build(),
+       Kind::Chunked, 68, 12, 12},
+      {"extensible, 20 valid bits in 16",
+       RiffImage().chunk("fmt ", test::extensibleFormatBody(2, 8000, 16, 20)).chunk("data", kAudio).build(),
        Kind::NotPcm16, 68, 12, 12},
       {"extensible, 24 bits",
        RiffImage().chunk("fmt ", test::extensibleFormatBody(1, 8000, 24, 24)).chunk("data", kAudio).build(),
@@ -126,9 +182,6 @@ TEST(WalkWavLayout, FindsTheFormatAndDataChunksOfEveryLayout) {
       {"not WAVE", [&] { Bytes b = canonical; std::copy_n("AVI ", 4, b.begin() + 8); return b; }(),
        Kind::NotWav},
       {"no format chunk", RiffImage().chunk("JUNK", Bytes(16, 0)).chunk("data", kAudio).build(),
-       Kind::NotWav},
-      {"data before the format chunk",
-       RiffImage().chunk("data", kAudio).chunk("fmt ", kMono16).chunk("data", kAudio).build(),
        Kind::NotWav},
       {"no data chunk", RiffImage().chunk("fmt ", kMono16).chunk("LIST", Bytes(40, 'l')).build(),
        Kind::NotWav},
@@ -340,8 +393,8 @@ TEST(WalkWavLayout, SaysWhyAFileIsNoWavFile) {
            .chunk("pad ", Bytes(8, 0))
            .build(),
        Problem::ShortFormat, "", 14},
-      {"data first", RiffImage().chunk("data", kAudio).chunk("fmt ", kMono16).build(),
-       Problem::DataBeforeFormat},
+      {"data and no format chunk", RiffImage().chunk("data", Bytes(40, 0)).build(),
+       Problem::NoFormat},
       {"a chunk past the end",
        RiffImage()
            .chunk("fmt ", kMono16)
@@ -384,6 +437,31 @@ TEST(ReadWavLayout, ReadsThroughTheReaderWithinTheFileLength) {
   EXPECT_EQ(layout.dataOffset, 78);
   EXPECT_EQ(layout.heldSize, 12);
   EXPECT_FALSE(reader.truncated()) << "the walk read past the end of the file";
+}
+
+// A stream is walked in one pass: a missing pad byte is found without going
+// back, and a data chunk before the format chunk cannot be come back to.
+TEST(WalkWavLayout, WalksAStreamInOnePass) {
+  using Problem = WavLayout::Problem;
+  const Bytes noPad = RiffImage()
+                          .chunk("fmt ", kMono16)
+                          .raw({'o', 'd', 'd', ' ', 3, 0, 0, 0, 1, 2, 3})
+                          .chunk("data", kAudio)
+                          .build();
+  const Bytes padded = RiffImage()
+                           .chunk("fmt ", kMono16)
+                           .chunk("odd ", Bytes{1, 2, 3})
+                           .chunk("data", kAudio)
+                           .build();
+  for (const Bytes& file : {noPad, padded}) {
+    const WavLayout layout = walkStream(file);
+    EXPECT_EQ(layout.kind, Kind::Chunked);
+    EXPECT_EQ(layout.dataOffset, walk(file).dataOffset);
+  }
+  const WavLayout dataFirst =
+      walkStream(RiffImage().chunk("data", kAudio).chunk("fmt ", kMono16).build());
+  EXPECT_EQ(dataFirst.kind, Kind::NotWav);
+  EXPECT_EQ(dataFirst.problem, Problem::DataBeforeFormat);
 }
 
 }  // namespace

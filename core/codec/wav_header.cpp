@@ -37,9 +37,14 @@ void writeId(Header& header, int at, const char (&id)[5]) noexcept {
 }  // namespace
 
 bool FormatChunk::isPcm16() const noexcept {
-  if (bitsPerSample != kPcmSampleBits) return false;
-  if (formatTag == kPcmTag) return true;
-  return extensible && validBits == kPcmSampleBits && subFormat == kPcmSubFormat;
+  if (formatTag == kPcmTag) {
+    // PCM of 9 to 15 bits is stored as 16-bit values, its bits at the top.
+    return bitsPerSample == kPcmSampleBits ||
+           (bitsPerSample > 8 && bitsPerSample < kPcmSampleBits && blockAlign == 2 * channels);
+  }
+  // The valid bits of a 16-bit sample are its top ones; 0 leaves them unsaid.
+  return bitsPerSample == kPcmSampleBits && extensible && validBits <= kPcmSampleBits &&
+         subFormat == kPcmSubFormat;
 }
 
 FormatChunk parseFormatChunk(std::span<const std::uint8_t> body, std::uint32_t size) noexcept {

@@ -102,8 +102,9 @@ struct FormatChunk {
   std::uint16_t validBits = 0;
   Guid subFormat{};
 
-  // 16-bit integer PCM: format tag 1, or extensible with the PCM sub-format
-  // and 16 valid bits; 16 bits per sample either way.
+  // Integer PCM in 16-bit samples: format tag 1 with 16 bits per sample (or
+  // 9 to 15 in blocks of 2 bytes per channel), or extensible with 16 bits per
+  // sample, the PCM sub-format and at most 16 valid bits.
   bool isPcm16() const noexcept;
 };
 

@@ -1,18 +1,31 @@
 #include "file_reader.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 
 namespace spq {
+namespace {
+
+// The length that bounds reads of file: a regular file's size. A pipe or
+// FIFO has none, nor has a device, whose size of 0 (/dev/zero, a disk) says
+// nothing of what it delivers, nor a file that states 0 bytes: a file of the
+// kernel's (/proc/self/status) holds more; read to its end, an empty file
+// gives nothing all the same.
+std::int64_t lengthOf(const InputFile& file) {
+  if (!file.seekable()) return -1;
+  const struct stat status = file.status();
+  return S_ISREG(status.st_mode) && status.st_size > 0 ? static_cast<std::int64_t>(status.st_size)
+                                                       : -1;
+}
+
+}  // namespace
 
 FileReader::FileReader(const std::string& name)
     : readAhead_(std::make_unique_for_overwrite<std::uint8_t[]>(kReadAheadSize)),
       file_(name),
-      // A pipe or FIFO has no length to bound reads by, and neither has a
-      // file that states none: a file of the kernel's (/proc/self/status)
-      // states 0 bytes and holds more; read to its end, an empty file gives
-      // nothing all the same.
-      fileSize_(file_.seekable() && file_.size() > 0 ? file_.size() : -1) {}
+      fileSize_(lengthOf(file_)) {}
 
 std::int64_t FileReader::read(std::int64_t offset, std::uint8_t* dest, std::int64_t count) {
   std::int64_t delivered = 0;

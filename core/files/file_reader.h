@@ -29,7 +29,7 @@ class FileReader {
   std::int64_t read(std::int64_t offset, std::uint8_t* dest, std::int64_t count);
 
   // Length of the file in bytes, as found when it was opened; -1 when it has
-  // none (a pipe) or states 0 bytes (an empty file, a file of /proc).
+  // none (a pipe, a device) or states 0 bytes (an empty file, a file of /proc).
   std::int64_t fileSize() const noexcept { return fileSize_; }
 
   // True once any read has delivered fewer bytes than asked for.

@@ -56,7 +56,7 @@ class WAVFile {
   std::int64_t dataStart() const noexcept { return dataStart_; }
 
   // Length of the file in bytes, as found when it was opened; -1 when it has
-  // none (a pipe).
+  // none (a pipe, a device).
   std::int64_t fileSize() const noexcept { return file_.fileSize(); }
 
   // True once any read of this reader has delivered fewer bytes than asked for.

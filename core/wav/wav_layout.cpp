@@ -36,6 +36,26 @@ void copyField32(const std::uint8_t* from, wav::Header& header, int at) {
   std::copy_n(from, 4, header.begin() + at);
 }
 
+// Chunk identifiers are four printable ASCII characters.
+bool couldBeChunkId(const std::uint8_t* bytes) {
+  return std::all_of(bytes, bytes + 4, [](std::uint8_t b) { return b >= 0x20 && b <= 0x7E; });
+}
+
+// After a chunk of odd size, seen holds the 8 bytes from where its pad byte
+// belongs. Some writers leave the pad byte out: then seen is the next chunk's
+// header, and the padded reading would start one byte into it. The pad byte
+// is taken as there when it is zero, as writers set it, or when only it
+// leaves an identifier; without it when only that reading gives one, or
+// when that one is "fmt " or "data" and the padded one is not.
+bool padByteLeftOut(const std::array<std::uint8_t, wav::kChunkHeaderSize>& seen) {
+  if (seen[0] == 0 || !couldBeChunkId(&seen[0])) return false;
+  if (!couldBeChunkId(&seen[1])) return true;
+  const auto key = [](const std::uint8_t* id) {
+    return holdsTag(id, "fmt ") || holdsTag(id, "data");
+  };
+  return key(&seen[0]) && !key(&seen[1]);
+}
+
 }  // namespace
 
 std::int64_t WavLayout::heldSamples() const noexcept {
@@ -83,13 +103,64 @@ WavLayout walkWavLayout(const ReadFileBytes& read, std::int64_t fileSize) {
       static_cast<std::int64_t>(static_cast<std::uint32_t>(readLE32(&preamble[wav::kRiffSizeAt])));
   std::uint64_t ds64DataSize = 0;
 
+  using ChunkHeader = std::array<std::uint8_t, wav::kChunkHeaderSize>;
+  // The layout of the data chunk whose header, at dataAt, is header. One
+  // met before the format chunk lies whole within the file, with chunks
+  // after it: never a recording to read to the end.
+  const auto takeData = [&](std::int64_t dataAt, const ChunkHeader& header, std::int64_t formatAt,
+                            bool beforeFormat) {
+    const auto size = static_cast<std::uint32_t>(readLE32(&header[4]));
+    const std::int64_t body = dataAt + wav::kChunkHeaderSize;
+    layout.dataOffset = body;
+    layout.declaredSize = layout.rf64 && size == kUseDs64 ? ds64DataSize : size;
+    const std::int64_t rest = fileSize - body;
+    // What a recorder leaves when it never came back to write its sizes:
+    // a data size of 0, or the placeholder of a program writing to a pipe,
+    // where the file goes on after the RIFF chunk that the sizes state.
+    // (A stream's length is not known: it is read on to its end.)
+    const bool placeholder = !layout.rf64 && size >= kSmallestPlaceholder &&
+                             riffEnd <= body + std::int64_t{size} && rest > std::int64_t{size};
+    layout.untilEnd =
+        !beforeFormat && ((layout.declaredSize == 0 && riffEnd <= body && rest > 0) || placeholder);
+    layout.heldSize = layout.untilEnd || layout.declaredSize > static_cast<std::uint64_t>(rest)
+                          ? rest
+                          : static_cast<std::int64_t>(layout.declaredSize);
+    if (!layout.format.isPcm16()) {
+      layout.kind = WavLayout::Kind::NotPcm16;
+      return layout;
+    }
+    layout.header = wav::canonicalHeader(layout.format);
+    const bool canonical = !layout.rf64 && formatAt == kCanonicalFormatAt &&
+                           layout.format.size == wav::kFormatBodySize &&
+                           layout.format.formatTag == wav::kPcmTag && dataAt == kCanonicalDataAt;
+    if (canonical) {
+      // Its own 44 bytes: the canonical form of its format chunk, with the
+      // two sizes as the file has them.
+      layout.kind = WavLayout::Kind::Canonical;
+      copyField32(&preamble[wav::kRiffSizeAt], layout.header, wav::kRiffSizeAt);
+      copyField32(&header[4], layout.header, wav::kDataSizeAt);
+    } else {
+      layout.kind = WavLayout::Kind::Chunked;
+    }
+    return layout;
+  };
+
   std::int64_t formatAt = -1;
+  // A data chunk met before any format chunk, in a file of known length: it
+  // is taken when no data chunk follows the format chunk.
+  std::int64_t earlyDataAt = -1;
+  ChunkHeader earlyData{};
   std::int64_t at = kRiffPreambleSize;
+  ChunkHeader chunk{};
+  bool headerHeld = false;  // chunk already holds the header at `at`
   for (; at + wav::kChunkHeaderSize <= fileSize;) {
-    std::array<std::uint8_t, wav::kChunkHeaderSize> chunk{};
-    if (read(chunk.data(), at, wav::kChunkHeaderSize) < wav::kChunkHeaderSize) break;
+    if (!headerHeld && read(chunk.data(), at, wav::kChunkHeaderSize) < wav::kChunkHeaderSize) {
+      break;
+    }
+    headerHeld = false;
     const auto size = static_cast<std::uint32_t>(readLE32(&chunk[4]));
     const std::int64_t body = at + wav::kChunkHeaderSize;
+    std::int64_t bodySize = size;
 
     if (layout.rf64 && at == kRiffPreambleSize) {
       // An RF64 file's sizes: the RIFF size, the data size, the sample count
@@ -109,39 +180,19 @@ WavLayout walkWavLayout(const ReadFileBytes& read, std::int64_t fileSize) {
     }
 
     if (holdsTag(chunk.data(), "data")) {
-      // A data chunk before any format chunk leaves the samples unknown.
-      if (formatAt < 0) return fail(WavLayout::Problem::DataBeforeFormat);
-      layout.dataOffset = body;
-      layout.declaredSize = layout.rf64 && size == kUseDs64 ? ds64DataSize : size;
-      const std::int64_t rest = fileSize - body;
-      // What a recorder leaves when it never came back to write its sizes:
-      // a data size of 0, or the placeholder of a program writing to a pipe,
-      // where the file goes on after the RIFF chunk that the sizes state.
-      // (A stream's length is not known: it is read on to its end.)
-      const bool placeholder = !layout.rf64 && size >= kSmallestPlaceholder &&
-                               riffEnd <= body + std::int64_t{size} && rest > std::int64_t{size};
-      layout.untilEnd = (layout.declaredSize == 0 && riffEnd <= body && rest > 0) || placeholder;
-      layout.heldSize = layout.untilEnd || layout.declaredSize > static_cast<std::uint64_t>(rest)
-                            ? rest
-                            : static_cast<std::int64_t>(layout.declaredSize);
-      if (!layout.format.isPcm16()) {
-        layout.kind = WavLayout::Kind::NotPcm16;
-        return layout;
+      if (formatAt >= 0) return takeData(at, chunk, formatAt, false);
+      // Before any format chunk the samples are unknown: a file is walked on
+      // for one, past a data chunk that it holds whole; a stream cannot come
+      // back to the data.
+      const std::uint64_t declared = layout.rf64 && size == kUseDs64 ? ds64DataSize : size;
+      if (!layout.lengthKnown || declared > static_cast<std::uint64_t>(fileSize - body)) {
+        return fail(WavLayout::Problem::DataBeforeFormat);
       }
-      layout.header = wav::canonicalHeader(layout.format);
-      const bool canonical = !layout.rf64 && formatAt == kCanonicalFormatAt &&
-                             layout.format.size == wav::kFormatBodySize &&
-                             layout.format.formatTag == wav::kPcmTag && at == kCanonicalDataAt;
-      if (canonical) {
-        // Its own 44 bytes: the canonical form of its format chunk, with the
-        // two sizes as the file has them.
-        layout.kind = WavLayout::Kind::Canonical;
-        copyField32(&preamble[wav::kRiffSizeAt], layout.header, wav::kRiffSizeAt);
-        copyField32(&chunk[4], layout.header, wav::kDataSizeAt);
-      } else {
-        layout.kind = WavLayout::Kind::Chunked;
+      if (earlyDataAt < 0) {
+        earlyDataAt = at;
+        earlyData = chunk;
       }
-      return layout;
+      bodySize = static_cast<std::int64_t>(declared);
     }
 
     if (holdsTag(chunk.data(), "fmt ") && formatAt < 0) {
@@ -166,15 +217,31 @@ WavLayout walkWavLayout(const ReadFileBytes& read, std::int64_t fileSize) {
       }
       layout.format = wav::parseFormatChunk(std::span(format.data(), held), size);
     }
-    const std::int64_t next = body + size + (size & 1u);
-    if (next > fileSize) {
+    const std::int64_t end = body + bodySize;  // where the pad byte belongs, when it is odd
+    if (end > fileSize) {
+      if (formatAt >= 0 && earlyDataAt >= 0) break;
       noteTag(chunk.data());
       layout.size = size;
       layout.at = at;
       return fail(WavLayout::Problem::ChunkPastEnd);
     }
-    at = next;
+    at = end + (bodySize & 1);
+    if ((bodySize & 1) != 0 && end + wav::kChunkHeaderSize <= fileSize) {
+      // The next header is read here, with or without the pad byte before it.
+      ChunkHeader seen{};
+      if (read(seen.data(), end, wav::kChunkHeaderSize) < wav::kChunkHeaderSize) break;
+      if (padByteLeftOut(seen)) {
+        at = end;
+        chunk = seen;
+        headerHeld = true;
+      } else if (at + wav::kChunkHeaderSize <= fileSize) {
+        std::copy(seen.begin() + 1, seen.end(), chunk.begin());
+        if (read(&chunk[wav::kChunkHeaderSize - 1], end + wav::kChunkHeaderSize, 1) < 1) break;
+        headerHeld = true;
+      }
+    }
   }
+  if (formatAt >= 0 && earlyDataAt >= 0) return takeData(earlyDataAt, earlyData, formatAt, true);
   return fail(formatAt < 0 ? WavLayout::Problem::NoFormat : WavLayout::Problem::NoData);
 }
 

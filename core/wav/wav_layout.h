@@ -2,12 +2,15 @@
 //
 // A RIFF WAVE file is "RIFF", a 32-bit size, "WAVE", then chunks: a 4-byte
 // identifier, a 32-bit little-endian size, that many bytes of body and a pad
-// byte when the size is odd. Only "fmt " and "data" matter here; whatever
-// comes before, between or after them (LIST, JUNK, bext, fact, cue ...) is
-// stepped over. The walk is bounded by the end of the file, never by the
-// RIFF size, which a stream writer leaves at a placeholder; the data chunk
-// is the last thing read, and its declared size may exceed what the file
-// holds.
+// byte when the size is odd (which some writers leave out: the next chunk's
+// identifier is then found one byte early). Only "fmt " and "data" matter
+// here; whatever comes before, between or after them (LIST, JUNK, bext,
+// fact, cue ...) is stepped over. The walk is bounded by the end of the
+// file, never by the RIFF size, which a stream writer leaves at a
+// placeholder; the data chunk after the format chunk is the last thing
+// read, and its declared size may exceed what the file holds. A data chunk
+// before the format chunk is stepped over in a file and taken when no data
+// chunk follows the format chunk.
 //
 // An RF64 file is read the same way: "RF64", 0xFFFFFFFF, "WAVE", then a
 // "ds64" chunk whose 64-bit sizes stand for those fields that hold
@@ -41,7 +44,7 @@ struct WavLayout {
     TooShort,          // size: the bytes it holds, fewer than a header's 44
     NoDs64,            // an RF64 file whose first chunk is not "ds64"
     ShortFormat,       // size: what the "fmt " chunk declares, fewer than 16
-    DataBeforeFormat,  // a "data" chunk before any "fmt " chunk
+    DataBeforeFormat,  // a "data" chunk before any "fmt " chunk, in a stream or to the end
     ChunkPastEnd,      // tag, size, at: a chunk that runs past the end of the file
     NoFormat,          // the chunks end with no "fmt " chunk
     NoData,            // the chunks end with a "fmt " chunk but no "data" chunk
