@@ -22,20 +22,11 @@ constexpr std::uint16_t kGsmTag = 0x0031;
 constexpr std::uint16_t kMpegTag = 0x0050;
 constexpr std::uint16_t kMp3Tag = 0x0055;
 
-// "x" as 4 bytes of a file are shown: quoted, escaped as names are, and
-// bytes of 0x80 and more escaped too: they are binary, not UTF-8 text, and
-// some terminals take 0x80 to 0x9F for control codes.
+// "x" as 4 bytes of a file are shown: quoted, with control bytes and bytes
+// of 0x80 and more escaped: they are binary, not UTF-8 text, and some
+// terminals take 0x80 to 0x9F for control codes.
 std::string shownBytes(const std::uint8_t* bytes, std::size_t count) {
-  std::string shown = "\"";
-  for (std::size_t i = 0; i < count; ++i) {
-    if (bytes[i] < 0x80) {
-      shown += printableName(std::string_view(reinterpret_cast<const char*>(bytes + i), 1));
-    } else {
-      shown += '\\';
-      for (const int shift : {6, 3, 0}) shown += static_cast<char>('0' + ((bytes[i] >> shift) & 7));
-    }
-  }
-  return shown + '"';
+  return '"' + printableBytes(std::string_view(reinterpret_cast<const char*>(bytes), count)) + '"';
 }
 std::string shownTag(const std::array<std::uint8_t, 4>& tag) {
   return shownBytes(tag.data(), tag.size());

@@ -80,4 +80,18 @@ std::string printableName(std::string_view name) {
   return shown;
 }
 
+std::string printableBytes(std::string_view bytes) {
+  std::string shown;
+  shown.reserve(bytes.size());
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7F) {
+      appendOctal(shown, byte);
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 }  // namespace spq

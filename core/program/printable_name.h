@@ -14,4 +14,9 @@ namespace spq {
 // character, in UTF-8, is kept as it is.
 std::string printableName(std::string_view name);
 
+// Bytes of a file that are not text as they may be shown: as printableName
+// shows them, and every byte of 0x80 and more escaped too, well-formed UTF-8
+// or not.
+std::string printableBytes(std::string_view bytes);
+
 }  // namespace spq
