@@ -272,6 +272,7 @@ TEST_F(Pipes, StandardOutputThatTakesNoMoreEndsTheRunWithAFailure) {
       {"$SPQZ -d -c x.SPQZ" + closedPipe, "", brokenPipe},
       {"$PACK -c x.wav > /dev/full", "\\*+\n", fullDisk},
       {"$UNPACK -q -c x.SPQ > /dev/full", "", fullDisk},
+      {"$UNPACK -c x.SPQ > /dev/full", "size = 102400\n\\*+\n", fullDisk},
       {"$SPQZ -c x.SPQ > /dev/full", "", fullDisk},
       {"$MEASURE x.wav x.SPQ y.wav > /dev/full", "", fullDisk},
       {"$MEASURE --csv x.wav x.SPQ y.wav > /dev/full", "", fullDisk},
@@ -345,31 +346,6 @@ TEST_F(Pipes, AnOutputNameThatLinksToStandardInputOrErrorIsRefused) {
     EXPECT_EQ(read("log"), c.log);
     EXPECT_TRUE(fs::is_symlink(file("link")));
     EXPECT_TRUE(exists("x.SPQ"));
-  }
-}
-
-// With the progress marks on standard error, the failure that ends the run
-// starts a line of its own after them.
-TEST_F(Pipes, AWriteFailureDownstreamEndsTheProgressLineFirst) {
-  write("x.wav", test::wavImage(signal(200 * 512)));
-  ASSERT_EQ(pack({"x.wav"}).status, 0);
-  const std::string unpackSize = "size = 102400\n";
-  struct Case {
-    std::string command, before, reason;
-  };
-  for (const Case& c :
-       {Case{"$PACK -c x.wav > /dev/full", "", "No space left on device"},
-        Case{"$UNPACK -c x.SPQ > /dev/full", unpackSize, "No space left on device"},
-        Case{"$PACK -c x.wav | head -c 100 > /dev/null", "", "Broken pipe"},
-        Case{"$UNPACK -c x.SPQ | head -c 100 > /dev/null", unpackSize, "Broken pipe"}}) {
-    SCOPED_TRACE(c.command);
-    const test::ProgramResult result = shell(c.command + "; exit ${PIPESTATUS[0]}");
-    EXPECT_EQ(result.status, 1);
-    ASSERT_EQ(result.err.substr(0, c.before.size()), c.before);
-    const std::string rest = result.err.substr(c.before.size());
-    const std::size_t marks = rest.find_first_not_of('*');
-    ASSERT_GT(marks, 0u) << result.err;
-    EXPECT_EQ(rest.substr(marks), "\nFile write error: standard output: " + c.reason + "\n");
   }
 }
 
