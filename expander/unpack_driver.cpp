@@ -286,6 +286,11 @@ int unpackCommandLine(int argc, char** argv) {
     console::error(messages::kStdinIsTerminal);
     return kExitFailure;
   }
+  // spqunpack *.SPQ restores the first file only: each argument left is
+  // named, so that none is passed over without a word.
+  for (std::size_t i = 1; i < line.positional.size(); ++i) {
+    console::warning('"' + line.positional[i] + '"', unpack_messages::kIgnored);
+  }
   return unpack(line, packedName);
 }
 

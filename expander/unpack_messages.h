@@ -32,6 +32,8 @@ inline std::string saturatedSamples(std::int64_t count) {
   return ": " + std::to_string(count) + " samples were saturated to the 16-bit range -32768..32767";
 }
 inline constexpr std::string_view kProgramName = "spqunpack";
+// Follows "warning: " and an argument after the packed file's name, quoted.
+inline constexpr std::string_view kIgnored = " is ignored; spqunpack takes one packed file";
 
 // Begins with the usage line exactly as a bare "spqunpack" prints it.
 inline constexpr std::string_view kHelp =
@@ -48,6 +50,7 @@ inline constexpr std::string_view kHelp =
     "              front to back. A coded file (.SPQZ, by its magic) is\n"
     "              restored as the packed file it stands for; a damaged one\n"
     "              gives \"NAME: damaged .SPQZ file: ...\", status 1.\n"
+    "  Arguments after the first are ignored, each with a warning.\n"
     "\n"
     "Output:\n"
     "  The WAV file is created in the current directory under the name stored\n"
