@@ -37,8 +37,8 @@ TEST_F(AudioComparisonTest, ARestoredFileEqualToTheOriginalHasNoNoise) {
   EXPECT_EQ(c.snr.noiseEnergy(), 0u);
   EXPECT_GT(c.snr.signalEnergy(), 0u);
   EXPECT_EQ(c.snr.decibels(), INFINITY);
-  EXPECT_FALSE(c.originalTruncated);
-  EXPECT_FALSE(c.restoredTruncated);
+  EXPECT_FALSE(c.original.holdsLess || c.original.endedEarly);
+  EXPECT_FALSE(c.restored.holdsLess || c.restored.endedEarly);
 }
 
 TEST_F(AudioComparisonTest, AKnownNoiseGivesItsRatio) {
@@ -70,8 +70,10 @@ TEST_F(AudioComparisonTest, SamplesMissingFromEitherFileCountAsZeros) {
   const auto cut = write("cut.wav", test::wavImage({300, 400}, 8));
   const AudioComparison truncated = compareAudio(cut, two);
   EXPECT_EQ(truncated.originalSamples, 2);
-  EXPECT_TRUE(truncated.originalTruncated);
-  EXPECT_FALSE(truncated.restoredTruncated);
+  EXPECT_TRUE(truncated.original.holdsLess);
+  EXPECT_EQ(truncated.original.declaredBytes, 8u);
+  EXPECT_EQ(truncated.original.heldBytes, 4);
+  EXPECT_FALSE(truncated.restored.holdsLess);
   EXPECT_EQ(truncated.snr.noiseEnergy(), 0u);
 }
 

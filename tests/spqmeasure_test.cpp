@@ -291,6 +291,28 @@ TEST_F(SpqmeasureTest, ACrashedRecordingIsMeasuredWholeAndNotTruncated) {
   EXPECT_NE(r.out.find("\nsong.SPQ          1 "), std::string::npos) << r.out;
 }
 
+// A WAV file that holds less than it declares (a stream saved to a file,
+// its placeholder size left) is measured as far as it goes, as spqpack packs
+// it: the warning says how much, not that zeros stand in for the rest.
+TEST_F(SpqmeasureTest, AWavFileThatHoldsLessThanItDeclaresIsMeasuredAsFarAsItGoes) {
+  test::Bytes saved = test::wavImage(std::vector<std::int16_t>(512, 700));
+  writeLE32(&saved[40], 4096);
+  write("saved.wav", saved);
+  ASSERT_EQ(
+      test::runProgram(test::kSpqpack, {"saved.wav"}, {.workingDirectory = dir_.path().string()})
+          .status,
+      0);
+  ASSERT_EQ(test::runProgram(test::kSpqunpack, {"-o", "back.wav", "saved.SPQ"},
+                             {.workingDirectory = dir_.path().string()})
+                .status,
+            0);
+  const auto r = run({"saved.wav", "saved.SPQ", "back.wav"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "warning: saved.wav declares 4096 bytes of audio but holds 1024; those are measured\n");
+  EXPECT_NE(r.out.find("\nsaved.SPQ         1 "), std::string::npos) << r.out;
+}
+
 // A whole packed file that declares other samples than the original holds
 // was made of another file: its figures per sample are not this file's.
 TEST_F(SpqmeasureTest, WarnsOfAPackedFileOfAnotherLength) {

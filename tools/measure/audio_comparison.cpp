@@ -24,8 +24,9 @@ AudioComparison compareAudio(const std::string& original, const std::string& res
     result.snr.add(s.data(), r.data(), count);
     result.edges.add(s.data(), r.data(), count, first, result.originalSamples);
   }
-  result.originalTruncated = a.truncated();
-  result.restoredTruncated = b.truncated();
+  for (const auto& [file, shortfall] : {std::pair{&a, &result.original}, {&b, &result.restored}}) {
+    *shortfall = {file->holdsLess(), file->declaredBytes(), file->heldBytes(), file->endedEarly()};
+  }
   return result;
 }
 

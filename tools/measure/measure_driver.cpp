@@ -65,6 +65,8 @@ constexpr std::string_view kHelp =
     "A packed file that holds fewer blocks than its header declares is warned\n"
     "of (\"is truncated\"), and so is one that declares other samples than the\n"
     "original holds (\"it was not packed from that file\"). A WAV file that\n"
+    "holds less audio than it declares is measured as far as it goes, as\n"
+    "spqpack packs it (\"declares D bytes of audio but holds H\"). A WAV file that\n"
     "spqpack refuses is refused (\"not a WAV file: NAME\", \"not 16-bit PCM:\n"
     "NAME\"). A file that cannot be opened, read or written is reported as\n"
     "\"File open error: NAME: REASON\" (read, write), REASON being the\n"
@@ -95,6 +97,18 @@ struct Options {
 };
 
 void warnTruncated(const std::string& name) { console::warning(name, messages::kTruncated); }
+
+// A WAV file that holds less than it declares is measured as far as it goes,
+// as spqpack packs it: nothing is read as zeros in its place.
+void warnShortfall(const std::string& name, const Shortfall& shortfall) {
+  if (shortfall.holdsLess) {
+    console::warning(name, " declares " + std::to_string(shortfall.declaredBytes) +
+                               " bytes of audio but holds " + std::to_string(shortfall.heldBytes) +
+                               "; those are measured");
+  } else if (shortfall.endedEarly) {
+    warnTruncated(name);
+  }
+}
 
 // Why spqpack would refuse the WAV file name, or nothing when it reads it: a
 // file it refuses has no audio to measure or cut, and figures made of it
@@ -191,8 +205,8 @@ int measure(const Options& options) {
     }
 
     const AudioComparison audio = compareAudio(original, restored);
-    if (audio.originalTruncated) warnTruncated(original);
-    if (audio.restoredTruncated) warnTruncated(restored);
+    warnShortfall(original, audio.original);
+    warnShortfall(restored, audio.restored);
     if (audio.originalSamples != audio.restoredSamples) {
       console::error(std::string(messages::kWarning) + printableName(original) + " and " +
                      printableName(restored) + std::string(kLengthsDiffer));

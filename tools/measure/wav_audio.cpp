@@ -18,6 +18,8 @@ WavAudio::WavAudio(const std::string& name) : file_(name, kChunk) {
   // A recording whose header was never finalised, or a stream saved past
   // its placeholder size, holds all its audio to the end: nothing is missing.
   short_ = !layout.complete() && !layout.untilEnd;
+  declaredBytes_ = layout.declaredSize;
+  heldBytes_ = layout.heldSize;
   // The reader's data start moves to the data chunk's first byte.
   if (layout.dataOffset != file_.dataStart()) {
     file_.startDataAt(layout.dataOffset);

@@ -37,9 +37,14 @@ class WavAudio {
   // sampleCount(), and those the file lacks, read as zeros.
   void read(std::int64_t first, int count, std::int16_t* dest);
 
-  // True when the file holds less audio than its data chunk declares, or a
-  // read has met the end of the file before sampleCount().
-  bool truncated() const noexcept { return short_ || file_.truncated(); }
+  // True when the file holds less audio than its data chunk declares; then
+  // declaredBytes() and heldBytes() say how much (as spqpack's warning does).
+  bool holdsLess() const noexcept { return short_; }
+  std::uint64_t declaredBytes() const noexcept { return declaredBytes_; }
+  std::int64_t heldBytes() const noexcept { return heldBytes_; }
+  // True once a read has met the end of the file before sampleCount(): the
+  // file was cut while it was read.
+  bool endedEarly() const noexcept { return file_.truncated(); }
 
  private:
   WAVFile file_;
@@ -47,6 +52,8 @@ class WavAudio {
   int channels_ = 0;
   std::uint32_t sampleRate_ = 0;
   std::int64_t sampleCount_ = 0;
+  std::uint64_t declaredBytes_ = 0;
+  std::int64_t heldBytes_ = 0;
   bool short_ = false;
 };
 
