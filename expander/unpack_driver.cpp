@@ -220,6 +220,12 @@ int unpack(const CommandLine& line, const std::string& packedName) {
     console::error(unpack_messages::kIllegalFile);
     return kExitFailure;
   }
+  // spqunpack *.SPQ restores the first file only: each argument left is
+  // named, so that none is passed over without a word (once the packed file
+  // is one, as spqpack warns once its input is).
+  for (std::size_t i = 1; i < line.positional.size(); ++i) {
+    console::warning('"' + line.positional[i] + '"', unpack_messages::kIgnored);
+  }
   const PackedHeader& stored = parsed.header;
   const auto checked = checkedDestination(line, packedName, stored);
   if (const auto* refusal = std::get_if<Refusal>(&checked)) {
@@ -285,11 +291,6 @@ int unpackCommandLine(int argc, char** argv) {
   if (packedName == kStandardInputArgument && ::isatty(STDIN_FILENO) == 1) {
     console::error(messages::kStdinIsTerminal);
     return kExitFailure;
-  }
-  // spqunpack *.SPQ restores the first file only: each argument left is
-  // named, so that none is passed over without a word.
-  for (std::size_t i = 1; i < line.positional.size(); ++i) {
-    console::warning('"' + line.positional[i] + '"', unpack_messages::kIgnored);
   }
   return unpack(line, packedName);
 }
