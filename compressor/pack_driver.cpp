@@ -114,6 +114,7 @@ struct PackPlan {
   std::string shownInput;  // the input's name in messages
   bool toStdout = false;
   std::string outputName;  // the output's name in messages
+  std::string storedFrom;  // the name the name field is made from: --name's, or the input's
   NameField nameField;
 };
 
@@ -124,8 +125,12 @@ std::variant<PackPlan, std::string_view> planPack(const CommandLine& line) {
   const std::string_view stored = line.storedName ? std::string_view(*line.storedName)
                                   : fromStdin     ? pack_messages::kStdinStoredName
                                                   : std::string_view(input);
-  PackPlan plan{
-      input, fromStdin ? std::string(kStandardInputName) : input, false, {}, NameField(stored)};
+  PackPlan plan{input,
+                fromStdin ? std::string(kStandardInputName) : input,
+                false,
+                {},
+                std::string(stored),
+                NameField(stored)};
   if (line.toStdout || (fromStdin && !line.outputName) ||
       (line.outputName && linksToStandardOutput(*line.outputName))) {
     plan.toStdout = true;
@@ -304,7 +309,7 @@ void startPackedFile(PackedOutput& output, const PackPlan& plan, const WavLayout
     console::warning(plan.shownInput, pack_messages::kNotCanonical);
   }
   if (plan.nameField.shortened()) {
-    console::warning(plan.shownInput,
+    console::warning(plan.storedFrom,
                      pack_messages::nameShortened(printableName(plan.nameField.storedName())));
   }
   for (const ArgumentWarning& w : warnings) console::warning(w.argument, w.problem);

@@ -486,6 +486,23 @@ TEST_F(Pipes, ArgumentsThatLookLikeOptionsStayPositional) {
   EXPECT_EQ(std::string(stored.begin() + 4, stored.begin() + 17), "dir/other.wav");
   ASSERT_EQ(unpack({"-q", "x.SPQ"}).status, 0);
   EXPECT_TRUE(exists("other.wav"));
+  // A --name too long for the field is shortened, and the warning names it,
+  // not the input, whose own name fits.
+  const std::string longName = std::string(90, 'n') + ".wav";
+  const std::string shortened = std::string(76, 'n') + ".wav";
+  const test::ProgramResult fromFile = pack({"--name", longName, "-o", "l.SPQ", "x.wav"});
+  const test::ProgramResult fromStdin = shell("$PACK --name " + longName + " -o s.SPQ - < x.wav");
+  for (const auto& [named, output] :
+       {std::pair{fromFile, "l.SPQ"}, std::pair{fromStdin, "s.SPQ"}}) {
+    SCOPED_TRACE(output);
+    EXPECT_EQ(named.status, 0);
+    EXPECT_EQ(named.err, "warning: " + longName +
+                             ": its file name is longer than the 80 bytes a packed file stores; "
+                             "spqunpack will restore it as " +
+                             shortened + "\n");
+    const Bytes field = read(output);
+    EXPECT_EQ(std::string(field.begin() + 4, field.begin() + 84), shortened);
+  }
   // -o is taken as typed, a directory included.
   fs::create_directory(file("sub"));
   ASSERT_EQ(unpack({"-o", "sub/r.wav", "x.SPQ"}).status, 0);
