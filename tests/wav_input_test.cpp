@@ -451,16 +451,17 @@ TEST(WavInput, FilesThatAreNot16BitPcmWavAreRefusedWithWhatTheyHoldAndNothingIsC
 }
 
 // An RF64 file: "RF64", 0xFFFFFFFF, "WAVE", a ds64 chunk whose data size is
-// dataSize, then a 16-bit mono 8 kHz format chunk and a data chunk of audio
-// whose own size is 0xFFFFFFFF.
-Bytes rf64Image(std::uint64_t dataSize, const Bytes& audio) {
+// dataSize, then a format chunk (16-bit mono 8 kHz unless given) and a data
+// chunk of audio whose own size is 0xFFFFFFFF.
+Bytes rf64Image(std::uint64_t dataSize, const Bytes& audio,
+                const Bytes& format = test::formatBody(1, 1, 8000, 16)) {
   Bytes ds64(28, 0);
   writeLE64(&ds64[0], dataSize + 36 + 36);
   writeLE64(&ds64[8], dataSize);
   writeLE64(&ds64[16], dataSize / 2);
   Bytes file = RiffImage()
                    .chunk("ds64", ds64)
-                   .chunk("fmt ", test::formatBody(1, 1, 8000, 16))
+                   .chunk("fmt ", format)
                    .chunk("data", audio, 0xFFFFFFFF)
                    .build(0xFFFFFFFF);
   std::copy_n("RF64", 4, file.begin());
@@ -607,6 +608,33 @@ TEST(WavInput, Rf64AndCrashedRecordingsBeyondFourGibibytesAreTooLongForAPackedFi
     for (const auto& entry : fs::directory_iterator(big.path()))
       names.insert(entry.path().filename().string());
     EXPECT_EQ(names, std::set<std::string>{"in.wav"});
+  }
+}
+
+// The split command's parts are whole seconds that fit in a packed file, or
+// whole frames ("s") when not one second fits: sox splitting into parts of 0
+// seconds would write empty files without end.
+TEST(WavInput, TheSplitCommandOfATooLongFileNeverAsksForPartsOfNoLength) {
+  constexpr std::uint64_t kHeld = (std::uint64_t{1} << 32) + 4096;
+  struct Case {
+    std::uint16_t channels;
+    std::uint32_t rate;
+    std::string part;
+  };
+  for (const Case& c : {Case{2, 44100, "24347"}, Case{32767, 65538, "1"},
+                        Case{32767, 65539, "65538s"}, Case{1, 3'000'000'000, "2147483647s"}}) {
+    SCOPED_TRACE(std::to_string(c.channels) + " channels at " + std::to_string(c.rate) + " Hz");
+    test::TempDir dir;
+    const Bytes start = rf64Image(kHeld, {}, test::formatBody(1, c.channels, c.rate, 16));
+    test::writeFile(dir.file("in.wav"), start);
+    fs::resize_file(dir.file("in.wav"), start.size() + kHeld);
+    const test::ProgramResult result = test::runProgram(test::kSpqpack, {"in.wav"}, {dir.path()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "too long for a packed file: in.wav\n  it holds " +
+                              std::to_string(kHeld) +
+                              " bytes of audio, more than the 4294967295 a packed file can state; "
+                              "split it with: sox in.wav in-part.wav trim 0 " +
+                              c.part + " : newfile : restart\n");
   }
 }
 
