@@ -468,6 +468,21 @@ Bytes rf64Image(std::uint64_t dataSize, const Bytes& audio,
   return file;
 }
 
+// A ds64 data size is unsigned and may use all 64 bits: the warning shows it
+// as the file states it.
+TEST(WavInput, Rf64DataSizesOfSixtyFourBitsAreWarnedOfAsStated) {
+  const Bytes audio = test::sampleBytes(std::vector<std::int16_t>(1000, 5));
+  for (const std::uint64_t declared :
+       {std::uint64_t{1} << 63, std::uint64_t{0xFFFFFFFFFFFFFFFE}, std::uint64_t(-1)}) {
+    SCOPED_TRACE(declared);
+    test::TempDir dir;
+    test::writeFile(dir.file("in.wav"), rf64Image(declared, audio));
+    const test::ProgramResult result = test::runProgram(test::kSpqpack, {"in.wav"}, {dir.path()});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, notCanonical("in.wav") + packShort("in.wav", declared, 2000));
+  }
+}
+
 // A recorder that never finalised its header leaves a data size of 0 (and a
 // RIFF size that ends at or before the data) with the audio after it: all
 // whole frames to the end of the file are packed, as from a placeholder
