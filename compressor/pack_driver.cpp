@@ -339,7 +339,8 @@ void warnOfPacked(const PackPlan& plan, const WavLayout& layout, const WAVFile& 
                   const PackedBlocks& blocks, std::int64_t statedBytes) {
   const std::int64_t packedBytes = 2 * blocks.samples;
   if (blocks.samples != layout.declaredSamples()) {
-    const std::int64_t declared = layout.declaredSize;
+    // An RF64 file's ds64 size may use all 64 bits.
+    const std::uint64_t declared = layout.declaredSize;
     const std::int64_t held = reader.truncated() ? packedBytes : layout.heldSize;
     if (statedBytes != packedBytes) {
       console::warning(plan.shownInput, pack_messages::shortInputUnrestated(

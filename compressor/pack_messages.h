@@ -21,7 +21,7 @@ inline constexpr std::string_view kNotCanonical =
 // Follow "warning: " and the input name, for an input that holds other
 // audio than its data chunk declares: the declared and held bytes, those
 // packed, and what the stored header says of them.
-inline std::string shortInput(std::int64_t declared, std::int64_t held, std::int64_t packed) {
+inline std::string shortInput(std::uint64_t declared, std::int64_t held, std::int64_t packed) {
   return " declares " + std::to_string(declared) + " bytes of audio but holds " +
          std::to_string(held) + "; " + std::to_string(packed) +
          " were packed and the stored header says so";
@@ -29,7 +29,7 @@ inline std::string shortInput(std::int64_t declared, std::int64_t held, std::int
 // The same when the packed file went where its header could not be
 // restated (standard output, a coded file), shown as writtenTo, and still
 // states stated bytes.
-inline std::string shortInputUnrestated(std::int64_t declared, std::int64_t held,
+inline std::string shortInputUnrestated(std::uint64_t declared, std::int64_t held,
                                         std::int64_t packed, std::string_view writtenTo,
                                         std::int64_t stated) {
   return " declares " + std::to_string(declared) + " bytes of audio but holds " +

@@ -257,11 +257,14 @@ std::string tooLongDetail(const WavLayout& layout, std::string_view input,
     text += shellQuoted(input) + ' ' + shellQuoted(suggestedName(input, "-part.wav"));
   }
   text += " trim 0 ";
-  // Parts of whole seconds (whole frames when the rate is unknown) that fit.
+  // Parts of whole seconds that fit; whole frames when the rate is unknown
+  // or not even one second fits (thousands of channels, a rate of GHz): sox
+  // given parts of 0 seconds writes empty files without end.
   const std::int64_t frameBytes = 2 * std::max<std::int64_t>(layout.format.channels, 1);
   const std::int64_t frames = wav::kMaxDataSize / frameBytes;
-  if (layout.format.sampleRate > 0) {
-    text += std::to_string(frames / layout.format.sampleRate);
+  const std::uint32_t rate = layout.format.sampleRate;
+  if (rate > 0 && frames / rate > 0) {
+    text += std::to_string(frames / rate);
   } else {
     text += std::to_string(frames) + 's';
   }

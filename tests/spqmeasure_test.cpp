@@ -491,5 +491,54 @@ TEST_F(SpqmeasureTest, CutWritesTheFirstSecondsAsACanonicalWavFile) {
   }
 }
 
+// An RF64 file can hold more audio than a canonical header states: a cut
+// within 0xFFFFFFFF bytes is written, a longer one refused before the output
+// exists. The input, 4 GiB + 4 bytes of audio, is sparse.
+TEST_F(SpqmeasureTest, CutOfMoreThanAWavFileCanStateIsRefused) {
+  constexpr std::uint64_t kHeld = (std::uint64_t{1} << 32) + 4;
+  constexpr int kRate = 8000;
+  test::Bytes ds64(28, 0);
+  writeLE64(&ds64[0], kHeld + 36 + 36);
+  writeLE64(&ds64[8], kHeld);
+  writeLE64(&ds64[16], kHeld / 2);
+  test::Bytes start = test::RiffImage()
+                          .chunk("ds64", ds64)
+                          .chunk("fmt ", test::formatBody(1, 1, kRate, 16))
+                          .chunk("data", {}, 0xFFFFFFFF)
+                          .build(0xFFFFFFFF);
+  std::copy_n("RF64", 4, start.begin());
+  write("long.wav", start);
+  std::filesystem::resize_file(dir_.file("long.wav"), start.size() + kHeld);
+
+  const auto shortCut = run({"--cut", "2", "long.wav", "cut.wav"});
+  ASSERT_EQ(shortCut.status, 0) << shortCut.err;
+  EXPECT_EQ(test::readFile(dir_.file("cut.wav")),
+            wavOf(std::vector<std::int16_t>(2 * kRate, 0), 1, kRate));
+
+  // More seconds than it holds: all of its audio, 4 GiB + 4 bytes.
+  const auto longCut = run({"--cut", "300000", "long.wav", "long-cut.wav"});
+  EXPECT_EQ(longCut.status, 1);
+  EXPECT_EQ(longCut.out, "");
+  EXPECT_EQ(longCut.err,
+            "long.wav: its first 300000 seconds hold more than the 4294967295 bytes of audio "
+            "that a WAV file can state\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("long-cut.wav")));
+}
+
+// An output name that links to standard output (as /dev/stdout does) is
+// written to as standard output; the link stays. Saved in its place, the
+// cut would have replaced /dev/stdout for root.
+TEST_F(SpqmeasureTest, CutToALinkToStandardOutputWritesThere) {
+  const std::vector<std::int16_t> samples = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  write("short.wav", wavOf(samples, 1, 4));
+  std::filesystem::create_symlink("/proc/self/fd/1", dir_.file("out"));
+  const auto r = run({"--cut", "2", "short.wav", "out"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  const test::Bytes expected = wavOf({1, 2, 3, 4, 5, 6, 7, 8}, 1, 4);
+  EXPECT_EQ(r.out, std::string(expected.begin(), expected.end()));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.file("out")));
+}
+
 }  // namespace
 }  // namespace spq

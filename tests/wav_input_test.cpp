@@ -451,20 +451,36 @@ TEST(WavInput, FilesThatAreNot16BitPcmWavAreRefusedWithWhatTheyHoldAndNothingIsC
 }
 
 // An RF64 file: "RF64", 0xFFFFFFFF, "WAVE", a ds64 chunk whose data size is
-// dataSize, then a 16-bit mono 8 kHz format chunk and a data chunk of audio
-// whose own size is 0xFFFFFFFF.
-Bytes rf64Image(std::uint64_t dataSize, const Bytes& audio) {
+// dataSize, then a format chunk (16-bit mono 8 kHz unless given) and a data
+// chunk of audio whose own size is 0xFFFFFFFF.
+Bytes rf64Image(std::uint64_t dataSize, const Bytes& audio,
+                const Bytes& format = test::formatBody(1, 1, 8000, 16)) {
   Bytes ds64(28, 0);
   writeLE64(&ds64[0], dataSize + 36 + 36);
   writeLE64(&ds64[8], dataSize);
   writeLE64(&ds64[16], dataSize / 2);
   Bytes file = RiffImage()
                    .chunk("ds64", ds64)
-                   .chunk("fmt ", test::formatBody(1, 1, 8000, 16))
+                   .chunk("fmt ", format)
                    .chunk("data", audio, 0xFFFFFFFF)
                    .build(0xFFFFFFFF);
   std::copy_n("RF64", 4, file.begin());
   return file;
+}
+
+// A ds64 data size is unsigned and may use all 64 bits: the warning shows it
+// as the file states it.
+TEST(WavInput, Rf64DataSizesOfSixtyFourBitsAreWarnedOfAsStated) {
+  const Bytes audio = test::sampleBytes(std::vector<std::int16_t>(1000, 5));
+  for (const std::uint64_t declared :
+       {std::uint64_t{1} << 63, std::uint64_t{0xFFFFFFFFFFFFFFFE}, std::uint64_t(-1)}) {
+    SCOPED_TRACE(declared);
+    test::TempDir dir;
+    test::writeFile(dir.file("in.wav"), rf64Image(declared, audio));
+    const test::ProgramResult result = test::runProgram(test::kSpqpack, {"in.wav"}, {dir.path()});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, notCanonical("in.wav") + packShort("in.wav", declared, 2000));
+  }
 }
 
 // A recorder that never finalised its header leaves a data size of 0 (and a
@@ -607,6 +623,33 @@ TEST(WavInput, Rf64AndCrashedRecordingsBeyondFourGibibytesAreTooLongForAPackedFi
     for (const auto& entry : fs::directory_iterator(big.path()))
       names.insert(entry.path().filename().string());
     EXPECT_EQ(names, std::set<std::string>{"in.wav"});
+  }
+}
+
+// The split command's parts are whole seconds that fit in a packed file, or
+// whole frames ("s") when not one second fits: sox splitting into parts of 0
+// seconds would write empty files without end.
+TEST(WavInput, TheSplitCommandOfATooLongFileNeverAsksForPartsOfNoLength) {
+  constexpr std::uint64_t kHeld = (std::uint64_t{1} << 32) + 4096;
+  struct Case {
+    std::uint16_t channels;
+    std::uint32_t rate;
+    std::string part;
+  };
+  for (const Case& c : {Case{2, 44100, "24347"}, Case{32767, 65538, "1"},
+                        Case{32767, 65539, "65538s"}, Case{1, 3'000'000'000, "2147483647s"}}) {
+    SCOPED_TRACE(std::to_string(c.channels) + " channels at " + std::to_string(c.rate) + " Hz");
+    test::TempDir dir;
+    const Bytes start = rf64Image(kHeld, {}, test::formatBody(1, c.channels, c.rate, 16));
+    test::writeFile(dir.file("in.wav"), start);
+    fs::resize_file(dir.file("in.wav"), start.size() + kHeld);
+    const test::ProgramResult result = test::runProgram(test::kSpqpack, {"in.wav"}, {dir.path()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "too long for a packed file: in.wav\n  it holds " +
+                              std::to_string(kHeld) +
+                              " bytes of audio, more than the 4294967295 a packed file can state; "
+                              "split it with: sox in.wav in-part.wav trim 0 " +
+                              c.part + " : newfile : restart\n");
   }
 }
 

@@ -15,7 +15,7 @@ namespace spq {
 namespace {
 
 // The canonical header of a 16-bit PCM file of channels at sampleRate.
-wav::Header canonicalHeader(int channels, std::uint32_t sampleRate, std::int32_t dataSize) {
+wav::Header canonicalHeader(int channels, std::uint32_t sampleRate, std::uint32_t dataSize) {
   wav::FormatChunk format;
   format.formatTag = wav::kPcmTag;
   format.channels = static_cast<std::uint16_t>(channels);
@@ -23,7 +23,7 @@ wav::Header canonicalHeader(int channels, std::uint32_t sampleRate, std::int32_t
   format.blockAlign = static_cast<std::uint16_t>(channels * (wav::kPcmSampleBits / 8));
   format.byteRate = sampleRate * format.blockAlign;
   format.bitsPerSample = wav::kPcmSampleBits;
-  return wav::withDataSize(wav::canonicalHeader(format), static_cast<std::uint32_t>(dataSize));
+  return wav::withDataSize(wav::canonicalHeader(format), dataSize);
 }
 
 }  // namespace
@@ -38,10 +38,14 @@ CutResult cutAudio(const std::string& input, double seconds, const std::string& 
   const std::int64_t kept =
       wanted < static_cast<double>(frames) ? static_cast<std::int64_t>(wanted) : frames;
   const std::int64_t values = kept * channels;
+  // An RF64 input can hold more audio than a canonical header states.
+  if (2 * values > wav::kMaxDataSize) return CutResult::kTooLong;
 
-  OutputFile out(output);
+  // A link to standard output (/dev/stdout) is written through, as a program
+  // that opens the name would; saving in place of the link would replace it.
+  OutputFile out = linksToStandardOutput(output) ? OutputFile(kStandardOutput) : OutputFile(output);
   const auto header =
-      canonicalHeader(channels, audio.sampleRate(), static_cast<std::int32_t>(2 * values));
+      canonicalHeader(channels, audio.sampleRate(), static_cast<std::uint32_t>(2 * values));
   out.stream().write(reinterpret_cast<const char*>(header.data()), header.size());
   std::vector<std::int16_t> samples(WavAudio::kChunk);
   std::vector<std::uint8_t> bytes(2 * samples.size());

@@ -8,14 +8,16 @@
 
 namespace spq {
 
-enum class CutResult { kWritten, kNoFormat };
+enum class CutResult { kWritten, kNoFormat, kTooLong };
 
 // Writes output: a canonical 44-byte header of a 16-bit PCM file with
 // input's channel count and sample rate, then input's values (read by
 // WavAudio) of its first seconds of audio, whole frames, or all of them when
-// it is shorter. kNoFormat, writing nothing, when input's header gives no
-// channel count or sample rate. Throws FileError,
-// std::bad_alloc.
+// it is shorter. Writing nothing: kNoFormat when input's header gives no
+// channel count or sample rate, kTooLong when those values take more than
+// the 0xFFFFFFFF bytes that the header's data size can state. An output name
+// that is a symbolic link to standard output is written to standard output.
+// Throws FileError, std::bad_alloc.
 CutResult cutAudio(const std::string& input, double seconds, const std::string& output);
 
 }  // namespace spq

@@ -85,6 +85,9 @@ constexpr std::string_view kLengthsDiffer =
 constexpr std::string_view kNotPackedFrom = "; it was not packed from that file";
 constexpr std::string_view kNoFormat =
     " gives no channel count or sample rate in its header; it cannot be cut";
+// After "NAME: its first SECONDS": an RF64 file can hold that much.
+constexpr std::string_view kCutTooLong =
+    " seconds hold more than the 4294967295 bytes of audio that a WAV file can state";
 constexpr std::string_view kCompressionFailed = "compression failed: ";
 // As spqpack words its refusals; each is followed by the file's name.
 constexpr std::string_view kNotWav = "not a WAV file: ";
@@ -243,9 +246,16 @@ int cut(int argc, char** argv) {
     console::error(*refused, input);
     return kExitFailure;
   }
-  if (cutAudio(input, seconds, output) == CutResult::kNoFormat) {
-    console::error(printableName(input) + std::string(kNoFormat));
-    return kExitFailure;
+  switch (cutAudio(input, seconds, output)) {
+    case CutResult::kNoFormat:
+      console::error(printableName(input) + std::string(kNoFormat));
+      return kExitFailure;
+    case CutResult::kTooLong:
+      console::error(printableName(input) + ": its first " + printableName(text) +
+                     std::string(kCutTooLong));
+      return kExitFailure;
+    case CutResult::kWritten:
+      break;
   }
   return kExitSuccess;
 }
