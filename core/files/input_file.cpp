@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,10 +92,15 @@ std::size_t InputFile::readAt(std::int64_t offset, std::uint8_t* dest, std::size
   return delivered;
 }
 
-bool InputFile::wouldWait() const noexcept {
+bool InputFile::wouldWait(std::size_t bytes) const noexcept {
   if (seekable_) return false;
   pollfd ready{fd_, POLLIN, 0};
-  return ::poll(&ready, 1, 0) == 0;
+  if (::poll(&ready, 1, 0) == 0) return true;
+  // Some bytes have come: a read waits for the rest of them unless the
+  // stream has ended (no writer left), so only enough of them will do.
+  if ((ready.revents & POLLHUP) != 0) return false;
+  int held = 0;
+  return ::ioctl(fd_, FIONREAD, &held) == 0 && static_cast<std::size_t>(held) < bytes;
 }
 
 }  // namespace spq

@@ -36,9 +36,9 @@ class InputFile {
   // False for a pipe, FIFO or terminal, which can only be read in sequence.
   bool seekable() const noexcept { return seekable_; }
 
-  // True when a read would wait for bytes not yet there: a stream that has
-  // none ready and has not ended.
-  bool wouldWait() const noexcept;
+  // True when a read of bytes would wait for some not yet there: a stream
+  // that holds fewer for now and has not ended.
+  bool wouldWait(std::size_t bytes) const noexcept;
 
   // Reads up to count bytes at the absolute byte offset into dest and returns
   // how many were delivered: fewer than count only when the file ends first
