@@ -54,6 +54,9 @@ class InputFile {
   int fd_;
   bool seekable_ = true;
   std::int64_t position_ = 0;  // where the next read of a file that is not seekable begins
+  // Bytes a stream was last found to hold and that have not been read since:
+  // they stay there for this reader, so no call needs to ask again.
+  mutable std::size_t knownReady_ = 0;
 };
 
 }  // namespace spq
