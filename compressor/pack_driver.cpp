@@ -260,14 +260,21 @@ PackedBlocks packBlocks(WAVFile& reader, const WavLayout& layout, double redpara
 
   std::int64_t position = 0;  // of the next sample read
   PackedBlocks result;
+  const auto nextBlockWaits = [&] {
+    return position < total && reader.wouldWait(static_cast<int>(
+                                   std::min<std::int64_t>(packed::kBlockSize, total - position)));
+  };
   const auto read = [&](int slot) {
+    // Every block read so far is written: a reader downstream gets them
+    // while the stream keeps this run waiting.
+    if (nextBlockWaits()) output.passOnToReader();
     PackBatch& batch = ring.batches[static_cast<std::size_t>(slot)];
     batch.blocks = 0;
     bool ended = false;
     // A stream's batch ends where its bytes do for now: a block waiting for
     // the next is coded and written first.
     while (batch.blocks < kBlocksPerBatch && position < total && !ended &&
-           (batch.blocks == 0 || !reader.wouldWait())) {
+           (batch.blocks == 0 || !nextBlockWaits())) {
       const auto count =
           static_cast<int>(std::min<std::int64_t>(packed::kBlockSize, total - position));
       const int delivered = reader.readSamples(position, count);
@@ -294,7 +301,7 @@ PackedBlocks packBlocks(WAVFile& reader, const WavLayout& layout, double redpara
     }
     result.limited += batch.limited;
   };
-  codeInOrder(coders, read, write, [&] { return reader.wouldWait(); });
+  codeInOrder(coders, read, write, nextBlockWaits);
   return result;
 }
 

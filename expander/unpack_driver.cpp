@@ -126,6 +126,9 @@ RestoredBlocks restoreBlocks(PackedFile& reader, const PackedHeader& stored,
   bool cutShort = false;
   std::int64_t next = 0;  // the next block read
   const auto read = [&](int slot) {
+    // Every block read so far is written: a reader downstream gets them
+    // while the stream keeps this run waiting.
+    if (reader.wouldWait()) output.passOnToReader();
     UnpackBatch& batch = ring.batches[static_cast<std::size_t>(slot)];
     batch.blocks = 0;
     bool ended = false;

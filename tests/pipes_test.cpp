@@ -247,6 +247,54 @@ TEST_F(Pipes, AStreamOnStandardOutputKeepsTheDeclaredSize) {
   EXPECT_EQ(out[40], 0xFF);  // as the stream declared
 }
 
+// A stream that stalls with a block and a half still to come: every whole
+// block that came is coded and reaches the reader downstream while the run
+// waits (the half block cannot be coded yet), however many threads there
+// are; the rest then follows, and the bytes are those of the file route.
+// The stream goes on only once the reader has them, so a run that holds
+// them back never ends and the time limit ends the pipeline instead.
+TEST_F(Pipes, WhatAStalledStreamHasGivenReachesTheReaderWhileItWaits) {
+  constexpr int kBlocksBefore = 100;
+  write("x.wav", test::wavImage(signal(200 * 512)));
+  ASSERT_EQ(pack({"-q", "x.wav"}).status, 0);
+  ASSERT_EQ(unpack({"-q", "-o", "x.restored.wav", "x.SPQ"}).status, 0);
+
+  struct Case {
+    const char* program;
+    const char* input;
+    std::size_t blockIn;
+    std::size_t headerIn;
+    std::size_t blockOut;
+    std::size_t headerOut;
+    const char* fileRoute;
+  };
+  const std::vector<Case> cases = {
+      {"$PACK --name x.wav", "x.wav", 1024, 44, 2048, 136, "x.SPQ"},
+      {"$UNPACK", "x.SPQ", 2048, 136, 1024, 44, "x.restored.wav"},
+  };
+  for (const Case& c : cases) {
+    for (const char* threads : {"1", "3", "16"}) {
+      SCOPED_TRACE(std::string(c.program) + " -j " + threads);
+      const std::size_t given = c.headerIn + kBlocksBefore * c.blockIn + c.blockIn / 2;
+      const std::size_t early = c.headerOut + kBlocksBefore * c.blockOut;
+      fs::remove(file("go"));
+      fs::remove(file("early"));
+      fs::remove(file("late"));
+      const test::ProgramResult run = shell(
+          "export PACK UNPACK; mkfifo go && timeout 60 bash -c '( head -c " +
+          std::to_string(given) + " " + c.input + "; read -r _ < go; tail -c +" +
+          std::to_string(given + 1) + " " + c.input + " ) | " + c.program + " -q -j " + threads +
+          " -c - | { head -c " + std::to_string(early) + " > early; echo > go; cat > late; }'");
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(read("early").size(), early);
+      Bytes whole = read("early");
+      const Bytes late = read("late");
+      whole.insert(whole.end(), late.begin(), late.end());
+      EXPECT_TRUE(whole == read(c.fileRoute));
+    }
+  }
+}
+
 // Standard output that takes no more (a pipe closed early, a full disk) is a
 // failure of every program whose output it carries, the report of
 // spqmeasure and the help included. The message starts a line of its own, after the

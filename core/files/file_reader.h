@@ -35,8 +35,9 @@ class FileReader {
   // True once any read has delivered fewer bytes than asked for.
   bool truncated() const noexcept { return truncated_; }
 
-  // True when the next read would wait for a stream to deliver more.
-  bool wouldWait() const noexcept { return !truncated_ && file_.wouldWait(); }
+  // True when a read of the next bytes would wait for a stream to deliver
+  // more.
+  bool wouldWait(std::size_t bytes) const noexcept { return !truncated_ && file_.wouldWait(bytes); }
 
  private:
   // Delivers count bytes at offset from the read-ahead window, filling it

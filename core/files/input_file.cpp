@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "command_line.h"
@@ -88,13 +90,21 @@ std::size_t InputFile::readAt(std::int64_t offset, std::uint8_t* dest, std::size
     }
   }
   position_ = offset + static_cast<std::int64_t>(delivered);
+  knownReady_ -= std::min(knownReady_, delivered);
   return delivered;
 }
 
-bool InputFile::wouldWait() const noexcept {
-  if (seekable_) return false;
+bool InputFile::wouldWait(std::size_t bytes) const noexcept {
+  if (seekable_ || knownReady_ >= bytes) return false;
   pollfd ready{fd_, POLLIN, 0};
-  return ::poll(&ready, 1, 0) == 0;
+  if (::poll(&ready, 1, 0) == 0) return true;
+  // Some bytes have come: a read waits for the rest of them unless the
+  // stream has ended (no writer left), so only enough of them will do.
+  if ((ready.revents & POLLHUP) != 0) return false;
+  int held = 0;
+  if (::ioctl(fd_, FIONREAD, &held) != 0) return false;
+  knownReady_ = static_cast<std::size_t>(held);
+  return knownReady_ < bytes;
 }
 
 }  // namespace spq

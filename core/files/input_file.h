@@ -36,9 +36,9 @@ class InputFile {
   // False for a pipe, FIFO or terminal, which can only be read in sequence.
   bool seekable() const noexcept { return seekable_; }
 
-  // True when a read would wait for bytes not yet there: a stream that has
-  // none ready and has not ended.
-  bool wouldWait() const noexcept;
+  // True when a read of bytes would wait for some not yet there: a stream
+  // that holds fewer for now and has not ended.
+  bool wouldWait(std::size_t bytes) const noexcept;
 
   // Reads up to count bytes at the absolute byte offset into dest and returns
   // how many were delivered: fewer than count only when the file ends first
@@ -54,6 +54,9 @@ class InputFile {
   int fd_;
   bool seekable_ = true;
   std::int64_t position_ = 0;  // where the next read of a file that is not seekable begins
+  // Bytes a stream was last found to hold and that have not been read since:
+  // they stay there for this reader, so no call needs to ask again.
+  mutable std::size_t knownReady_ = 0;
 };
 
 }  // namespace spq

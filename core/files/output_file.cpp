@@ -177,6 +177,12 @@ void OutputFile::write(std::span<const std::uint8_t> bytes) {
   check();
 }
 
+void OutputFile::passOnToReader() {
+  if (temporary_) return;
+  stream_.flush();
+  check();
+}
+
 void OutputFile::check() const {
   if (stream_) return;
   // The first failure is the reason: a write the buffer passed on, else one

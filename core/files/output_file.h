@@ -82,6 +82,12 @@ class OutputFile {
   // earlier write fails.
   void overwrite(std::int64_t offset, std::span<const std::uint8_t> bytes);
 
+  // On standard output, writes out what is collected, so that the reader
+  // there has every byte written so far (the run is about to wait for its
+  // input); a file keeps collecting, as no one reads its temporary. Throws
+  // FileError (Write) carrying name() when that or any earlier write fails.
+  void passOnToReader();
+
   // Writes out what is still collected, syncs and closes the temporary and
   // renames it to name(). Throws FileError (Write) carrying name() when any
   // of that fails; the name then keeps what it held. On standard output it

@@ -52,8 +52,11 @@ class PackedFile {
   // file; for a coded file, the end of the packed bytes it restores.
   bool truncated() const noexcept { return decoder_ ? packedEnded_ : file_.truncated(); }
 
-  // True when the next read would wait for a stream to deliver more.
-  bool wouldWait() const noexcept { return file_.wouldWait(); }
+  // True when reading the next block would wait for a stream to deliver
+  // more (for a coded file, its next bytes, however many it takes).
+  bool wouldWait() const noexcept {
+    return file_.wouldWait(decoder_ ? 1 : static_cast<std::size_t>(packed::kBlockBytes));
+  }
 
   // True for a coded (.SPQZ) file.
   bool coded() const noexcept { return decoder_ != nullptr; }

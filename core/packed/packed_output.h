@@ -31,6 +31,12 @@ class PackedOutput {
     output_.overwrite(offset, bytes);
   }
 
+  // Writes out to standard output the packed bytes written so far
+  // (OutputFile::passOnToReader); the coded form keeps what its coder holds.
+  void passOnToReader() {
+    if (encoder_ == nullptr) output_.passOnToReader();
+  }
+
   // Ends the coded form, if any, and saves the output (OutputFile::commit).
   void commit();
 

@@ -62,8 +62,11 @@ class WAVFile {
   // True once any read of this reader has delivered fewer bytes than asked for.
   bool truncated() const noexcept { return file_.truncated(); }
 
-  // True when the next read would wait for a stream to deliver more.
-  bool wouldWait() const noexcept { return file_.wouldWait(); }
+  // True when reading the next count samples would wait for a stream to
+  // deliver more.
+  bool wouldWait(int count) const noexcept {
+    return file_.wouldWait(2 * static_cast<std::size_t>(count));
+  }
 
  private:
   std::unique_ptr<std::int16_t[]> buffer_;
