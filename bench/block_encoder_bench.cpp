@@ -23,6 +23,18 @@ void BM_EncodeBlock(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EncodeBlock);
+// The same on 1, 2, 4 and 8 threads and one per core at once, each with a
+// encoder and blocks of its own and nothing handed between them: the cpu
+// column is the CPU time per block, which stays flat as long as the coding
+// itself scales. What a program's CPU time gains with threads beyond this
+// lies in its hand-offs, or in a machine whose cores slow as more are busy.
+BENCHMARK(BM_EncodeBlock)
+    ->Name("BM_EncodeBlockOnEveryThread")
+    ->Threads(1)
+    ->Threads(2)
+    ->Threads(4)
+    ->Threads(8)
+    ->ThreadPerCpu();
 
 }  // namespace
 }  // namespace spq::bench

@@ -105,7 +105,7 @@ echo
 echo "== Micro-benchmarks ($runs repetitions)"
 "$micro" --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \
   --benchmark_out="$work/micro.json" --benchmark_out_format=json |
-  grep -E '^(Benchmark|-+$|BM_)' | grep -vE '^BM_[A-Za-z]+_(mean|stddev|cv) '
+  grep -E '^(Benchmark|-+$|BM_)' | grep -vE '^BM_[A-Za-z]+(/threads:[0-9]+)?_(mean|stddev|cv) '
 
 # The median time per iteration of a micro-benchmark, in seconds (with one
 # repetition there is no median, only the run itself).
