@@ -26,13 +26,13 @@ inline constexpr std::string_view kNotPacked =
     ": not a packed file (no SPQ magic); coded byte for byte as it is";
 // Followed by ": " and the system's reason.
 inline constexpr std::string_view kNotRemoved = ": could not be removed";
-// After the output's name.
-inline constexpr std::string_view kTimesNotKept = ": could not take the input's times";
 inline constexpr std::string_view kNotRegularFile =
     ": not a regular file; -k or -c converts it and keeps it";
 inline constexpr std::string_view kChangedWhileRead = ": changed while it was read; it is kept";
 // After the output's name.
 inline constexpr std::string_view kOutputExists = ": already exists; -f replaces it";
+// Followed by ": " and the system's reason.
+inline constexpr std::string_view kTimesNotKept = ": could not take the input's times";
 inline constexpr std::string_view kTerminalOutput =
     "coded data is not written to a terminal; -f writes it all the same";
 inline constexpr std::string_view kStandardInput = "standard input";
