@@ -233,17 +233,25 @@ bool convertFile(const ConvertOptions& options, const std::string& name) {
   }
 
   PeekedSource source(firstBytes, fileSource);
+  // As gzip: the output of a named file stands for it, with its owner (when
+  // run as root) and its times.
+  const bool standsForInput = !toStdout && !fromStdin && S_ISREG(opened.st_mode);
   try {
     // The output holds the input's data, so it is open to no more users than
     // the input file is.
     OutputFile output = toStdout                  ? OutputFile(kStandardOutput)
                         : S_ISREG(opened.st_mode) ? OutputFile(*outputName, opened.st_mode)
                                                   : OutputFile(*outputName);
+    if (standsForInput) output.takeOwnerOf(opened);
     OutputFileSink sink(output);
     convert(options, source, sink);
     if (changedWhileRead(opened, input, fileSource.bytesRead())) {
       report(shownName, convert_messages::kChangedWhileRead);
       return false;
+    }
+    if (const int error = standsForInput ? output.takeTimesOf(opened) : 0; error != 0) {
+      warn(options, *outputName,
+           std::string(convert_messages::kTimesNotKept) + ": " + std::strerror(error));
     }
     output.commit();
   } catch (const coded::CodedError& failure) {

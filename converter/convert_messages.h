@@ -31,6 +31,8 @@ inline constexpr std::string_view kNotRegularFile =
 inline constexpr std::string_view kChangedWhileRead = ": changed while it was read; it is kept";
 // After the output's name.
 inline constexpr std::string_view kOutputExists = ": already exists; -f replaces it";
+// Followed by ": " and the system's reason.
+inline constexpr std::string_view kTimesNotKept = ": could not take the input's times";
 inline constexpr std::string_view kTerminalOutput =
     "coded data is not written to a terminal; -f writes it all the same";
 inline constexpr std::string_view kStandardInput = "standard input";
@@ -68,7 +70,9 @@ inline constexpr std::string_view kHelp =
     "a hidden name beside it and renamed only when complete: after a failure\n"
     "or Ctrl-C the name holds what it held before. The input is removed only\n"
     "after its output is complete, and only when it is a regular file that\n"
-    "did not change while it was read; the output takes its permission bits.\n"
+    "did not change while it was read. The output takes its permission bits,\n"
+    "its access and modification times and, when run as root, its owner and\n"
+    "group.\n"
     "A damaged .SPQZ file (truncated, check failed) is reported with its name\n"
     "and leaves no output.\n"
     "\n"

@@ -226,6 +226,28 @@ TEST(FaultInjection, FailedWritesCloseAndRenameLeaveTheOutputNameAsItWas) {
   }
 }
 
+// The output is whole and saved all the same: only its times are now's.
+TEST(FaultInjection, SpqzWarnsWhenTheOutputCannotTakeTheInputsTimes) {
+  for (const Program& program : spqzPrograms()) {
+    for (const bool quiet : {false, true}) {
+      SCOPED_TRACE(program.what + (quiet ? " -q" : ""));
+      const Work work(program, false);
+      std::vector<std::string> arguments = commandLine(program);
+      if (quiet) arguments.insert(arguments.begin(), "-q");
+      const test::ProgramResult result = test::runProgram(
+          program.path, arguments, test::withFaults({work.path()}, {"SPQ_FAULT_TIMES_FAIL=1"}));
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(result.err, quiet ? ""
+                                  : "warning: " + program.output +
+                                        ": could not take the input's times: "
+                                        "Operation not permitted\n");
+      EXPECT_EQ(work.entries().size(), 1u);
+      EXPECT_FALSE(test::fileExists(work.file(program.input)));
+      EXPECT_TRUE(test::fileExists(work.file(program.output)));
+    }
+  }
+}
+
 TEST(FaultInjection, EveryAllocationFailureIsReportedAsOutOfMemory) {
   // Three blocks, so that any allocation made per block would show in each;
   // and a long input on three threads, whose workers must allocate nothing

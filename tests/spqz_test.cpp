@@ -1,7 +1,10 @@
 // End-to-end tests of spqz: the built program converts files in a fresh
 // directory; every run is checked for its messages, status and the files
 // it leaves.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -279,6 +282,124 @@ TEST_F(SpqzTest, TheOutputIsOpenToNoMoreUsersThanTheInput) {
     EXPECT_EQ(fs::status(file("back.SPQ")).permissions(), mode);
     EXPECT_EQ(get("back.SPQ"), song_);
     fs::remove(file("back.SPQ"));
+  }
+}
+
+// A past moment with nanoseconds, which no write during a run could give.
+constexpr struct timespec kPastAccess = {981173106, 123456789};
+constexpr struct timespec kPastChange = {981173106, 987654321};
+
+void setPastTimes(const std::string& path) {
+  const struct timespec times[2] = {kPastAccess, kPastChange};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+struct stat statusOf(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+  return status;
+}
+
+bool hasPastTimes(const struct stat& status) {
+  return status.st_atim.tv_sec == kPastAccess.tv_sec &&
+         status.st_atim.tv_nsec == kPastAccess.tv_nsec &&
+         status.st_mtim.tv_sec == kPastChange.tv_sec &&
+         status.st_mtim.tv_nsec == kPastChange.tv_nsec;
+}
+
+TEST_F(SpqzTest, TheOutputOfANamedFileKeepsItsTimes) {
+  struct Case {
+    const char* what;
+    std::string input;
+    std::vector<std::string> arguments;
+    std::string output;
+    bool keepsTimes;
+    std::string stdinFile = "";  // the input given as standard input
+    bool toStdout = false;       // standard output redirected to output
+  };
+  const Case cases[] = {
+      {"coding", "f.SPQ", {"f.SPQ"}, "f.SPQZ", true},
+      {"restoring", "f.SPQZ", {"-d", "f.SPQZ"}, "f.SPQ", true},
+      {"kept, replacing an older output", "f.SPQ", {"-k", "-f", "f.SPQ"}, "f.SPQZ", true},
+      {"named by -o", "f.SPQZ", {"-d", "-o", "out.SPQ", "f.SPQZ"}, "out.SPQ", true},
+      {"from standard input", "f.SPQ", {"-o", "out.SPQZ", "-"}, "out.SPQZ", false, "f.SPQ"},
+      {"written by -c", "f.SPQ", {"-c", "f.SPQ"}, "out.SPQZ", false, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test::TempDir work;
+    const bool coded = c.input.ends_with("Z");
+    test::writeFile(work.file(c.input), coded ? test::encoded(song_) : song_);
+    test::writeFile(work.file(c.output), Bytes{1});  // an older output's times give way too
+    setPastTimes(work.file(c.input));
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.begin(), "-f");
+    std::string program = kSpqz;
+    if (c.toStdout) {
+      arguments.insert(arguments.begin(), {"-c", "exec \"$0\" \"$@\" > " + c.output, kSpqz});
+      program = "/bin/sh";
+    }
+    const test::ProgramResult r =
+        test::runProgram(program, arguments,
+                         {.workingDirectory = work.path().string(),
+                          .stdinFile = c.stdinFile.empty() ? "" : work.file(c.stdinFile)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    // Looked at before it is read, which may set its access time.
+    EXPECT_EQ(hasPastTimes(statusOf(work.file(c.output))), c.keepsTimes);
+    EXPECT_EQ(test::readFile(work.file(c.output)), coded ? song_ : test::encoded(song_));
+  }
+}
+
+TEST_F(SpqzTest, AsRootTheOutputTakesTheInputsOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file away";
+  constexpr uid_t kNobody = 65534;
+  constexpr gid_t kGroup = 65533;
+  put("song.SPQ", song_);
+  ASSERT_EQ(::chown(file("song.SPQ").c_str(), kNobody, kGroup), 0);
+  ASSERT_EQ(run({"song.SPQ"}).status, 0);
+  EXPECT_EQ(statusOf(file("song.SPQZ")).st_uid, kNobody);
+  EXPECT_EQ(statusOf(file("song.SPQZ")).st_gid, kGroup);
+  ASSERT_EQ(::chown(file("song.SPQZ").c_str(), kNobody + 1, kGroup + 1), 0);
+  ASSERT_EQ(run({"-d", "song.SPQZ"}).status, 0);
+  EXPECT_EQ(statusOf(file("song.SPQ")).st_uid, kNobody + 1);
+  EXPECT_EQ(statusOf(file("song.SPQ")).st_gid, kGroup + 1);
+  EXPECT_EQ(get("song.SPQ"), song_);
+}
+
+TEST_F(SpqzTest, AnOutputLeftInAnotherGroupIsOpenToNoMoreUsers) {
+  // The user nobody, in no group, owns files of root's group: its outputs
+  // are in nobody's own group, whose members get only what the input gave
+  // both its group and everyone else.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run spqz as another user";
+  if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is not installed";
+  const test::TempDir programs;
+  fs::permissions(programs.path(), fs::perms(0755));
+  const std::string spqz = programs.file("spqz");
+  fs::copy_file(kSpqz, spqz);
+  fs::permissions(dir_.path(), fs::perms::all);
+  const std::pair<fs::perms, fs::perms> modes[] = {
+      {fs::perms(0640), fs::perms(0600)},
+      {fs::perms(0604), fs::perms(0600)},
+      {fs::perms(0664), fs::perms(0644)},
+      {fs::perms(0755), fs::perms(0755)},
+  };
+  for (const auto& [input, output] : modes) {
+    SCOPED_TRACE(static_cast<int>(input));
+    put("song.SPQ", song_);
+    ASSERT_EQ(::chown(file("song.SPQ").c_str(), 65534, 0), 0);
+    fs::permissions(file("song.SPQ"), input);
+    setPastTimes(file("song.SPQ"));
+    const test::ProgramResult r = test::runProgram(
+        "/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", spqz, "song.SPQ"},
+        {.workingDirectory = dir_.path().string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const struct stat coded = statusOf(file("song.SPQZ"));
+    EXPECT_EQ(coded.st_uid, 65534u);
+    EXPECT_EQ(coded.st_gid, 65534u);
+    EXPECT_EQ(fs::status(file("song.SPQZ")).permissions(), output);
+    EXPECT_TRUE(hasPastTimes(coded));
+    fs::remove(file("song.SPQZ"));
   }
 }
 

@@ -215,6 +215,35 @@ void OutputFile::overwrite(std::int64_t offset, std::span<const std::uint8_t> by
   check();
 }
 
+void OutputFile::takeOwnerOf(const struct stat& source) {
+  if (!temporary_) return;
+  // A user who may not give the file away (anyone but root) may still give
+  // it a group of their own.
+  if (::fchown(file_.fd(), source.st_uid, source.st_gid) == 0 ||
+      ::fchown(file_.fd(), static_cast<uid_t>(-1), source.st_gid) == 0) {
+    return;
+  }
+  // The file's group is the user's own, whose members source may not let
+  // in: they and everyone else get only what both group and others had.
+  struct stat now {};
+  if (::fstat(file_.fd(), &now) != 0) {
+    fail(errno);
+  } else {
+    const mode_t bits = now.st_mode & kPermissionBits;
+    const mode_t shared = (bits >> 3) & bits & S_IRWXO;
+    if (::fchmod(file_.fd(), (bits & S_IRWXU) | (shared << 3) | shared) != 0) fail(errno);
+  }
+  check();
+}
+
+int OutputFile::takeTimesOf(const struct stat& source) {
+  if (!temporary_) return 0;
+  stream_.flush();
+  check();
+  const struct timespec times[2] = {source.st_atim, source.st_mtim};
+  return ::futimens(file_.fd(), times) == 0 ? 0 : errno;
+}
+
 void OutputFile::commit() {
   stream_.flush();
   check();

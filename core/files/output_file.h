@@ -19,6 +19,7 @@
 // stays downstream; the writes are checked as a file's are.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -87,6 +88,24 @@ class OutputFile {
   // input); a file keeps collecting, as no one reads its temporary. Throws
   // FileError (Write) carrying name() when that or any earlier write fails.
   void passOnToReader();
+
+  // Gives the new file the owner and group of source (the file whose data
+  // it holds) as far as the system lets it: root may give any, another user
+  // only a group of their own, and a refusal is no failure. When the group
+  // stays another than source's, the file's group and others keep only the
+  // permission bits that both had, so that no one may read the output who
+  // could not read source (when the file took source's bits). Only
+  // before the first write, on a file (nothing on standard output). Throws
+  // FileError (Write) carrying name() when those bits cannot be set.
+  void takeOwnerOf(const struct stat& source);
+
+  // Writes out what is still collected and gives the new file the access
+  // and modification times of source, to the nanosecond. Only after the
+  // last write (a write sets the modification time) and before commit(), on
+  // a file (nothing on standard output). Returns 0, or the errno value of a
+  // failing futimens(2): the file is complete all the same. Throws FileError
+  // (Write) carrying name() when that or any earlier write fails.
+  int takeTimesOf(const struct stat& source);
 
   // Writes out what is still collected, syncs and closes the temporary and
   // renames it to name(). Throws FileError (Write) carrying name() when any

@@ -20,6 +20,7 @@
 //   SPQ_FAULT_RENAME_FAIL=1      rename and renameat fail with EIO
 //   SPQ_FAULT_CLOSE_FAIL=1       closing a file opened for writing closes it
 //                                and reports EIO
+//   SPQ_FAULT_TIMES_FAIL=1       futimens fails with EPERM and sets nothing
 //   SPQ_FAULT_STOP=open          the program stops itself (a byte to
 //   SPQ_FAULT_STOP=write:k       descriptor 3, then SIGSTOP) once it has
 //   SPQ_FAULT_STOP=close         opened a file for writing, before its k-th
@@ -33,6 +34,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -57,6 +59,7 @@ using WriteFunction = ssize_t (*)(int, const void*, std::size_t);
 using CloseFunction = int (*)(int);
 using RenameFunction = int (*)(const char*, const char*);
 using RenameAtFunction = int (*)(int, const char*, int, const char*);
+using SetTimesFunction = int (*)(int, const struct timespec*);
 using ThreadStart = void* (*)(void*);
 using CreateThreadFunction = int (*)(pthread_t*, const pthread_attr_t*, ThreadStart, void*);
 
@@ -76,6 +79,7 @@ struct Config {
   long threadFail = 0;
   bool renameFail = false;
   bool closeFail = false;
+  bool timesFail = false;
   Stop stop = Stop::None;
   long stopAtWrite = 0;
   const char* report = nullptr;
@@ -101,6 +105,7 @@ WriteFunction realWrite = nullptr;
 CloseFunction realClose = nullptr;
 RenameFunction realRename = nullptr;
 RenameAtFunction realRenameAt = nullptr;
+SetTimesFunction realFutimens = nullptr;
 CreateThreadFunction realCreateThread = nullptr;
 
 template <class F>
@@ -123,6 +128,7 @@ void readConfig() {
   config.threadFail = numberFrom("SPQ_FAULT_THREAD_FAIL");
   config.renameFail = numberFrom("SPQ_FAULT_RENAME_FAIL") != 0;
   config.closeFail = numberFrom("SPQ_FAULT_CLOSE_FAIL") != 0;
+  config.timesFail = numberFrom("SPQ_FAULT_TIMES_FAIL") != 0;
   if (const char* stop = std::getenv("SPQ_FAULT_STOP")) {
     if (std::strncmp(stop, "write:", 6) == 0) {
       config.stop = Stop::Write;
@@ -150,6 +156,7 @@ void resolve() {
   realClose = next<CloseFunction>("close");
   realRename = next<RenameFunction>("rename");
   realRenameAt = next<RenameAtFunction>("renameat");
+  realFutimens = next<SetTimesFunction>("futimens");
   realCreateThread = next<CreateThreadFunction>("pthread_create");
 }
 
@@ -343,6 +350,14 @@ int renameat(int fromDirectory, const char* from, int toDirectory, const char* t
     return -1;
   }
   return realRenameAt(fromDirectory, from, toDirectory, to);
+}
+
+int futimens(int fd, const struct timespec times[2]) {
+  if (config.timesFail) {
+    errno = EPERM;
+    return -1;
+  }
+  return realFutimens(fd, times);
 }
 
 int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, ThreadStart start,
