@@ -40,9 +40,6 @@ void endProgressLine();
 // Writes text as a line of progress ("size = N") and ends the line.
 void progressLine(std::string_view text);
 
-// Writes text to standard output and ends the line.
-void printLine(std::string_view text);
-
 // Writes message to standard error and ends the line.
 void error(std::string_view message);
 
