@@ -16,7 +16,6 @@
 namespace spq::coded {
 
 inline constexpr int kProbabilityBits = 15;
-inline constexpr std::uint32_t kProbabilityOne = 1u << kProbabilityBits;
 inline constexpr std::uint32_t kTopValue = 1u << 24;
 // Direct bits are coded at most this many at a time.
 inline constexpr int kDirectPiece = 8;
