@@ -27,12 +27,13 @@ class BatchWorkers {
   // the workers, threads for the calling thread.
   using CodeBatch = void (*)(void* context, int coder, int slot) noexcept;
 
-  // Makes the ring of slots (slotsFor(threads)) and starts up to threads
-  // workers; a thread that cannot be started is done without, and with none
-  // every batch is coded by the calling thread in submit(). Throws
-  // std::bad_alloc before any thread is started.
+  // Keeps the state of the caller's slotsFor(threads) slots and starts up
+  // to threads workers; a thread that cannot be started is done without,
+  // and with none every batch is coded by the calling thread in submit().
+  // Throws std::bad_alloc before any thread is started.
   BatchWorkers(int threads, CodeBatch code, void* context);
-  // Stops the workers once their batches are coded, and waits for them.
+  // Stops the workers and waits for them: each finishes the batch it is
+  // coding; a batch that no worker has taken is left uncoded.
   ~BatchWorkers();
 
   BatchWorkers(const BatchWorkers&) = delete;
