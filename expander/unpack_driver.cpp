@@ -83,10 +83,10 @@ struct DecodingRing {
   std::vector<std::unique_ptr<BlockDecoder>> decoders;
 };
 
-void decodeBatch(void* context, int worker, int slot) noexcept {
+void decodeBatch(void* context, int coder, int slot) noexcept {
   DecodingRing& ring = *static_cast<DecodingRing*>(context);
   UnpackBatch& batch = ring.batches[static_cast<std::size_t>(slot)];
-  BlockDecoder& decoder = *ring.decoders[static_cast<std::size_t>(worker)];
+  BlockDecoder& decoder = *ring.decoders[static_cast<std::size_t>(coder)];
   batch.saturated = 0;
   for (int b = 0; b < batch.blocks; ++b) {
     const auto i = static_cast<std::size_t>(b);
