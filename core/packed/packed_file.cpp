@@ -61,8 +61,10 @@ std::string shownName(const std::string& name) {
   return name == kStandardInputArgument ? std::string(kStandardInputName) : name;
 }
 
-// The packed file's length that a coded file of fileSize bytes states in its
-// trailer, read through file; none when the file is too short to hold one.
+// The packed file's length that the coded file read through file, whose
+// first bytes are first, states in its trailer; none when its size is not
+// known or too small for a trailer after a whole header, or when the
+// length stated is shorter than a header.
 std::optional<std::int64_t> trailerLength(FileReader& file, std::span<const std::uint8_t> first) {
   const std::int64_t size = file.fileSize();
   constexpr std::int64_t kSmallest =
