@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -58,22 +57,15 @@ struct Numbers {
   std::vector<ArgumentWarning> warnings;
 };
 
-// The shortest text that reads back as value ("1", "0.001", "inf").
-std::string shown(double value) {
-  std::array<char, 32> text{};
-  const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
-  return std::string(text.data(), result.ptr);
-}
-
 // Notes a warning when argument, converted to number, is not a plain decimal
 // number; used is the value that the run goes on with.
 void checkNumber(std::vector<ArgumentWarning>& warnings, std::string_view argument,
                  const DecimalNumber& number, std::string_view role, double used) {
   std::string problem;
   if (!number.whole) {
-    problem = pack_messages::notWhollyANumber(role, shown(used));
+    problem = pack_messages::notWhollyANumber(role, shortestDecimal(used));
   } else if (number.outOfRange) {
-    problem = pack_messages::beyondDoubleRange(role, shown(used));
+    problem = pack_messages::beyondDoubleRange(role, shortestDecimal(used));
   } else {
     return;
   }
