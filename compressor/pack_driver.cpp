@@ -117,12 +117,7 @@ std::variant<PackPlan, std::string_view> planPack(const CommandLine& line) {
   const std::string_view stored = line.storedName ? std::string_view(*line.storedName)
                                   : fromStdin     ? pack_messages::kStdinStoredName
                                                   : std::string_view(input);
-  PackPlan plan{input,
-                fromStdin ? std::string(kStandardInputName) : input,
-                false,
-                {},
-                std::string(stored),
-                NameField(stored)};
+  PackPlan plan{input, shownInputName(input), false, {}, std::string(stored), NameField(stored)};
   if (line.toStdout || (fromStdin && !line.outputName) ||
       (line.outputName && linksToStandardOutput(*line.outputName))) {
     plan.toStdout = true;

@@ -212,8 +212,7 @@ OutputFile openOutput(const CommandLine& line, const Destination& destination) {
 // exit status. Throws FileError and std::bad_alloc.
 int unpack(const CommandLine& line, const std::string& packedName) {
   PackedFile reader(packedName);
-  const std::string shownInput =
-      packedName == kStandardInputArgument ? std::string(kStandardInputName) : packedName;
+  const std::string shownInput = shownInputName(packedName);
   const ParsedPackedHeader& parsed = reader.header();
   // Only a file that holds the whole header, magic first, is unpacked. A
   // coded file is checked whole first, so that a header damaged in it is
