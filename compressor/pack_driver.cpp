@@ -204,15 +204,12 @@ struct PackBatch {
 };
 
 // The batches in flight and one encoder per thread that encodes them.
-struct EncodingRing {
-  std::unique_ptr<PackBatch[]> batches;
-  std::vector<std::unique_ptr<BlockEncoder>> encoders;
-};
+using EncodingRing = CodingRing<PackBatch, BlockEncoder>;
 
 void encodeBatch(void* context, int coder, int slot) noexcept {
   EncodingRing& ring = *static_cast<EncodingRing*>(context);
-  PackBatch& batch = ring.batches[static_cast<std::size_t>(slot)];
-  BlockEncoder& encoder = *ring.encoders[static_cast<std::size_t>(coder)];
+  PackBatch& batch = ring.batch(slot);
+  BlockEncoder& encoder = ring.coder(coder);
   batch.limited = 0;
   for (int b = 0; b < batch.blocks; ++b) {
     const auto i = static_cast<std::size_t>(b);
@@ -237,12 +234,7 @@ PackedBlocks packBlocks(WAVFile& reader, const WavLayout& layout, double redpara
   const int workers = workersFor(threads, packed::blockCount(total));
 
   // Everything the workers use is made before they start.
-  EncodingRing ring;
-  ring.batches = std::make_unique_for_overwrite<PackBatch[]>(
-      static_cast<std::size_t>(BatchWorkers::slotsFor(workers)));
-  for (int i = 0; i < BatchWorkers::codersFor(workers); ++i) {
-    ring.encoders.push_back(std::make_unique<BlockEncoder>(redparam, factor));
-  }
+  EncodingRing ring(workers, [&] { return std::make_unique<BlockEncoder>(redparam, factor); });
   BatchWorkers coders(workers, encodeBatch, &ring);
 
   std::int64_t position = 0;  // of the next sample read
@@ -255,7 +247,7 @@ PackedBlocks packBlocks(WAVFile& reader, const WavLayout& layout, double redpara
     // Every block read so far is written: a reader downstream gets them
     // while the stream keeps this run waiting.
     if (nextBlockWaits()) output.passOnToReader();
-    PackBatch& batch = ring.batches[static_cast<std::size_t>(slot)];
+    PackBatch& batch = ring.batch(slot);
     batch.blocks = 0;
     bool ended = false;
     // A stream's batch ends where its bytes do for now: a block waiting for
@@ -279,7 +271,7 @@ PackedBlocks packBlocks(WAVFile& reader, const WavLayout& layout, double redpara
     return BatchRead{batch.blocks > 0, ended || batch.blocks == 0 || position >= total};
   };
   const auto write = [&](int slot) {
-    const PackBatch& batch = ring.batches[static_cast<std::size_t>(slot)];
+    const PackBatch& batch = ring.batch(slot);
     for (int b = 0; b < batch.blocks; ++b) {
       // Shown once the block is encoded, before its bytes go out.
       console::progressMark();
