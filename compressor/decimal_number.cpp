@@ -1,5 +1,6 @@
 #include "decimal_number.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -79,6 +80,12 @@ DecimalNumber decimalNumber(std::string_view text) {
   return {.value = negative ? -magnitude : magnitude,
           .whole = !leadingSpace && end == text.size(),
           .outOfRange = std::isinf(magnitude) || (magnitude == 0 && nonZeroSeen)};
+}
+
+std::string shortestDecimal(double value) {
+  std::array<char, 32> text{};
+  const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
+  return std::string(text.data(), result.ptr);
 }
 
 }  // namespace spq

@@ -1,7 +1,9 @@
 // Conversion of a command-line number: the longest leading decimal number
-// of a text, and nothing else, with what a user should be told about it.
+// of a text, and nothing else, with what a user should be told about it;
+// and the shortest text of a number, as messages show it.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace spq {
@@ -27,5 +29,9 @@ struct DecimalNumber {
 // so "0x10" gives 0. A number beyond the range of a double gives an infinity
 // of its sign, one too small for the smallest subnormal gives 0 of its sign.
 DecimalNumber decimalNumber(std::string_view text);
+
+// The shortest decimal text that reads back as value ("1", "0.0012207031",
+// "inf").
+std::string shortestDecimal(double value);
 
 }  // namespace spq

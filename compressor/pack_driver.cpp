@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -58,22 +57,15 @@ struct Numbers {
   std::vector<ArgumentWarning> warnings;
 };
 
-// The shortest text that reads back as value ("1", "0.001", "inf").
-std::string shown(double value) {
-  std::array<char, 32> text{};
-  const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
-  return std::string(text.data(), result.ptr);
-}
-
 // Notes a warning when argument, converted to number, is not a plain decimal
 // number; used is the value that the run goes on with.
 void checkNumber(std::vector<ArgumentWarning>& warnings, std::string_view argument,
                  const DecimalNumber& number, std::string_view role, double used) {
   std::string problem;
   if (!number.whole) {
-    problem = pack_messages::notWhollyANumber(role, shown(used));
+    problem = pack_messages::notWhollyANumber(role, shortestDecimal(used));
   } else if (number.outOfRange) {
-    problem = pack_messages::beyondDoubleRange(role, shown(used));
+    problem = pack_messages::beyondDoubleRange(role, shortestDecimal(used));
   } else {
     return;
   }
@@ -125,12 +117,7 @@ std::variant<PackPlan, std::string_view> planPack(const CommandLine& line) {
   const std::string_view stored = line.storedName ? std::string_view(*line.storedName)
                                   : fromStdin     ? pack_messages::kStdinStoredName
                                                   : std::string_view(input);
-  PackPlan plan{input,
-                fromStdin ? std::string(kStandardInputName) : input,
-                false,
-                {},
-                std::string(stored),
-                NameField(stored)};
+  PackPlan plan{input, shownInputName(input), false, {}, std::string(stored), NameField(stored)};
   if (line.toStdout || (fromStdin && !line.outputName) ||
       (line.outputName && linksToStandardOutput(*line.outputName))) {
     plan.toStdout = true;
@@ -217,15 +204,12 @@ struct PackBatch {
 };
 
 // The batches in flight and one encoder per thread that encodes them.
-struct EncodingRing {
-  std::unique_ptr<PackBatch[]> batches;
-  std::vector<std::unique_ptr<BlockEncoder>> encoders;
-};
+using EncodingRing = CodingRing<PackBatch, BlockEncoder>;
 
 void encodeBatch(void* context, int coder, int slot) noexcept {
   EncodingRing& ring = *static_cast<EncodingRing*>(context);
-  PackBatch& batch = ring.batches[static_cast<std::size_t>(slot)];
-  BlockEncoder& encoder = *ring.encoders[static_cast<std::size_t>(coder)];
+  PackBatch& batch = ring.batch(slot);
+  BlockEncoder& encoder = ring.coder(coder);
   batch.limited = 0;
   for (int b = 0; b < batch.blocks; ++b) {
     const auto i = static_cast<std::size_t>(b);
@@ -250,12 +234,7 @@ PackedBlocks packBlocks(WAVFile& reader, const WavLayout& layout, double redpara
   const int workers = workersFor(threads, packed::blockCount(total));
 
   // Everything the workers use is made before they start.
-  EncodingRing ring;
-  ring.batches = std::make_unique_for_overwrite<PackBatch[]>(
-      static_cast<std::size_t>(BatchWorkers::slotsFor(workers)));
-  for (int i = 0; i < BatchWorkers::codersFor(workers); ++i) {
-    ring.encoders.push_back(std::make_unique<BlockEncoder>(redparam, factor));
-  }
+  EncodingRing ring(workers, [&] { return std::make_unique<BlockEncoder>(redparam, factor); });
   BatchWorkers coders(workers, encodeBatch, &ring);
 
   std::int64_t position = 0;  // of the next sample read
@@ -268,7 +247,7 @@ PackedBlocks packBlocks(WAVFile& reader, const WavLayout& layout, double redpara
     // Every block read so far is written: a reader downstream gets them
     // while the stream keeps this run waiting.
     if (nextBlockWaits()) output.passOnToReader();
-    PackBatch& batch = ring.batches[static_cast<std::size_t>(slot)];
+    PackBatch& batch = ring.batch(slot);
     batch.blocks = 0;
     bool ended = false;
     // A stream's batch ends where its bytes do for now: a block waiting for
@@ -292,7 +271,7 @@ PackedBlocks packBlocks(WAVFile& reader, const WavLayout& layout, double redpara
     return BatchRead{batch.blocks > 0, ended || batch.blocks == 0 || position >= total};
   };
   const auto write = [&](int slot) {
-    const PackBatch& batch = ring.batches[static_cast<std::size_t>(slot)];
+    const PackBatch& batch = ring.batch(slot);
     for (int b = 0; b < batch.blocks; ++b) {
       // Shown once the block is encoded, before its bytes go out.
       console::progressMark();

@@ -1,5 +1,5 @@
-// Texts that spqpack alone writes. The texts that both programs share are
-// in messages.h.
+// Texts that spqpack alone writes. The texts it shares with the other
+// programs are in core/program/messages.h.
 #pragma once
 
 #include <cstdint>

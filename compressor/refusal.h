@@ -29,8 +29,8 @@ std::string tooLongDetail(const WavLayout& layout, std::string_view input,
 // name as one word for a POSIX shell: as it is when it holds only letters,
 // digits and "%+,-./:=@_", else in single quotes ($'...' with octal escapes
 // when it holds a byte that printableName escapes, so the line stays
-// printable); a name that
-// begins with '-' gets "./" before it, so no tool takes it for an option.
+// printable); a name that begins with '-' gets "./" before it, so no tool
+// takes it for an option.
 std::string shellQuoted(std::string_view name);
 
 // The name a conversion of input is suggested under: its file name up to

@@ -40,12 +40,6 @@ std::string joined(std::initializer_list<std::string_view> pieces) {
 
 }  // namespace
 
-std::string shortestDecimal(double value) {
-  std::array<char, 32> text{};
-  const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
-  return std::string(text.data(), result.ptr);
-}
-
 double targetSnrRedparam(const std::vector<std::string>& positional) {
   return positional.size() >= 2 ? decimalNumber(positional[1]).value : kTargetSnrRedparam;
 }

@@ -28,7 +28,4 @@ double targetSnrRedparam(const std::vector<std::string>& positional);
 std::optional<double> stepForTargetSnr(const CommandLine& line, std::string_view shownInput,
                                        const WAVFile& reader, const WavLayout& layout);
 
-// The shortest decimal text that reads back as value ("0.0012207031").
-std::string shortestDecimal(double value);
-
 }  // namespace spq

@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 #include <variant>
-#include <vector>
 
 #include "batch_workers.h"
 #include "block_decoder.h"
@@ -78,15 +77,12 @@ struct UnpackBatch {
 };
 
 // The batches in flight and one decoder per thread that decodes them.
-struct DecodingRing {
-  std::unique_ptr<UnpackBatch[]> batches;
-  std::vector<std::unique_ptr<BlockDecoder>> decoders;
-};
+using DecodingRing = CodingRing<UnpackBatch, BlockDecoder>;
 
-void decodeBatch(void* context, int worker, int slot) noexcept {
+void decodeBatch(void* context, int coder, int slot) noexcept {
   DecodingRing& ring = *static_cast<DecodingRing*>(context);
-  UnpackBatch& batch = ring.batches[static_cast<std::size_t>(slot)];
-  BlockDecoder& decoder = *ring.decoders[static_cast<std::size_t>(worker)];
+  UnpackBatch& batch = ring.batch(slot);
+  BlockDecoder& decoder = ring.coder(coder);
   batch.saturated = 0;
   for (int b = 0; b < batch.blocks; ++b) {
     const auto i = static_cast<std::size_t>(b);
@@ -111,12 +107,7 @@ RestoredBlocks restoreBlocks(PackedFile& reader, const PackedHeader& stored,
                              const packed::Extent& expected, int threads, OutputFile& output) {
   const int workers = workersFor(threads, expected.blocks);
   // Everything the workers use is made before they start.
-  DecodingRing ring;
-  ring.batches = std::make_unique_for_overwrite<UnpackBatch[]>(
-      static_cast<std::size_t>(BatchWorkers::slotsFor(workers)));
-  for (int i = 0; i < BatchWorkers::codersFor(workers); ++i) {
-    ring.decoders.push_back(std::make_unique<BlockDecoder>(stored.factor));
-  }
+  DecodingRing ring(workers, [&] { return std::make_unique<BlockDecoder>(stored.factor); });
   BatchWorkers coders(workers, decodeBatch, &ring);
 
   RestoredBlocks restored;
@@ -129,7 +120,7 @@ RestoredBlocks restoreBlocks(PackedFile& reader, const PackedHeader& stored,
     // Every block read so far is written: a reader downstream gets them
     // while the stream keeps this run waiting.
     if (reader.wouldWait()) output.passOnToReader();
-    UnpackBatch& batch = ring.batches[static_cast<std::size_t>(slot)];
+    UnpackBatch& batch = ring.batch(slot);
     batch.blocks = 0;
     bool ended = false;
     // A stream's batch ends where its bytes do for now: a block waiting for
@@ -153,7 +144,7 @@ RestoredBlocks restoreBlocks(PackedFile& reader, const PackedHeader& stored,
     return BatchRead{batch.blocks > 0, ended || batch.blocks == 0 || next >= declaredBlocks};
   };
   const auto write = [&](int slot) {
-    const UnpackBatch& batch = ring.batches[static_cast<std::size_t>(slot)];
+    const UnpackBatch& batch = ring.batch(slot);
     for (int b = 0; b < batch.blocks; ++b) {
       const auto i = static_cast<std::size_t>(b);
       // Shown once the block is decoded, before its Samples go out.
@@ -212,8 +203,7 @@ OutputFile openOutput(const CommandLine& line, const Destination& destination) {
 // exit status. Throws FileError and std::bad_alloc.
 int unpack(const CommandLine& line, const std::string& packedName) {
   PackedFile reader(packedName);
-  const std::string shownInput =
-      packedName == kStandardInputArgument ? std::string(kStandardInputName) : packedName;
+  const std::string shownInput = shownInputName(packedName);
   const ParsedPackedHeader& parsed = reader.header();
   // Only a file that holds the whole header, magic first, is unpacked. A
   // coded file is checked whole first, so that a header damaged in it is

@@ -1,5 +1,5 @@
-// Texts that spqunpack alone writes. The messages it shares with spqpack are
-// in core/program/messages.h.
+// Texts that spqunpack alone writes. The texts it shares with the other
+// programs are in core/program/messages.h.
 #pragma once
 
 #include <cstdint>

@@ -9,7 +9,6 @@
 #include <fstream>
 #include <iostream>
 #include <numbers>
-#include <string>
 #include <vector>
 
 #include "le_bytes.h"

@@ -1,7 +1,6 @@
 #include "block_encoder.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <optional>
 
 #include "coefficient_kernels.h"

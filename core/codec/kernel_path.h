@@ -1,13 +1,15 @@
 // Which implementation of the transform and of the per-coefficient work runs.
 //
 // Every path gives the same bits: the scalar path evaluates each operation
-// with a 64-bit significand as the packed format defines it. The vector
-// paths (x86-64 only) read a block's stored values off a plain double
-// transform and its error bound where that settles them (FFT::estimateWithBound),
-// and otherwise compute the same transform with error-free double
-// transformations, handing the rare lanes whose result they cannot decide to
-// the scalar operations. The fastest path that the processor supports is
-// by default; each transform, encoder and decoder is told its own, so that
+// with a 64-bit significand as the packed format defines it. The other
+// paths (the portable one everywhere, AVX2 and AVX-512 on x86-64, NEON on
+// aarch64) read a block's stored values off a plain double transform and
+// its error bound where that settles them (FFT::estimateWithBound). Where
+// it does not, the portable path does the scalar work, and the vector paths
+// compute the same transform with error-free double transformations,
+// handing the rare lanes whose result they cannot decide to the scalar
+// operations. The fastest path that the processor supports is taken by
+// default; each transform, encoder and decoder is told its own, so that
 // tests and benchmarks can run any path next to another.
 #pragma once
 
@@ -33,9 +35,9 @@ KernelPath bestKernelPath() noexcept;
 
 // The path that transforms, encoders and decoders take unless told
 // otherwise: bestKernelPath(), or the supported path that the environment
-// variable SPQ_KERNEL_PATH names (kernelPathName), which lets
-// the whole programs run on one path for the benchmarks and the golden
-// corpus. Read once, when first asked.
+// variable SPQ_KERNEL_PATH names (kernelPathName), which lets the whole
+// programs run on one path for the benchmarks and the golden corpus. Read
+// once, when first asked.
 KernelPath defaultKernelPath() noexcept;
 
 // "scalar", "portable", "avx2", "avx512" or "neon".

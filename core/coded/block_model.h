@@ -5,9 +5,9 @@
 // bits, a binary tree of adaptive bits); the real and imaginary parts of
 // coefficients 0 up to it, each as a zero flag, a sign, a bit-length class
 // (steps up or down from the one its neighbourhood makes likely) and its
-// mantissa; one adaptive bit telling whether coefficients
-// 257..511 are the exact conjugate mirror of 255..1; when they are not, the
-// 510 differences from the mirror. The contexts of a part are its
+// mantissa; one adaptive bit telling whether coefficients 257..511 are the
+// exact conjugate mirror of 255..1; when they are not, the 510 differences
+// from the mirror. The contexts of a part are its
 // coefficient's frequency band and a measure of the sizes around it: its
 // two lower neighbours in this block, itself and its two neighbours in the
 // previous block, for the imaginary part also the real part just coded, and

@@ -16,14 +16,13 @@
 namespace spq::coded {
 
 inline constexpr int kProbabilityBits = 15;
-inline constexpr std::uint32_t kProbabilityOne = 1u << kProbabilityBits;
 inline constexpr std::uint32_t kTopValue = 1u << 24;
 // Direct bits are coded at most this many at a time.
 inline constexpr int kDirectPiece = 8;
 
 // The probability that the next bit is 0, learnt from the bits coded so
-// far: the mean of a fast and a slow estimate (each moved 1/16 and 1/128 of
-// the way towards the bit just seen), both held in 16 bits.
+// far: the mean of a fast and a slow estimate (moved 1/4 and 1/128 of the
+// way towards the bit just seen), both held in 16 bits.
 class AdaptiveBit {
  public:
   // In 1 .. 2^15 - 1: never certain either way.

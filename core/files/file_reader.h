@@ -1,11 +1,11 @@
 // Reads of one input file at absolute positions, as both file readers
 // (WAVFile, PackedFile) make them: reads in sequence are served from a
-// read-ahead window (a stream, which cannot seek, is read straight, the bytes
-// up to a later position read and dropped), whatever a read does not deliver
-// because the file ends
-// reads as zero bytes, and once a read has come up short every later read
-// delivers zeros (truncated() says so). A read that fails for any other
-// reason throws FileError (Read) carrying the file's name.
+// read-ahead window (a stream, which cannot seek, is read straight, the
+// bytes up to a later position read and dropped), whatever a read does not
+// deliver because the file ends reads as zero bytes, and once a read has
+// come up short every later read delivers zeros (truncated() says so). A
+// read that fails for any other reason throws FileError (Read) carrying the
+// file's name.
 #pragma once
 
 #include <cstdint>

@@ -39,13 +39,9 @@ int openForReading(const std::string& name, int& error) {
   return fd;
 }
 
-std::string shownName(const std::string& name) {
-  return name == kStandardInputArgument ? std::string(kStandardInputName) : name;
-}
-
 }  // namespace
 
-InputFile::InputFile(const std::string& name) : name_(shownName(name)), fd_(-1) {
+InputFile::InputFile(const std::string& name) : name_(shownInputName(name)), fd_(-1) {
   int openError = 0;
   fd_ = openForReading(name, openError);
   if (fd_ < 0) throw FileError(FileError::Kind::Open, name_, openError);

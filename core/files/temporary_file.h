@@ -2,11 +2,12 @@
 // rename and is removed otherwise.
 //
 // Its name is the final name's directory, a dot, the final name's last
-// component, a dot and a random suffix: hidden, and never the name of a real
-// output. It is created exclusively (O_CREAT | O_EXCL | O_NOFOLLOW), so it
-// is never an existing file or a link. The directory is looked up once, when
-// the file is created; the rename and the removal happen in that same
-// directory, wherever its name leads by then. While it exists, each signal of
+// component (its first 200 bytes, within the system's limit), a dot and a
+// random suffix: hidden, and never the name of a real output. It is created
+// exclusively (O_CREAT | O_EXCL | O_NOFOLLOW), so it is never an existing
+// file or a link. The directory is looked up once, when the file is
+// created; the rename and the removal happen in that same directory,
+// wherever its name leads by then. While it exists, each signal of
 // terminating_signals.h removes it and then ends the program by that same
 // signal (its default action; a signal that was ignored stays ignored). One
 // temporary file exists at a time in a program.

@@ -57,12 +57,10 @@ class PackedFile::Decoder {
 
 namespace {
 
-std::string shownName(const std::string& name) {
-  return name == kStandardInputArgument ? std::string(kStandardInputName) : name;
-}
-
-// The packed file's length that a coded file of fileSize bytes states in its
-// trailer, read through file; none when the file is too short to hold one.
+// The packed file's length that the coded file read through file, whose
+// first bytes are first, states in its trailer; none when its size is not
+// known or too small for a trailer after a whole header, or when the
+// length stated is shorter than a header.
 std::optional<std::int64_t> trailerLength(FileReader& file, std::span<const std::uint8_t> first) {
   const std::int64_t size = file.fileSize();
   constexpr std::int64_t kSmallest =
@@ -81,7 +79,7 @@ std::optional<std::int64_t> trailerLength(FileReader& file, std::span<const std:
 
 }  // namespace
 
-PackedFile::PackedFile(const std::string& name) : name_(shownName(name)), file_(name) {
+PackedFile::PackedFile(const std::string& name) : name_(shownInputName(name)), file_(name) {
   std::array<std::uint8_t, packed::kHeaderSize> bytes{};
   const std::int64_t delivered = file_.read(0, bytes.data(), packed::kHeaderSize);
   // A stream holds what it delivered; a file, no more than its size.

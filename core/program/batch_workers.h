@@ -15,7 +15,9 @@
 #include <pthread.h>
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -27,12 +29,13 @@ class BatchWorkers {
   // the workers, threads for the calling thread.
   using CodeBatch = void (*)(void* context, int coder, int slot) noexcept;
 
-  // Makes the ring of slots (slotsFor(threads)) and starts up to threads
-  // workers; a thread that cannot be started is done without, and with none
-  // every batch is coded by the calling thread in submit(). Throws
-  // std::bad_alloc before any thread is started.
+  // Keeps the state of the caller's slotsFor(threads) slots and starts up
+  // to threads workers; a thread that cannot be started is done without,
+  // and with none every batch is coded by the calling thread in submit().
+  // Throws std::bad_alloc before any thread is started.
   BatchWorkers(int threads, CodeBatch code, void* context);
-  // Stops the workers once their batches are coded, and waits for them.
+  // Stops the workers and waits for them: each finishes the batch it is
+  // coding; a batch that no worker has taken is left uncoded.
   ~BatchWorkers();
 
   BatchWorkers(const BatchWorkers&) = delete;
@@ -78,6 +81,28 @@ class BatchWorkers {
   bool stopping_ = false;
   std::vector<Start> starts_;
   std::vector<pthread_t> threads_;
+};
+
+// The caller's side of a run's workers: a Batch for each slot of the ring
+// and a Coder for each thread (codersFor), all made before any worker
+// starts, so that no worker allocates. Throws std::bad_alloc.
+template <class Batch, class Coder>
+class CodingRing {
+ public:
+  // makeCoder() gives a std::unique_ptr<Coder>, once for each coder.
+  template <class MakeCoder>
+  CodingRing(int workers, MakeCoder&& makeCoder)
+      : batches_(std::make_unique_for_overwrite<Batch[]>(
+            static_cast<std::size_t>(BatchWorkers::slotsFor(workers)))) {
+    for (int i = 0; i < BatchWorkers::codersFor(workers); ++i) coders_.push_back(makeCoder());
+  }
+
+  Batch& batch(int slot) noexcept { return batches_[static_cast<std::size_t>(slot)]; }
+  Coder& coder(int index) noexcept { return *coders_[static_cast<std::size_t>(index)]; }
+
+ private:
+  std::unique_ptr<Batch[]> batches_;
+  std::vector<std::unique_ptr<Coder>> coders_;
 };
 
 // What reading one batch into a slot gave.

@@ -56,4 +56,10 @@ inline constexpr std::string_view kStandardInputArgument = "-";
 inline constexpr std::string_view kStandardInputName = "standard input";
 inline constexpr std::string_view kStandardOutputName = "standard output";
 
+// An input's name as messages show it: "standard input" for "-", any other
+// name as typed.
+inline std::string shownInputName(const std::string& name) {
+  return name == kStandardInputArgument ? std::string(kStandardInputName) : name;
+}
+
 }  // namespace spq

@@ -99,8 +99,6 @@ void progressLine(std::string_view text) {
   }
 }
 
-void printLine(std::string_view text) { std::cout << text << std::endl; }
-
 void error(std::string_view message) {
   endMarksOnStderr();
   std::cerr << message << std::endl;

@@ -5,8 +5,8 @@
 // flushed after each message, so a message always follows the marks already
 // shown. The progress is flushed after every mark when it goes to a
 // terminal, so each mark shows at once, and otherwise only when the
-// progress line ends. A console
-// write that fails (a closed pipe, say) is ignored and never ends the run.
+// progress line ends. A console write that fails (a closed pipe, say) is
+// ignored and never ends the run.
 #pragma once
 
 #include <string_view>
@@ -39,9 +39,6 @@ void endProgressLine();
 
 // Writes text as a line of progress ("size = N") and ends the line.
 void progressLine(std::string_view text);
-
-// Writes text to standard output and ends the line.
-void printLine(std::string_view text);
 
 // Writes message to standard error and ends the line.
 void error(std::string_view message);

@@ -1,4 +1,5 @@
-// Texts that both programs write to standard error.
+// Texts that more than one program writes to standard error: spqpack,
+// spqunpack, spqz and spqmeasure take them from here.
 #pragma once
 
 #include <string_view>

@@ -56,6 +56,162 @@ bool padByteLeftOut(const std::array<std::uint8_t, wav::kChunkHeaderSize>& seen)
   return key(&seen[0]) && !key(&seen[1]);
 }
 
+using ChunkHeader = std::array<std::uint8_t, wav::kChunkHeaderSize>;
+
+// The sizes that bound the walk.
+struct WalkBounds {
+  // The end of the file; the largest position there is for a stream.
+  std::int64_t fileSize = 0;
+  // Where the RIFF chunk ends by its size field (an RF64 file's by its ds64).
+  std::int64_t riffEnd = 0;
+  // The data size of an RF64 file's ds64 chunk, for a data chunk of 0xFFFFFFFF.
+  std::uint64_t ds64DataSize = 0;
+};
+
+// The bytes of audio that a data chunk of the 32-bit size declares.
+std::uint64_t declaredDataSize(bool rf64, std::uint32_t size, const WalkBounds& bounds) {
+  return rf64 && size == kUseDs64 ? bounds.ds64DataSize : size;
+}
+
+// Reads the ds64 chunk that an RF64 file has first, whose header, at
+// kRiffPreambleSize, is chunk: the RIFF size, the data size, the sample
+// count (8 bytes each) and a table of other chunks' sizes, not used here.
+// False when it is none or the file ends within it.
+bool readDs64(const ReadFileBytes& read, const ChunkHeader& chunk, WalkBounds& bounds) {
+  const auto size = static_cast<std::uint32_t>(readLE32(&chunk[4]));
+  const std::int64_t body = kRiffPreambleSize + wav::kChunkHeaderSize;
+  std::array<std::uint8_t, kDs64Size> ds64{};
+  if (!holdsTag(chunk.data(), "ds64") || size < kDs64Size || body + kDs64Size > bounds.fileSize ||
+      read(ds64.data(), body, kDs64Size) < kDs64Size) {
+    return false;
+  }
+  if (bounds.riffEnd == std::int64_t{wav::kChunkHeaderSize} + kUseDs64) {
+    constexpr auto kFar = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() -
+                                                     wav::kChunkHeaderSize);
+    bounds.riffEnd = wav::kChunkHeaderSize +
+                     static_cast<std::int64_t>(std::min<std::uint64_t>(readLE64(&ds64[0]), kFar));
+  }
+  bounds.ds64DataSize = readLE64(&ds64[8]);
+  return true;
+}
+
+// layout, whose preamble (lead) and format chunk (at formatAt) are read,
+// completed by the data chunk whose header, at dataAt, is header. One met
+// before the format chunk lies whole within the file, with chunks after it:
+// never a recording to read to the end.
+WavLayout withDataChunk(WavLayout layout, std::int64_t dataAt, const ChunkHeader& header,
+                        std::int64_t formatAt, bool beforeFormat, const WalkBounds& bounds) {
+  const auto size = static_cast<std::uint32_t>(readLE32(&header[4]));
+  const std::int64_t body = dataAt + wav::kChunkHeaderSize;
+  layout.dataOffset = body;
+  layout.declaredSize = declaredDataSize(layout.rf64, size, bounds);
+  const std::int64_t rest = bounds.fileSize - body;
+  // What a recorder leaves when it never came back to write its sizes:
+  // a data size of 0, or the placeholder of a program writing to a pipe,
+  // where the file goes on after the RIFF chunk that the sizes state.
+  // (A stream's length is not known: it is read on to its end.)
+  const bool placeholder = !layout.rf64 && size >= kSmallestPlaceholder &&
+                           bounds.riffEnd <= body + std::int64_t{size} && rest > std::int64_t{size};
+  layout.untilEnd =
+      !beforeFormat &&
+      ((layout.declaredSize == 0 && bounds.riffEnd <= body && rest > 0) || placeholder);
+  layout.heldSize = layout.untilEnd || layout.declaredSize > static_cast<std::uint64_t>(rest)
+                        ? rest
+                        : static_cast<std::int64_t>(layout.declaredSize);
+  if (!layout.format.isPcm16()) {
+    layout.kind = WavLayout::Kind::NotPcm16;
+    return layout;
+  }
+  layout.header = wav::canonicalHeader(layout.format);
+  const bool canonical = !layout.rf64 && formatAt == kCanonicalFormatAt &&
+                         layout.format.size == wav::kFormatBodySize &&
+                         layout.format.formatTag == wav::kPcmTag && dataAt == kCanonicalDataAt;
+  if (canonical) {
+    // Its own 44 bytes: the canonical form of its format chunk, with the
+    // two sizes as the file has them.
+    layout.kind = WavLayout::Kind::Canonical;
+    copyField32(&layout.lead[wav::kRiffSizeAt], layout.header, wav::kRiffSizeAt);
+    copyField32(&header[4], layout.header, wav::kDataSizeAt);
+  } else {
+    layout.kind = WavLayout::Kind::Chunked;
+  }
+  return layout;
+}
+
+// Reads the preamble ("RIFF" or "RF64", size, "WAVE") into layout.lead
+// and tells whether it begins a RIFF WAVE file: the problem (with the
+// figures that layout keeps of it) that makes it none, or None. fileSize is
+// the largest position there is for a stream.
+WavLayout::Problem readPreamble(const ReadFileBytes& read, std::int64_t fileSize,
+                                WavLayout& layout) {
+  std::array<std::uint8_t, kRiffPreambleSize> preamble{};
+  const std::int64_t start = read(
+      preamble.data(), 0, static_cast<int>(std::min<std::int64_t>(fileSize, kRiffPreambleSize)));
+  std::copy(preamble.begin(), preamble.end(), layout.lead.begin());
+  if (start == 0) return WavLayout::Problem::Empty;
+  layout.rf64 = holdsTag(&preamble[0], "RF64") || holdsTag(&preamble[0], "BW64");
+  if (!holdsTag(&preamble[0], "RIFF") && !layout.rf64) {
+    layout.size = start;
+    return WavLayout::Problem::NotRiff;
+  }
+  if (start == kRiffPreambleSize && !holdsTag(&preamble[8], "WAVE")) {
+    std::copy_n(&preamble[8], layout.tag.size(), layout.tag.begin());
+    return WavLayout::Problem::NotWave;
+  }
+  // No RIFF WAVE file with a format chunk and a data chunk is shorter.
+  if (fileSize < wav::kHeaderSize || start < kRiffPreambleSize) {
+    layout.size = layout.lengthKnown ? fileSize : start;
+    return WavLayout::Problem::TooShort;
+  }
+  return WavLayout::Problem::None;
+}
+
+// Reads into format the body, at body, of a format chunk of size bytes, as
+// far as it matters (the 40 bytes of WAVE_FORMAT_EXTENSIBLE) and the file
+// holds it. False when the file delivers less than that.
+bool readFormatBody(const ReadFileBytes& read, std::int64_t body, std::uint32_t size,
+                    std::int64_t fileSize, wav::FormatChunk& format) {
+  std::array<std::uint8_t, wav::kExtensibleFormatSize> bytes{};
+  const std::int64_t wanted = std::min<std::int64_t>(size, wav::kExtensibleFormatSize);
+  const auto held = static_cast<std::size_t>(std::min(wanted, fileSize - body));
+  if (read(bytes.data(), body, static_cast<int>(held)) < static_cast<std::int64_t>(held)) {
+    return false;
+  }
+  format = wav::parseFormatChunk(std::span(bytes.data(), held), size);
+  return true;
+}
+
+// Where the walk stands: the position of the next chunk's header, and that
+// header when it was already read on the way there.
+struct ChunkCursor {
+  std::int64_t at = kRiffPreambleSize;
+  ChunkHeader chunk{};
+  bool headerHeld = false;
+};
+
+// Moves cursor on from a chunk of odd size whose body ends at end, to the
+// next header, with or without the pad byte before it (padByteLeftOut),
+// which is read here to tell. False when the file ends within it.
+bool stepOverPadByte(const ReadFileBytes& read, std::int64_t end, std::int64_t fileSize,
+                     ChunkCursor& cursor) {
+  cursor.at = end + 1;
+  if (end + wav::kChunkHeaderSize > fileSize) return true;
+  ChunkHeader seen{};
+  if (read(seen.data(), end, wav::kChunkHeaderSize) < wav::kChunkHeaderSize) return false;
+  if (padByteLeftOut(seen)) {
+    cursor.at = end;
+    cursor.chunk = seen;
+    cursor.headerHeld = true;
+  } else if (cursor.at + wav::kChunkHeaderSize <= fileSize) {
+    std::copy(seen.begin() + 1, seen.end(), cursor.chunk.begin());
+    if (read(&cursor.chunk[wav::kChunkHeaderSize - 1], end + wav::kChunkHeaderSize, 1) < 1) {
+      return false;
+    }
+    cursor.headerHeld = true;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::int64_t WavLayout::heldSamples() const noexcept {
@@ -73,118 +229,54 @@ WavLayout walkWavLayout(const ReadFileBytes& read, std::int64_t fileSize) {
     layout.problem = problem;
     return layout;
   };
-  const auto noteTag = [&layout](const std::uint8_t* bytes) {
-    std::copy_n(bytes, layout.tag.size(), layout.tag.begin());
+  // The chunk at `at`, whose header is chunk, declares size bytes that run
+  // past the end of the file.
+  const auto failPastEnd = [&](const ChunkHeader& chunk, std::uint32_t size, std::int64_t at) {
+    std::copy_n(chunk.begin(), layout.tag.size(), layout.tag.begin());
+    layout.size = size;
+    layout.at = at;
+    return fail(WavLayout::Problem::ChunkPastEnd);
   };
 
-  std::array<std::uint8_t, kRiffPreambleSize> preamble{};
-  const std::int64_t start = read(
-      preamble.data(), 0, static_cast<int>(std::min<std::int64_t>(fileSize, kRiffPreambleSize)));
-  std::copy(preamble.begin(), preamble.end(), layout.lead.begin());
-  if (start == 0) return fail(WavLayout::Problem::Empty);
-  layout.rf64 = holdsTag(&preamble[0], "RF64") || holdsTag(&preamble[0], "BW64");
-  if (!holdsTag(&preamble[0], "RIFF") && !layout.rf64) {
-    layout.size = start;
-    return fail(WavLayout::Problem::NotRiff);
+  if (const auto problem = readPreamble(read, fileSize, layout);
+      problem != WavLayout::Problem::None) {
+    return fail(problem);
   }
-  if (start == kRiffPreambleSize && !holdsTag(&preamble[8], "WAVE")) {
-    noteTag(&preamble[8]);
-    return fail(WavLayout::Problem::NotWave);
-  }
-  // No RIFF WAVE file with a format chunk and a data chunk is shorter.
-  if (fileSize < wav::kHeaderSize || start < kRiffPreambleSize) {
-    layout.size = layout.lengthKnown ? fileSize : start;
-    return fail(WavLayout::Problem::TooShort);
-  }
-  // Where the RIFF chunk ends by its size field (an RF64 file's by its ds64).
+  WalkBounds bounds;
+  bounds.fileSize = fileSize;
   // (In 64 bits: a placeholder 0xFFFFFFFF plus 8 must not wrap around.)
-  std::int64_t riffEnd =
-      std::int64_t{wav::kChunkHeaderSize} +
-      static_cast<std::int64_t>(static_cast<std::uint32_t>(readLE32(&preamble[wav::kRiffSizeAt])));
-  std::uint64_t ds64DataSize = 0;
-
-  using ChunkHeader = std::array<std::uint8_t, wav::kChunkHeaderSize>;
-  // The layout of the data chunk whose header, at dataAt, is header. One
-  // met before the format chunk lies whole within the file, with chunks
-  // after it: never a recording to read to the end.
-  const auto takeData = [&](std::int64_t dataAt, const ChunkHeader& header, std::int64_t formatAt,
-                            bool beforeFormat) {
-    const auto size = static_cast<std::uint32_t>(readLE32(&header[4]));
-    const std::int64_t body = dataAt + wav::kChunkHeaderSize;
-    layout.dataOffset = body;
-    layout.declaredSize = layout.rf64 && size == kUseDs64 ? ds64DataSize : size;
-    const std::int64_t rest = fileSize - body;
-    // What a recorder leaves when it never came back to write its sizes:
-    // a data size of 0, or the placeholder of a program writing to a pipe,
-    // where the file goes on after the RIFF chunk that the sizes state.
-    // (A stream's length is not known: it is read on to its end.)
-    const bool placeholder = !layout.rf64 && size >= kSmallestPlaceholder &&
-                             riffEnd <= body + std::int64_t{size} && rest > std::int64_t{size};
-    layout.untilEnd =
-        !beforeFormat && ((layout.declaredSize == 0 && riffEnd <= body && rest > 0) || placeholder);
-    layout.heldSize = layout.untilEnd || layout.declaredSize > static_cast<std::uint64_t>(rest)
-                          ? rest
-                          : static_cast<std::int64_t>(layout.declaredSize);
-    if (!layout.format.isPcm16()) {
-      layout.kind = WavLayout::Kind::NotPcm16;
-      return layout;
-    }
-    layout.header = wav::canonicalHeader(layout.format);
-    const bool canonical = !layout.rf64 && formatAt == kCanonicalFormatAt &&
-                           layout.format.size == wav::kFormatBodySize &&
-                           layout.format.formatTag == wav::kPcmTag && dataAt == kCanonicalDataAt;
-    if (canonical) {
-      // Its own 44 bytes: the canonical form of its format chunk, with the
-      // two sizes as the file has them.
-      layout.kind = WavLayout::Kind::Canonical;
-      copyField32(&preamble[wav::kRiffSizeAt], layout.header, wav::kRiffSizeAt);
-      copyField32(&header[4], layout.header, wav::kDataSizeAt);
-    } else {
-      layout.kind = WavLayout::Kind::Chunked;
-    }
-    return layout;
-  };
+  bounds.riffEnd = std::int64_t{wav::kChunkHeaderSize} +
+                   static_cast<std::int64_t>(
+                       static_cast<std::uint32_t>(readLE32(&layout.lead[wav::kRiffSizeAt])));
 
   std::int64_t formatAt = -1;
   // A data chunk met before any format chunk, in a file of known length: it
   // is taken when no data chunk follows the format chunk.
   std::int64_t earlyDataAt = -1;
   ChunkHeader earlyData{};
-  std::int64_t at = kRiffPreambleSize;
-  ChunkHeader chunk{};
-  bool headerHeld = false;  // chunk already holds the header at `at`
-  for (; at + wav::kChunkHeaderSize <= fileSize;) {
-    if (!headerHeld && read(chunk.data(), at, wav::kChunkHeaderSize) < wav::kChunkHeaderSize) {
+  ChunkCursor cursor;
+  while (cursor.at + wav::kChunkHeaderSize <= fileSize) {
+    if (!cursor.headerHeld &&
+        read(cursor.chunk.data(), cursor.at, wav::kChunkHeaderSize) < wav::kChunkHeaderSize) {
       break;
     }
-    headerHeld = false;
+    cursor.headerHeld = false;
+    const std::int64_t at = cursor.at;
+    const ChunkHeader& chunk = cursor.chunk;
     const auto size = static_cast<std::uint32_t>(readLE32(&chunk[4]));
     const std::int64_t body = at + wav::kChunkHeaderSize;
     std::int64_t bodySize = size;
 
-    if (layout.rf64 && at == kRiffPreambleSize) {
-      // An RF64 file's sizes: the RIFF size, the data size, the sample count
-      // (8 bytes each) and a table of other chunks' sizes, not used here.
-      std::array<std::uint8_t, kDs64Size> ds64{};
-      if (!holdsTag(chunk.data(), "ds64") || size < kDs64Size || body + kDs64Size > fileSize ||
-          read(ds64.data(), body, kDs64Size) < kDs64Size) {
-        return fail(WavLayout::Problem::NoDs64);
-      }
-      if (riffEnd == std::int64_t{wav::kChunkHeaderSize} + kUseDs64) {
-        constexpr auto kFar = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() -
-                                                         wav::kChunkHeaderSize);
-        riffEnd = wav::kChunkHeaderSize +
-                  static_cast<std::int64_t>(std::min<std::uint64_t>(readLE64(&ds64[0]), kFar));
-      }
-      ds64DataSize = readLE64(&ds64[8]);
+    if (layout.rf64 && at == kRiffPreambleSize && !readDs64(read, chunk, bounds)) {
+      return fail(WavLayout::Problem::NoDs64);
     }
 
     if (holdsTag(chunk.data(), "data")) {
-      if (formatAt >= 0) return takeData(at, chunk, formatAt, false);
+      if (formatAt >= 0) return withDataChunk(layout, at, chunk, formatAt, false, bounds);
       // Before any format chunk the samples are unknown: a file is walked on
       // for one, past a data chunk that it holds whole; a stream cannot come
       // back to the data.
-      const std::uint64_t declared = layout.rf64 && size == kUseDs64 ? ds64DataSize : size;
+      const std::uint64_t declared = declaredDataSize(layout.rf64, size, bounds);
       if (!layout.lengthKnown || declared > static_cast<std::uint64_t>(fileSize - body)) {
         return fail(WavLayout::Problem::DataBeforeFormat);
       }
@@ -202,46 +294,24 @@ WavLayout walkWavLayout(const ReadFileBytes& read, std::int64_t fileSize) {
         layout.size = size;
         return fail(WavLayout::Problem::ShortFormat);
       }
-      if (body + wav::kFormatBodySize > fileSize) {
-        noteTag(chunk.data());
-        layout.size = size;
-        layout.at = at;
-        return fail(WavLayout::Problem::ChunkPastEnd);
-      }
+      if (body + wav::kFormatBodySize > fileSize) return failPastEnd(chunk, size, at);
       formatAt = at;
-      std::array<std::uint8_t, wav::kExtensibleFormatSize> format{};
-      const std::int64_t wanted = std::min<std::int64_t>(size, wav::kExtensibleFormatSize);
-      const auto held = static_cast<std::size_t>(std::min(wanted, fileSize - body));
-      if (read(format.data(), body, static_cast<int>(held)) < static_cast<std::int64_t>(held)) {
-        break;
-      }
-      layout.format = wav::parseFormatChunk(std::span(format.data(), held), size);
+      if (!readFormatBody(read, body, size, fileSize, layout.format)) break;
     }
     const std::int64_t end = body + bodySize;  // where the pad byte belongs, when it is odd
     if (end > fileSize) {
       if (formatAt >= 0 && earlyDataAt >= 0) break;
-      noteTag(chunk.data());
-      layout.size = size;
-      layout.at = at;
-      return fail(WavLayout::Problem::ChunkPastEnd);
+      return failPastEnd(chunk, size, at);
     }
-    at = end + (bodySize & 1);
-    if ((bodySize & 1) != 0 && end + wav::kChunkHeaderSize <= fileSize) {
-      // The next header is read here, with or without the pad byte before it.
-      ChunkHeader seen{};
-      if (read(seen.data(), end, wav::kChunkHeaderSize) < wav::kChunkHeaderSize) break;
-      if (padByteLeftOut(seen)) {
-        at = end;
-        chunk = seen;
-        headerHeld = true;
-      } else if (at + wav::kChunkHeaderSize <= fileSize) {
-        std::copy(seen.begin() + 1, seen.end(), chunk.begin());
-        if (read(&chunk[wav::kChunkHeaderSize - 1], end + wav::kChunkHeaderSize, 1) < 1) break;
-        headerHeld = true;
-      }
+    if ((bodySize & 1) == 0) {
+      cursor.at = end;
+    } else if (!stepOverPadByte(read, end, fileSize, cursor)) {
+      break;
     }
   }
-  if (formatAt >= 0 && earlyDataAt >= 0) return takeData(earlyDataAt, earlyData, formatAt, true);
+  if (formatAt >= 0 && earlyDataAt >= 0) {
+    return withDataChunk(layout, earlyDataAt, earlyData, formatAt, true, bounds);
+  }
   return fail(formatAt < 0 ? WavLayout::Problem::NoFormat : WavLayout::Problem::NoData);
 }
 

@@ -1,7 +1,6 @@
 #include "audio_cut.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <vector>
 

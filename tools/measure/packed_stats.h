@@ -17,12 +17,14 @@ struct PackedStats {
   bool truncated = false;            // the file holds less than its header declares
 };
 
-// Reads the packed file name. The blocks counted are those the copied WAV
-// header's data size declares, as far as the file holds them: the extent
-// by which spqunpack restores it. The values missing from a last block cut
-// short count as zeros, as spqunpack decodes them. Returns nothing when the file
-// does not start with the packed file's magic. Throws FileError (Open) when
-// name cannot be opened, std::bad_alloc when memory runs out.
+// Reads the packed file name; a coded (.SPQZ) one is read as the packed
+// file it stands for, checked whole. The blocks counted are those the
+// copied WAV header's data size declares, as far as the file holds them:
+// the extent by which spqunpack restores it. The values missing from a
+// last block cut short count as zeros, as spqunpack decodes them. Returns
+// nothing when the packed file does not start with its magic. Throws
+// FileError (Open, Read) when name cannot be opened or read, DamagedInput
+// for a damaged coded file, std::bad_alloc when memory runs out.
 std::optional<PackedStats> measurePacked(const std::string& name);
 
 }  // namespace spq
