@@ -245,7 +245,13 @@ bool convertFile(const ConvertOptions& options, const std::string& name) {
       report(shownName, convert_messages::kChangedWhileRead);
       return false;
     }
-    output.commit();
+    // Without -f, neither is an output that another run saved meanwhile.
+    if (options.force) {
+      output.commit();
+    } else if (!output.commitUnlessTaken()) {
+      report(*outputName, convert_messages::kOutputExists);
+      return false;
+    }
   } catch (const coded::CodedError& failure) {
     report(shownName, std::string(": ") + failure.what());
     return false;

@@ -349,5 +349,50 @@ TEST(Interruption, SpqzTellsWhyItsInputCouldNotBeRemoved) {
   EXPECT_EQ(names(work.path()), std::set<std::string>{"song.SPQZ"});
 }
 
+// Two runs saving the same name at once: an output that another run saved
+// after this one found the name free is not replaced without -f, and this
+// run's input is then kept; with -f it is replaced.
+TEST(Interruption, SpqzReplacesAnOutputSavedMeanwhileOnlyWithForce) {
+  const std::string spqz = SPQZ_PATH;
+  const Bytes packedFile = programs().at(1).inputBytes;
+  const Bytes codedFile = codedForm(packedFile);
+  const Bytes other = {'o', 't', 'h', 'e', 'r'};
+  struct Case {
+    std::string what;
+    std::vector<std::string> arguments;
+    std::string input;
+    Bytes inputBytes;
+    std::string output;
+    Bytes outputBytes;  // the output's own bytes, when it is saved
+  };
+  const std::vector<Case> cases{
+      {"coding", {"song.SPQ"}, "song.SPQ", packedFile, "song.SPQZ", {}},
+      {"restoring", {"-d", "song.SPQZ"}, "song.SPQZ", codedFile, "song.SPQ", {}},
+      {"coding with -f", {"-f", "song.SPQ"}, "song.SPQ", packedFile, "song.SPQZ", codedFile},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test::TempDir work;
+    test::writeFile(work.file(c.input), c.inputBytes);
+    test::RunOptions options = test::withFaults({work.path().string()}, {"SPQ_FAULT_STOP=rename"});
+    options.whenStopped = [&](pid_t pid) {
+      test::writeFile(work.file(c.output), other);
+      kill(pid, SIGCONT);
+    };
+    const test::ProgramResult result = test::runProgram(spqz, c.arguments, options);
+    if (c.outputBytes.empty()) {
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.err, c.output + ": already exists; -f replaces it\n");
+      EXPECT_EQ(names(work.path()), (std::set<std::string>{c.input, c.output}));
+      EXPECT_EQ(test::readFile(work.file(c.input)), c.inputBytes);
+      EXPECT_EQ(test::readFile(work.file(c.output)), other);
+    } else {
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_EQ(names(work.path()), std::set<std::string>{c.output});
+      EXPECT_EQ(test::readFile(work.file(c.output)), c.outputBytes);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace spq

@@ -215,12 +215,16 @@ void OutputFile::overwrite(std::int64_t offset, std::span<const std::uint8_t> by
   check();
 }
 
-void OutputFile::commit() {
+void OutputFile::commit() { save(true); }
+
+bool OutputFile::commitUnlessTaken() { return save(false); }
+
+bool OutputFile::save(bool replacing) {
   stream_.flush();
   check();
   if (!temporary_) {
     committed_ = true;
-    return;
+    return true;
   }
   // On disk before it takes the name, so that even a crash of the system
   // leaves the old file or the whole new one. A file system that cannot sync
@@ -231,10 +235,11 @@ void OutputFile::commit() {
   check();
   if (!file_.close()) stream_.setstate(std::ios::badbit);
   check();
-  if (const int error = temporary_->renameToFinalName(); error != 0) {
-    throw FileError(FileError::Kind::Write, name_, error);
-  }
+  const int error = replacing ? temporary_->renameToFinalName() : temporary_->renameToFreeName();
+  if (error == EEXIST && !replacing) return false;
+  if (error != 0) throw FileError(FileError::Kind::Write, name_, error);
   committed_ = true;
+  return true;
 }
 
 void checkSavable(const std::string& name) { checkOutputName(name); }

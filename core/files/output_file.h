@@ -93,6 +93,11 @@ class OutputFile {
   // of that fails; the name then keeps what it held. On standard output it
   // writes out what is collected.
   void commit();
+  // The same, but an entry that has taken the name since the output was
+  // created (another run saving the same name at once) is not replaced:
+  // false then, with that entry as it is and the temporary still to be
+  // removed.
+  bool commitUnlessTaken();
 
  private:
   static constexpr std::size_t kStreamBufferSize = 64 * 1024;
@@ -100,6 +105,10 @@ class OutputFile {
   // Both file constructors: permissions, when given, replace the bits the
   // new file would take.
   OutputFile(const std::string& name, std::optional<mode_t> permissions);
+
+  // commit() and commitUnlessTaken(); false when replacing is false and
+  // the name is taken.
+  bool save(bool replacing);
 
   // Fails the stream, keeping errorNumber as the reason unless an earlier
   // failure left one.

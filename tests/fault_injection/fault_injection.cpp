@@ -17,7 +17,7 @@
 //   SPQ_FAULT_THREAD_FAIL=k      the k-th call of pthread_create and every
 //                                later one fail with EAGAIN (a limit of
 //                                threads reached)
-//   SPQ_FAULT_RENAME_FAIL=1      rename and renameat fail with EIO
+//   SPQ_FAULT_RENAME_FAIL=1      rename, renameat and renameat2 fail with EIO
 //   SPQ_FAULT_CLOSE_FAIL=1       closing a file opened for writing closes it
 //                                and reports EIO
 //   SPQ_FAULT_STOP=open          the program stops itself (a byte to
@@ -57,6 +57,7 @@ using WriteFunction = ssize_t (*)(int, const void*, std::size_t);
 using CloseFunction = int (*)(int);
 using RenameFunction = int (*)(const char*, const char*);
 using RenameAtFunction = int (*)(int, const char*, int, const char*);
+using RenameAt2Function = int (*)(int, const char*, int, const char*, unsigned);
 using ThreadStart = void* (*)(void*);
 using CreateThreadFunction = int (*)(pthread_t*, const pthread_attr_t*, ThreadStart, void*);
 
@@ -101,6 +102,7 @@ WriteFunction realWrite = nullptr;
 CloseFunction realClose = nullptr;
 RenameFunction realRename = nullptr;
 RenameAtFunction realRenameAt = nullptr;
+RenameAt2Function realRenameAt2 = nullptr;
 CreateThreadFunction realCreateThread = nullptr;
 
 template <class F>
@@ -150,6 +152,7 @@ void resolve() {
   realClose = next<CloseFunction>("close");
   realRename = next<RenameFunction>("rename");
   realRenameAt = next<RenameAtFunction>("renameat");
+  realRenameAt2 = next<RenameAt2Function>("renameat2");
   realCreateThread = next<CreateThreadFunction>("pthread_create");
 }
 
@@ -343,6 +346,16 @@ int renameat(int fromDirectory, const char* from, int toDirectory, const char* t
     return -1;
   }
   return realRenameAt(fromDirectory, from, toDirectory, to);
+}
+
+int renameat2(int fromDirectory, const char* from, int toDirectory, const char* to,
+              unsigned flags) {
+  if (config.stop == Stop::Rename) stopHere();
+  if (config.renameFail) {
+    errno = EIO;
+    return -1;
+  }
+  return realRenameAt2(fromDirectory, from, toDirectory, to, flags);
 }
 
 int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, ThreadStart start,
