@@ -341,6 +341,43 @@ TEST_F(Pipes, StandardOutputThatTakesNoMoreEndsTheRunWithAFailure) {
   }
 }
 
+// A pipe left non-blocking by a program that shares it (O_NONBLOCK is a
+// property of the pipe, not of one process) gives "try again" where a
+// blocking one would wait: the run waits all the same, on standard input
+// that has nothing yet and on standard output that is full, and gives the
+// file route's bytes. python3 sets the flag, then runs the program.
+TEST_F(Pipes, NonBlockingStandardStreamsAreWaitedFor) {
+  write("x.wav", test::wavImage(signal(200 * 512)));
+  ASSERT_EQ(pack({"-q", "x.wav"}).status, 0);
+  ASSERT_EQ(unpack({"-q", "-o", "x.restored.wav", "x.SPQ"}).status, 0);
+  ASSERT_EQ(shell("$SPQZ -k x.SPQ").status, 0);
+  const std::string nonBlocking =
+      "python3 -c 'import os, sys; os.set_blocking(0, False); os.set_blocking(1, False); "
+      "os.execv(sys.argv[1], sys.argv[1:])' ";
+  struct Case {
+    std::string program;
+    std::string input;
+    std::string fileRoute;
+  };
+  const std::vector<Case> cases{
+      {"$PACK -q --name x.wav -", "x.wav", "x.SPQ"},
+      {"$UNPACK -q -c -", "x.SPQ", "x.restored.wav"},
+      {"$SPQZ", "x.SPQ", "x.SPQZ"},
+      {"$SPQZ -d", "x.SPQZ", "x.SPQ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    // The input stalls after its first bytes, and the reader starts late,
+    // once more than a pipe holds is waiting for it.
+    const test::ProgramResult result =
+        shell("{ head -c 1000 " + c.input + "; sleep 0.2; tail -c +1001 " + c.input + "; } | " +
+              nonBlocking + c.program + " | { sleep 0.2; cat > out; }; exit ${PIPESTATUS[1]}");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(read("out") == read(c.fileRoute));
+  }
+}
+
 // A name that links to standard output (as /dev/stdout does) is written to
 // as standard output, as -c would write; the link stays.
 TEST_F(Pipes, AnOutputNameThatLinksToStandardOutputWritesThere) {
