@@ -268,7 +268,8 @@ bool linksToStandardOutput(const std::string& name) {
 bool isStandardOutput(const std::string& name) {
   struct stat output {};
   struct stat file {};
-  return ::fstat(STDOUT_FILENO, &output) == 0 && inputStatus(name, file) && sameFile(output, file);
+  return ::fstat(STDOUT_FILENO, &output) == 0 && S_ISREG(output.st_mode) &&
+         inputStatus(name, file) && sameFile(output, file);
 }
 
 }  // namespace spq

@@ -145,7 +145,9 @@ bool isInputFile(const std::string& input, const std::string& output);
 bool linksToStandardOutput(const std::string& name);
 
 // True when standard output is the file of that name (spqpack -c x.wav >>x.wav),
-// or for "-" the file that standard input reads.
+// or for "-" the file that standard input reads, and a regular file, whose
+// bytes the output would overwrite: a socket that is both (inetd, socat's
+// EXEC, a systemd socket unit) carries the two directions apart.
 bool isStandardOutput(const std::string& name);
 
 }  // namespace spq
