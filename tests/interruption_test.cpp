@@ -394,5 +394,50 @@ TEST(Interruption, SpqzReplacesAnOutputSavedMeanwhileOnlyWithForce) {
   }
 }
 
+// spqpack --snr reads its input several times, each time the file it has
+// open: another file saved under its name meanwhile (by a rename, as editors
+// save) changes neither the step chosen nor the bytes packed.
+TEST(Interruption, TheSnrSearchReadsTheFileTheRunHasOpen) {
+  const Bytes wav = programs().at(0).inputBytes;
+  std::vector<std::int16_t> quiet(kBlocks * packed::kBlockSize);
+  for (std::size_t i = 0; i < quiet.size(); ++i) quiet[i] = static_cast<std::int16_t>(i % 7 * 3);
+  const std::vector<std::string> arguments{"-q", "--snr", "30", "-o", "song.SPQ", "song.wav"};
+  const test::TempDir alone;
+  test::writeFile(alone.file("song.wav"), wav);
+  ASSERT_EQ(test::runProgram(test::kSpqpack, arguments, {alone.path().string()}).status, 0);
+
+  const test::TempDir work;
+  test::writeFile(work.file("song.wav"), wav);
+  test::RunOptions options = test::withFaults(
+      {work.path().string()}, {"SPQ_FAULT_READ_FILE=song.wav", "SPQ_FAULT_STOP=reopen"});
+  options.whenStopped = [&](pid_t pid) {
+    test::writeFile(work.file("new.wav"), test::wavImage(quiet));
+    fs::rename(work.file("new.wav"), work.file("song.wav"));
+    kill(pid, SIGCONT);
+  };
+  const test::ProgramResult result = test::runProgram(test::kSpqpack, arguments, options);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(test::readFile(work.file("song.SPQ")) == test::readFile(alone.file("song.SPQ")));
+}
+
+// A file cut short while --snr reads it: each later pass, and the packing,
+// reads it as far as it holds then, and the warning says so.
+TEST(Interruption, AFileCutDuringTheSnrSearchIsPackedAsFarAsItHolds) {
+  const test::TempDir work;
+  test::writeFile(work.file("song.wav"), programs().at(0).inputBytes);
+  const test::RunOptions options = test::withFaults(
+      {work.path().string()}, {"SPQ_FAULT_READ_FILE=song.wav", "SPQ_FAULT_TRUNCATE_AT_READ=3",
+                               "SPQ_FAULT_TRUNCATE_TO=" + std::to_string(44 + 50 * 1024)});
+  const test::ProgramResult result = test::runProgram(
+      test::kSpqpack, {"-q", "--snr", "30", "-o", "song.SPQ", "song.wav"}, options);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err,
+            "warning: song.wav declares 102400 bytes of audio but holds 51200; 51200 were packed "
+            "and the stored header says so\n");
+  EXPECT_EQ(test::readFile(work.file("song.SPQ")).size(),
+            packed::kHeaderSize + 50 * packed::kBlockBytes);
+}
+
 }  // namespace
 }  // namespace spq

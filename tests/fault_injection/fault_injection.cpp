@@ -25,6 +25,10 @@
 //   SPQ_FAULT_STOP=close         opened a file for writing, before its k-th
 //   SPQ_FAULT_STOP=rename        write to such a file, before closing such a
 //                                file, or before a rename
+//   SPQ_FAULT_STOP=reopen        the program stops itself before it opens
+//                                the file named SPQ_FAULT_READ_FILE a second
+//                                time (so that a test can put another file
+//                                in its place)
 //   SPQ_FAULT_REPORT=path        when main returns, path receives the counts
 //                                "mallocs N" and "writes N", one a line
 //
@@ -64,7 +68,7 @@ using CreateThreadFunction = int (*)(pthread_t*, const pthread_attr_t*, ThreadSt
 constexpr int kStopNoticeFd = 3;
 constexpr int kTrackedDescriptors = 1024;
 
-enum class Stop { None, Open, Write, Close, Rename };
+enum class Stop { None, Open, Write, Close, Rename, Reopen };
 enum Tracked : unsigned char { kUntracked = 0, kFaultyRead = 1, kWritten = 2 };
 
 struct Config {
@@ -88,6 +92,7 @@ long mallocs = 0;
 long faultyReads = 0;
 long writes = 0;
 long threadsCreated = 0;
+long readFileOpens = 0;  // opens of the file named SPQ_FAULT_READ_FILE
 Tracked tracked[kTrackedDescriptors];
 
 MainFunction realMain = nullptr;
@@ -135,6 +140,8 @@ void readConfig() {
       config.stop = Stop::Close;
     } else if (std::strcmp(stop, "rename") == 0) {
       config.stop = Stop::Rename;
+    } else if (std::strcmp(stop, "reopen") == 0) {
+      config.stop = Stop::Reopen;
     }
   }
   config.report = std::getenv("SPQ_FAULT_REPORT");
@@ -191,6 +198,15 @@ int noteOpened(int fd, const char* path, int flags) {
     tracked[fd] = kUntracked;
   }
   return fd;
+}
+
+// Before each open: stops at the second one of the file read with faults.
+void beforeOpening(const char* path) {
+  if (config.stop != Stop::Reopen || config.readFile == nullptr ||
+      std::strcmp(path, config.readFile) != 0) {
+    return;
+  }
+  if (++readFileOpens == 2) stopHere();
 }
 
 mode_t modeArgument(int flags, va_list arguments) {
@@ -254,6 +270,7 @@ int open(const char* path, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = modeArgument(flags, arguments);
   va_end(arguments);
+  beforeOpening(path);
   return noteOpened(realOpen(path, flags, mode), path, flags);
 }
 
@@ -262,6 +279,7 @@ int open64(const char* path, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = modeArgument(flags, arguments);
   va_end(arguments);
+  beforeOpening(path);
   return noteOpened(realOpen64(path, flags, mode), path, flags);
 }
 
@@ -270,6 +288,7 @@ int openat(int directory, const char* path, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = modeArgument(flags, arguments);
   va_end(arguments);
+  beforeOpening(path);
   return noteOpened(realOpenAt(directory, path, flags, mode), path, flags);
 }
 
