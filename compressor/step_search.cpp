@@ -40,7 +40,10 @@ constexpr double kStepResolution = 1.0 + 1e-4;
 // Calls visit with each block of the file's audio, 512 Samples but the last.
 template <typename Visit>
 void forEachBlock(const StepSearchInput& input, Visit&& visit) {
-  WAVFile reader(input.name, packed::kBlockSize);
+  // Each pass, and the packing after the search, reads the file as it is
+  // then: one cut short in the meantime is read to where it ends now.
+  WAVFile& reader = input.file;
+  reader.readAgain();
   reader.startDataAt(input.dataOffset);
   for (std::int64_t position = 0; position < input.samples; position += packed::kBlockSize) {
     const auto count = static_cast<std::int16_t>(
@@ -50,6 +53,7 @@ void forEachBlock(const StepSearchInput& input, Visit&& visit) {
     visit(std::span(reader.buffer(), static_cast<std::size_t>(delivered)));
     if (delivered < count) break;
   }
+  reader.readAgain();
 }
 
 // The magnitudes of the coefficient parts that the encoder quantises, in

@@ -22,15 +22,18 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <variant>
+
+#include "wav_file.h"
 
 namespace spq {
 
 // The audio to search a step for: a file that can be read again (not a
-// stream), its data chunk's first byte and its Samples.
+// stream), its data chunk's first byte and its Samples. The search reads the
+// file that the run has open, never its name again: a file saved in its place
+// meanwhile (by a rename, as editors save) is not the one packed.
 struct StepSearchInput {
-  std::string name;
+  WAVFile& file;
   std::int64_t dataOffset = 0;
   std::int64_t samples = 0;
   double redparam = 0.0;

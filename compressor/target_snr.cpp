@@ -45,7 +45,7 @@ double targetSnrRedparam(const std::vector<std::string>& positional) {
 }
 
 std::optional<double> stepForTargetSnr(const CommandLine& line, std::string_view shownInput,
-                                       const WAVFile& reader, const WavLayout& layout) {
+                                       WAVFile& reader, const WavLayout& layout) {
   const std::string& input = line.positional.front();
   // A stream gives its bytes once; the search and the packing both need them.
   if (input == kStandardInputArgument || reader.fileSize() < 0) {
@@ -53,7 +53,7 @@ std::optional<double> stepForTargetSnr(const CommandLine& line, std::string_view
     return std::nullopt;
   }
   const double target = *line.targetSnr;
-  const StepSearchInput audio{input, layout.dataOffset, layout.heldSamples(),
+  const StepSearchInput audio{reader, layout.dataOffset, layout.heldSamples(),
                               targetSnrRedparam(line.positional)};
   const auto searched = searchStep(audio, target);
   const std::string targetText = shortestDecimal(target);

@@ -26,6 +26,6 @@ double targetSnrRedparam(const std::vector<std::string>& positional);
 // stream), is silent, or cannot reach the target with any usable step.
 // Throws FileError when the input cannot be read, std::bad_alloc.
 std::optional<double> stepForTargetSnr(const CommandLine& line, std::string_view shownInput,
-                                       const WAVFile& reader, const WavLayout& layout);
+                                       WAVFile& reader, const WavLayout& layout);
 
 }  // namespace spq

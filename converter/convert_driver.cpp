@@ -253,7 +253,13 @@ bool convertFile(const ConvertOptions& options, const std::string& name) {
       warn(options, *outputName,
            std::string(convert_messages::kTimesNotKept) + ": " + std::strerror(error));
     }
-    output.commit();
+    // Without -f, neither is an output that another run saved meanwhile.
+    if (options.force) {
+      output.commit();
+    } else if (!output.commitUnlessTaken()) {
+      report(*outputName, convert_messages::kOutputExists);
+      return false;
+    }
   } catch (const coded::CodedError& failure) {
     report(shownName, std::string(": ") + failure.what());
     return false;

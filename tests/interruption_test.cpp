@@ -349,5 +349,95 @@ TEST(Interruption, SpqzTellsWhyItsInputCouldNotBeRemoved) {
   EXPECT_EQ(names(work.path()), std::set<std::string>{"song.SPQZ"});
 }
 
+// Two runs saving the same name at once: an output that another run saved
+// after this one found the name free is not replaced without -f, and this
+// run's input is then kept; with -f it is replaced.
+TEST(Interruption, SpqzReplacesAnOutputSavedMeanwhileOnlyWithForce) {
+  const std::string spqz = SPQZ_PATH;
+  const Bytes packedFile = programs().at(1).inputBytes;
+  const Bytes codedFile = codedForm(packedFile);
+  const Bytes other = {'o', 't', 'h', 'e', 'r'};
+  struct Case {
+    std::string what;
+    std::vector<std::string> arguments;
+    std::string input;
+    Bytes inputBytes;
+    std::string output;
+    Bytes outputBytes;  // the output's own bytes, when it is saved
+  };
+  const std::vector<Case> cases{
+      {"coding", {"song.SPQ"}, "song.SPQ", packedFile, "song.SPQZ", {}},
+      {"restoring", {"-d", "song.SPQZ"}, "song.SPQZ", codedFile, "song.SPQ", {}},
+      {"coding with -f", {"-f", "song.SPQ"}, "song.SPQ", packedFile, "song.SPQZ", codedFile},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test::TempDir work;
+    test::writeFile(work.file(c.input), c.inputBytes);
+    test::RunOptions options = test::withFaults({work.path().string()}, {"SPQ_FAULT_STOP=rename"});
+    options.whenStopped = [&](pid_t pid) {
+      test::writeFile(work.file(c.output), other);
+      kill(pid, SIGCONT);
+    };
+    const test::ProgramResult result = test::runProgram(spqz, c.arguments, options);
+    if (c.outputBytes.empty()) {
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.err, c.output + ": already exists; -f replaces it\n");
+      EXPECT_EQ(names(work.path()), (std::set<std::string>{c.input, c.output}));
+      EXPECT_EQ(test::readFile(work.file(c.input)), c.inputBytes);
+      EXPECT_EQ(test::readFile(work.file(c.output)), other);
+    } else {
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_EQ(names(work.path()), std::set<std::string>{c.output});
+      EXPECT_EQ(test::readFile(work.file(c.output)), c.outputBytes);
+    }
+  }
+}
+
+// spqpack --snr reads its input several times, each time the file it has
+// open: another file saved under its name meanwhile (by a rename, as editors
+// save) changes neither the step chosen nor the bytes packed.
+TEST(Interruption, TheSnrSearchReadsTheFileTheRunHasOpen) {
+  const Bytes wav = programs().at(0).inputBytes;
+  std::vector<std::int16_t> quiet(kBlocks * packed::kBlockSize);
+  for (std::size_t i = 0; i < quiet.size(); ++i) quiet[i] = static_cast<std::int16_t>(i % 7 * 3);
+  const std::vector<std::string> arguments{"-q", "--snr", "30", "-o", "song.SPQ", "song.wav"};
+  const test::TempDir alone;
+  test::writeFile(alone.file("song.wav"), wav);
+  ASSERT_EQ(test::runProgram(test::kSpqpack, arguments, {alone.path().string()}).status, 0);
+
+  const test::TempDir work;
+  test::writeFile(work.file("song.wav"), wav);
+  test::RunOptions options = test::withFaults(
+      {work.path().string()}, {"SPQ_FAULT_READ_FILE=song.wav", "SPQ_FAULT_STOP=reopen"});
+  options.whenStopped = [&](pid_t pid) {
+    test::writeFile(work.file("new.wav"), test::wavImage(quiet));
+    fs::rename(work.file("new.wav"), work.file("song.wav"));
+    kill(pid, SIGCONT);
+  };
+  const test::ProgramResult result = test::runProgram(test::kSpqpack, arguments, options);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(test::readFile(work.file("song.SPQ")) == test::readFile(alone.file("song.SPQ")));
+}
+
+// A file cut short while --snr reads it: each later pass, and the packing,
+// reads it as far as it holds then, and the warning says so.
+TEST(Interruption, AFileCutDuringTheSnrSearchIsPackedAsFarAsItHolds) {
+  const test::TempDir work;
+  test::writeFile(work.file("song.wav"), programs().at(0).inputBytes);
+  const test::RunOptions options = test::withFaults(
+      {work.path().string()}, {"SPQ_FAULT_READ_FILE=song.wav", "SPQ_FAULT_TRUNCATE_AT_READ=3",
+                               "SPQ_FAULT_TRUNCATE_TO=" + std::to_string(44 + 50 * 1024)});
+  const test::ProgramResult result = test::runProgram(
+      test::kSpqpack, {"-q", "--snr", "30", "-o", "song.SPQ", "song.wav"}, options);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err,
+            "warning: song.wav declares 102400 bytes of audio but holds 51200; 51200 were packed "
+            "and the stored header says so\n");
+  EXPECT_EQ(test::readFile(work.file("song.SPQ")).size(),
+            packed::kHeaderSize + 50 * packed::kBlockBytes);
+}
+
 }  // namespace
 }  // namespace spq

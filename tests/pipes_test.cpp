@@ -341,6 +341,83 @@ TEST_F(Pipes, StandardOutputThatTakesNoMoreEndsTheRunWithAFailure) {
   }
 }
 
+// A pipe left non-blocking by a program that shares it (O_NONBLOCK is a
+// property of the pipe, not of one process) gives "try again" where a
+// blocking one would wait: the run waits all the same, on standard input
+// that has nothing yet and on standard output that is full, and gives the
+// file route's bytes. python3 sets the flag, then runs the program.
+TEST_F(Pipes, NonBlockingStandardStreamsAreWaitedFor) {
+  write("x.wav", test::wavImage(signal(200 * 512)));
+  ASSERT_EQ(pack({"-q", "x.wav"}).status, 0);
+  ASSERT_EQ(unpack({"-q", "-o", "x.restored.wav", "x.SPQ"}).status, 0);
+  ASSERT_EQ(shell("$SPQZ -k x.SPQ").status, 0);
+  const std::string nonBlocking =
+      "python3 -c 'import os, sys; os.set_blocking(0, False); os.set_blocking(1, False); "
+      "os.execv(sys.argv[1], sys.argv[1:])' ";
+  struct Case {
+    std::string program;
+    std::string input;
+    std::string fileRoute;
+  };
+  const std::vector<Case> cases{
+      {"$PACK -q --name x.wav -", "x.wav", "x.SPQ"},
+      {"$UNPACK -q -c -", "x.SPQ", "x.restored.wav"},
+      {"$SPQZ", "x.SPQ", "x.SPQZ"},
+      {"$SPQZ -d", "x.SPQZ", "x.SPQ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    // The input stalls after its first bytes, and the reader starts late,
+    // once more than a pipe holds is waiting for it.
+    const test::ProgramResult result =
+        shell("{ head -c 1000 " + c.input + "; sleep 0.2; tail -c +1001 " + c.input + "; } | " +
+              nonBlocking + c.program + " | { sleep 0.2; cat > out; }; exit ${PIPESTATUS[1]}");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(read("out") == read(c.fileRoute));
+  }
+}
+
+// One socket as both standard input and output, as inetd, socat's EXEC and
+// a systemd socket unit hand it over: its two directions are apart, so the
+// output overwrites nothing of the input. python3 runs the program on one
+// end, sends the file into the other and saves what comes back.
+TEST_F(Pipes, ASocketThatIsBothStandardInputAndOutputCarriesBoth) {
+  write("x.wav", test::wavImage(signal(200 * 512)));
+  ASSERT_EQ(pack({"-q", "x.wav"}).status, 0);
+  ASSERT_EQ(unpack({"-q", "-o", "x.restored.wav", "x.SPQ"}).status, 0);
+  ASSERT_EQ(shell("$SPQZ -k x.SPQ").status, 0);
+  const std::string onSocket =
+      "python3 -c 'import socket, subprocess, sys, threading\n"
+      "ours, theirs = socket.socketpair()\n"
+      "run = subprocess.Popen(sys.argv[1:], stdin=theirs, stdout=theirs)\n"
+      "theirs.close()\n"
+      "data = sys.stdin.buffer.read()\n"
+      "feed = threading.Thread(target=lambda: (ours.sendall(data), "
+      "ours.shutdown(socket.SHUT_WR)))\n"
+      "feed.start()\n"
+      "sys.stdout.buffer.write(b\"\".join(iter(lambda: ours.recv(65536), b\"\")))\n"
+      "feed.join()\n"
+      "sys.exit(run.wait())' ";
+  struct Case {
+    std::string program;
+    std::string input;
+    std::string fileRoute;
+  };
+  const std::vector<Case> cases{
+      {"$PACK -q --name x.wav -", "x.wav", "x.SPQ"},
+      {"$UNPACK -q -c -", "x.SPQ", "x.restored.wav"},
+      {"$SPQZ", "x.SPQ", "x.SPQZ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    const test::ProgramResult result = shell(onSocket + c.program + " < " + c.input + " > out");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(read("out") == read(c.fileRoute));
+  }
+}
+
 // A name that links to standard output (as /dev/stdout does) is written to
 // as standard output, as -c would write; the link stays.
 TEST_F(Pipes, AnOutputNameThatLinksToStandardOutputWritesThere) {

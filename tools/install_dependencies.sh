@@ -17,7 +17,7 @@ packages=(
   zstd xz-utils                  # the pipeline tests run the real compressors
   util-linux                     # setpriv: permission tests run as nobody under root
   pkg-config libzstd-dev liblzma-dev zlib1g-dev libflac-dev  # spqmeasure's compressed sizes
-  python3 python3-matplotlib     # spqsweep's plot
+  python3 python3-matplotlib     # spqsweep's plot; python3 also hands the programs non-blocking pipes and sockets in the pipeline tests
 )
 if [[ "${1:-}" == "--ci" ]]; then
   packages+=(

@@ -1,5 +1,6 @@
 #include "descriptor_buffer.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,7 +33,12 @@ std::streamsize DescriptorBuffer::xsputn(const char* s, std::streamsize n) {
       // Nothing written and no error told: the file takes no more.
       noteFailure(EIO);
       break;
-    } else if (const int error = errno; error != EINTR) {
+    } else if (const int error = errno; error == EAGAIN || error == EWOULDBLOCK) {
+      // A non-blocking pipe or socket (set so by whoever shares it) that is
+      // full: wait until the reader makes room, as a blocking write would.
+      pollfd room{fd_, POLLOUT, 0};
+      ::poll(&room, 1, -1);
+    } else if (error != EINTR) {
       noteFailure(error);
       break;
     }

@@ -35,6 +35,14 @@ class FileReader {
   // True once any read has delivered fewer bytes than asked for.
   bool truncated() const noexcept { return truncated_; }
 
+  // Forgets what earlier reads found (a read that came up short, the bytes
+  // read ahead), so that a file read once more from its start is read as it
+  // is now. Only for a file that can seek: a stream cannot go back.
+  void readAgain() noexcept {
+    truncated_ = false;
+    readAheadLength_ = 0;
+  }
+
   // True when a read of the next bytes would wait for a stream to deliver
   // more.
   bool wouldWait(std::size_t bytes) const noexcept { return !truncated_ && file_.wouldWait(bytes); }

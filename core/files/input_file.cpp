@@ -81,7 +81,13 @@ std::size_t InputFile::readAt(std::int64_t offset, std::uint8_t* dest, std::size
       delivered += static_cast<std::size_t>(n);
     } else if (n == 0) {
       break;  // the end of the file
-    } else if (const int error = errno; error != EINTR) {
+    } else if (const int error = errno; error == EAGAIN || error == EWOULDBLOCK) {
+      // A stream left non-blocking by whoever shares it (the shell's
+      // previous program, a parent process) has nothing yet: wait for it,
+      // as a blocking read would.
+      pollfd ready{fd_, POLLIN, 0};
+      ::poll(&ready, 1, -1);
+    } else if (error != EINTR) {
       throw FileError(FileError::Kind::Read, name_, error);
     }
   }

@@ -244,12 +244,16 @@ int OutputFile::takeTimesOf(const struct stat& source) {
   return ::futimens(file_.fd(), times) == 0 ? 0 : errno;
 }
 
-void OutputFile::commit() {
+void OutputFile::commit() { save(true); }
+
+bool OutputFile::commitUnlessTaken() { return save(false); }
+
+bool OutputFile::save(bool replacing) {
   stream_.flush();
   check();
   if (!temporary_) {
     committed_ = true;
-    return;
+    return true;
   }
   // On disk before it takes the name, so that even a crash of the system
   // leaves the old file or the whole new one. A file system that cannot sync
@@ -260,10 +264,11 @@ void OutputFile::commit() {
   check();
   if (!file_.close()) stream_.setstate(std::ios::badbit);
   check();
-  if (const int error = temporary_->renameToFinalName(); error != 0) {
-    throw FileError(FileError::Kind::Write, name_, error);
-  }
+  const int error = replacing ? temporary_->renameToFinalName() : temporary_->renameToFreeName();
+  if (error == EEXIST && !replacing) return false;
+  if (error != 0) throw FileError(FileError::Kind::Write, name_, error);
   committed_ = true;
+  return true;
 }
 
 void checkSavable(const std::string& name) { checkOutputName(name); }
@@ -292,7 +297,8 @@ bool linksToStandardOutput(const std::string& name) {
 bool isStandardOutput(const std::string& name) {
   struct stat output {};
   struct stat file {};
-  return ::fstat(STDOUT_FILENO, &output) == 0 && inputStatus(name, file) && sameFile(output, file);
+  return ::fstat(STDOUT_FILENO, &output) == 0 && S_ISREG(output.st_mode) &&
+         inputStatus(name, file) && sameFile(output, file);
 }
 
 }  // namespace spq

@@ -112,6 +112,11 @@ class OutputFile {
   // of that fails; the name then keeps what it held. On standard output it
   // writes out what is collected.
   void commit();
+  // The same, but an entry that has taken the name since the output was
+  // created (another run saving the same name at once) is not replaced:
+  // false then, with that entry as it is and the temporary still to be
+  // removed.
+  bool commitUnlessTaken();
 
  private:
   static constexpr std::size_t kStreamBufferSize = 64 * 1024;
@@ -119,6 +124,10 @@ class OutputFile {
   // Both file constructors: permissions, when given, replace the bits the
   // new file would take.
   OutputFile(const std::string& name, std::optional<mode_t> permissions);
+
+  // commit() and commitUnlessTaken(); false when replacing is false and
+  // the name is taken.
+  bool save(bool replacing);
 
   // Fails the stream, keeping errorNumber as the reason unless an earlier
   // failure left one.
@@ -155,7 +164,9 @@ bool isInputFile(const std::string& input, const std::string& output);
 bool linksToStandardOutput(const std::string& name);
 
 // True when standard output is the file of that name (spqpack -c x.wav >>x.wav),
-// or for "-" the file that standard input reads.
+// or for "-" the file that standard input reads, and a regular file, whose
+// bytes the output would overwrite: a socket that is both (inetd, socat's
+// EXEC, a systemd socket unit) carries the two directions apart.
 bool isStandardOutput(const std::string& name);
 
 }  // namespace spq

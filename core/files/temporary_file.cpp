@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -159,6 +160,21 @@ int TemporaryFile::renameToFinalName() noexcept {
   const SignalsBlocked blocked;
   if (!present_) return ENOENT;
   if (::renameat(folder_, base_.c_str(), folder_, finalBase_.c_str()) != 0) return errno;
+  present_ = false;
+  pendingArmed = 0;
+  return 0;
+}
+
+int TemporaryFile::renameToFreeName() noexcept {
+  const SignalsBlocked blocked;
+  if (!present_) return ENOENT;
+  if (::renameat2(folder_, base_.c_str(), folder_, finalBase_.c_str(), RENAME_NOREPLACE) != 0) {
+    const int error = errno;
+    if (error != EINVAL && error != ENOSYS) return error;
+    struct stat existing {};
+    if (::fstatat(folder_, finalBase_.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    if (::renameat(folder_, base_.c_str(), folder_, finalBase_.c_str()) != 0) return errno;
+  }
   present_ = false;
   pendingArmed = 0;
   return 0;

@@ -47,6 +47,12 @@ class TemporaryFile {
   // file renamed but not yet forgotten, or removes the complete output.
   int renameToFinalName() noexcept;
 
+  // The same, but only while nothing has the final name: EEXIST when an
+  // entry of that name exists (another run saved it since this one looked),
+  // which is then left as it is. On a file system that cannot rename
+  // without replacing, the name is looked up just before the rename.
+  int renameToFreeName() noexcept;
+
  private:
   // Closes the descriptor if it was not taken and removes the file.
   void remove() noexcept;

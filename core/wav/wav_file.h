@@ -62,6 +62,9 @@ class WAVFile {
   // True once any read of this reader has delivered fewer bytes than asked for.
   bool truncated() const noexcept { return file_.truncated(); }
 
+  // Reads the file afresh, as a new reader of it would (FileReader::readAgain).
+  void readAgain() noexcept { file_.readAgain(); }
+
   // True when reading the next count samples would wait for a stream to
   // deliver more.
   bool wouldWait(int count) const noexcept {

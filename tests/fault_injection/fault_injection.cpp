@@ -17,7 +17,7 @@
 //   SPQ_FAULT_THREAD_FAIL=k      the k-th call of pthread_create and every
 //                                later one fail with EAGAIN (a limit of
 //                                threads reached)
-//   SPQ_FAULT_RENAME_FAIL=1      rename and renameat fail with EIO
+//   SPQ_FAULT_RENAME_FAIL=1      rename, renameat and renameat2 fail with EIO
 //   SPQ_FAULT_CLOSE_FAIL=1       closing a file opened for writing closes it
 //                                and reports EIO
 //   SPQ_FAULT_TIMES_FAIL=1       futimens fails with EPERM and sets nothing
@@ -26,6 +26,10 @@
 //   SPQ_FAULT_STOP=close         opened a file for writing, before its k-th
 //   SPQ_FAULT_STOP=rename        write to such a file, before closing such a
 //                                file, or before a rename
+//   SPQ_FAULT_STOP=reopen        the program stops itself before it opens
+//                                the file named SPQ_FAULT_READ_FILE a second
+//                                time (so that a test can put another file
+//                                in its place)
 //   SPQ_FAULT_REPORT=path        when main returns, path receives the counts
 //                                "mallocs N" and "writes N", one a line
 //
@@ -60,13 +64,14 @@ using CloseFunction = int (*)(int);
 using RenameFunction = int (*)(const char*, const char*);
 using RenameAtFunction = int (*)(int, const char*, int, const char*);
 using SetTimesFunction = int (*)(int, const struct timespec*);
+using RenameAt2Function = int (*)(int, const char*, int, const char*, unsigned);
 using ThreadStart = void* (*)(void*);
 using CreateThreadFunction = int (*)(pthread_t*, const pthread_attr_t*, ThreadStart, void*);
 
 constexpr int kStopNoticeFd = 3;
 constexpr int kTrackedDescriptors = 1024;
 
-enum class Stop { None, Open, Write, Close, Rename };
+enum class Stop { None, Open, Write, Close, Rename, Reopen };
 enum Tracked : unsigned char { kUntracked = 0, kFaultyRead = 1, kWritten = 2 };
 
 struct Config {
@@ -91,6 +96,7 @@ long mallocs = 0;
 long faultyReads = 0;
 long writes = 0;
 long threadsCreated = 0;
+long readFileOpens = 0;  // opens of the file named SPQ_FAULT_READ_FILE
 Tracked tracked[kTrackedDescriptors];
 
 MainFunction realMain = nullptr;
@@ -106,6 +112,7 @@ CloseFunction realClose = nullptr;
 RenameFunction realRename = nullptr;
 RenameAtFunction realRenameAt = nullptr;
 SetTimesFunction realFutimens = nullptr;
+RenameAt2Function realRenameAt2 = nullptr;
 CreateThreadFunction realCreateThread = nullptr;
 
 template <class F>
@@ -139,6 +146,8 @@ void readConfig() {
       config.stop = Stop::Close;
     } else if (std::strcmp(stop, "rename") == 0) {
       config.stop = Stop::Rename;
+    } else if (std::strcmp(stop, "reopen") == 0) {
+      config.stop = Stop::Reopen;
     }
   }
   config.report = std::getenv("SPQ_FAULT_REPORT");
@@ -157,6 +166,7 @@ void resolve() {
   realRename = next<RenameFunction>("rename");
   realRenameAt = next<RenameAtFunction>("renameat");
   realFutimens = next<SetTimesFunction>("futimens");
+  realRenameAt2 = next<RenameAt2Function>("renameat2");
   realCreateThread = next<CreateThreadFunction>("pthread_create");
 }
 
@@ -195,6 +205,15 @@ int noteOpened(int fd, const char* path, int flags) {
     tracked[fd] = kUntracked;
   }
   return fd;
+}
+
+// Before each open: stops at the second one of the file read with faults.
+void beforeOpening(const char* path) {
+  if (config.stop != Stop::Reopen || config.readFile == nullptr ||
+      std::strcmp(path, config.readFile) != 0) {
+    return;
+  }
+  if (++readFileOpens == 2) stopHere();
 }
 
 mode_t modeArgument(int flags, va_list arguments) {
@@ -258,6 +277,7 @@ int open(const char* path, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = modeArgument(flags, arguments);
   va_end(arguments);
+  beforeOpening(path);
   return noteOpened(realOpen(path, flags, mode), path, flags);
 }
 
@@ -266,6 +286,7 @@ int open64(const char* path, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = modeArgument(flags, arguments);
   va_end(arguments);
+  beforeOpening(path);
   return noteOpened(realOpen64(path, flags, mode), path, flags);
 }
 
@@ -274,6 +295,7 @@ int openat(int directory, const char* path, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = modeArgument(flags, arguments);
   va_end(arguments);
+  beforeOpening(path);
   return noteOpened(realOpenAt(directory, path, flags, mode), path, flags);
 }
 
@@ -358,6 +380,16 @@ int futimens(int fd, const struct timespec times[2]) {
     return -1;
   }
   return realFutimens(fd, times);
+}
+
+int renameat2(int fromDirectory, const char* from, int toDirectory, const char* to,
+              unsigned flags) {
+  if (config.stop == Stop::Rename) stopHere();
+  if (config.renameFail) {
+    errno = EIO;
+    return -1;
+  }
+  return realRenameAt2(fromDirectory, from, toDirectory, to, flags);
 }
 
 int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, ThreadStart start,
