@@ -27,7 +27,7 @@ std::string codedNameFor(const std::string& name) {
   return name + ".SPQZ";
 }
 
-std::optional<std::string> packedNameFor(const std::string& name) {
+std::optional<std::string> packedNameForCoded(const std::string& name) {
   if (!hasCodedSuffix(name)) return std::nullopt;
   return name.substr(0, name.size() - 1);
 }

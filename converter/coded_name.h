@@ -15,6 +15,6 @@ std::string codedNameFor(const std::string& name);
 
 // The packed file's name: name without its last letter when it ends in
 // ".SPQZ" in any case; nothing otherwise.
-std::optional<std::string> packedNameFor(const std::string& name);
+std::optional<std::string> packedNameForCoded(const std::string& name);
 
 }  // namespace spq

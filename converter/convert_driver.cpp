@@ -146,7 +146,7 @@ void warn(const ConvertOptions& options, std::string_view name, std::string_view
 std::optional<std::string> outputNameFor(const ConvertOptions& options, const std::string& input) {
   if (options.output) return options.output;
   if (options.decode) {
-    std::optional<std::string> name = packedNameFor(input);
+    std::optional<std::string> name = packedNameForCoded(input);
     if (!name) report(input, convert_messages::kUnknownSuffix);
     return name;
   }
