@@ -26,6 +26,7 @@
 #include "input_file.h"
 #include "messages.h"
 #include "output_file.h"
+#include "output_file_sink.h"
 #include "packed_format.h"
 #include "printable_name.h"
 #include "run_guard.h"
@@ -70,16 +71,6 @@ class PeekedSource : public coded::ByteSource {
  private:
   std::span<const std::uint8_t> first_;
   coded::ByteSource& rest_;
-};
-
-// The coder's output into a file or standard output, each write checked.
-class OutputFileSink : public coded::ByteSink {
- public:
-  explicit OutputFileSink(OutputFile& file) : file_(file) {}
-  void write(std::span<const std::uint8_t> bytes) override { file_.write(bytes); }
-
- private:
-  OutputFile& file_;
 };
 
 void pump(coded::ByteSource& from, coded::ByteSink& to) {

@@ -1,6 +1,7 @@
 #include "packed_output.h"
 
 #include "coded_encoder.h"
+#include "output_file_sink.h"
 
 namespace spq {
 
@@ -11,16 +12,7 @@ class PackedOutput::Encoder {
   void finish() { encoder_.finish(); }
 
  private:
-  class Sink : public coded::ByteSink {
-   public:
-    explicit Sink(OutputFile& output) : output_(output) {}
-    void write(std::span<const std::uint8_t> bytes) override { output_.write(bytes); }
-
-   private:
-    OutputFile& output_;
-  };
-
-  Sink sink_;
+  OutputFileSink sink_;
   coded::CodedEncoder encoder_;
 };
 
