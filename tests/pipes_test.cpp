@@ -75,6 +75,22 @@ class Pipes : public ::testing::Test {
                             {.workingDirectory = dir_.path().string()});
   }
 
+  // x.wav and what each program makes of it by name (x.SPQ,
+  // x.restored.wav, x.SPQZ): the bytes a stream of it must give.
+  void writeFileRoutes() const {
+    write("x.wav", test::wavImage(signal(200 * 512)));
+    ASSERT_EQ(pack({"-q", "x.wav"}).status, 0);
+    ASSERT_EQ(unpack({"-q", "-o", "x.restored.wav", "x.SPQ"}).status, 0);
+    ASSERT_EQ(shell("$SPQZ -k x.SPQ").status, 0);
+  }
+  // A program that reads input as a stream and the file route whose bytes
+  // it must write.
+  struct StreamRoute {
+    std::string program;
+    std::string input;
+    std::string fileRoute;
+  };
+
  private:
   test::TempDir dir_;
 };
@@ -347,25 +363,18 @@ TEST_F(Pipes, StandardOutputThatTakesNoMoreEndsTheRunWithAFailure) {
 // that has nothing yet and on standard output that is full, and gives the
 // file route's bytes. python3 sets the flag, then runs the program.
 TEST_F(Pipes, NonBlockingStandardStreamsAreWaitedFor) {
-  write("x.wav", test::wavImage(signal(200 * 512)));
-  ASSERT_EQ(pack({"-q", "x.wav"}).status, 0);
-  ASSERT_EQ(unpack({"-q", "-o", "x.restored.wav", "x.SPQ"}).status, 0);
-  ASSERT_EQ(shell("$SPQZ -k x.SPQ").status, 0);
+  writeFileRoutes();
+  if (HasFatalFailure()) return;
   const std::string nonBlocking =
       "python3 -c 'import os, sys; os.set_blocking(0, False); os.set_blocking(1, False); "
       "os.execv(sys.argv[1], sys.argv[1:])' ";
-  struct Case {
-    std::string program;
-    std::string input;
-    std::string fileRoute;
-  };
-  const std::vector<Case> cases{
+  const std::vector<StreamRoute> cases{
       {"$PACK -q --name x.wav -", "x.wav", "x.SPQ"},
       {"$UNPACK -q -c -", "x.SPQ", "x.restored.wav"},
       {"$SPQZ", "x.SPQ", "x.SPQZ"},
       {"$SPQZ -d", "x.SPQZ", "x.SPQ"},
   };
-  for (const Case& c : cases) {
+  for (const StreamRoute& c : cases) {
     SCOPED_TRACE(c.program);
     // The input stalls after its first bytes, and the reader starts late,
     // once more than a pipe holds is waiting for it.
@@ -383,10 +392,8 @@ TEST_F(Pipes, NonBlockingStandardStreamsAreWaitedFor) {
 // output overwrites nothing of the input. python3 runs the program on one
 // end, sends the file into the other and saves what comes back.
 TEST_F(Pipes, ASocketThatIsBothStandardInputAndOutputCarriesBoth) {
-  write("x.wav", test::wavImage(signal(200 * 512)));
-  ASSERT_EQ(pack({"-q", "x.wav"}).status, 0);
-  ASSERT_EQ(unpack({"-q", "-o", "x.restored.wav", "x.SPQ"}).status, 0);
-  ASSERT_EQ(shell("$SPQZ -k x.SPQ").status, 0);
+  writeFileRoutes();
+  if (HasFatalFailure()) return;
   const std::string onSocket =
       "python3 -c 'import socket, subprocess, sys, threading\n"
       "ours, theirs = socket.socketpair()\n"
@@ -399,17 +406,12 @@ TEST_F(Pipes, ASocketThatIsBothStandardInputAndOutputCarriesBoth) {
       "sys.stdout.buffer.write(b\"\".join(iter(lambda: ours.recv(65536), b\"\")))\n"
       "feed.join()\n"
       "sys.exit(run.wait())' ";
-  struct Case {
-    std::string program;
-    std::string input;
-    std::string fileRoute;
-  };
-  const std::vector<Case> cases{
+  const std::vector<StreamRoute> cases{
       {"$PACK -q --name x.wav -", "x.wav", "x.SPQ"},
       {"$UNPACK -q -c -", "x.SPQ", "x.restored.wav"},
       {"$SPQZ", "x.SPQ", "x.SPQZ"},
   };
-  for (const Case& c : cases) {
+  for (const StreamRoute& c : cases) {
     SCOPED_TRACE(c.program);
     const test::ProgramResult result = shell(onSocket + c.program + " < " + c.input + " > out");
     EXPECT_EQ(result.status, 0) << result.err;
