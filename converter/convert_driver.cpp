@@ -148,125 +148,172 @@ std::optional<std::string> outputNameFor(const ConvertOptions& options, const st
   return codedNameFor(input);
 }
 
-// Converts one file (or standard input, for "-"); true on success.
-// Throws FileError and std::bad_alloc.
-bool convertFile(const ConvertOptions& options, const std::string& name) {
-  const bool fromStdin = name == kStandardStream;
-  const std::string shownName = fromStdin ? std::string(convert_messages::kStandardInput) : name;
-  const bool toStdout = options.toStdout || (fromStdin && !options.output) ||
-                        (options.output && linksToStandardOutput(*options.output));
-  if (fromStdin && isatty(STDIN_FILENO) == 1) {
+// Where one conversion reads and writes, and what becomes of its input.
+struct Route {
+  bool fromStdin = false;
+  bool toStdout = false;
+  std::string shownName;                  // the input as messages name it
+  std::optional<std::string> outputName;  // none for standard output
+  bool removesInput = false;              // once its output is saved
+};
+
+// The route for name (or "-"); nothing, once it has said why, when no
+// conversion may start: a terminal to read or to fill, standard output
+// that is the input, no name for the output, an input that is no regular
+// file and would be removed. Told before the input is opened, which for a
+// FIFO would wait for a writer.
+std::optional<Route> routeFor(const ConvertOptions& options, const std::string& name) {
+  Route route;
+  route.fromStdin = name == kStandardStream;
+  route.shownName = route.fromStdin ? std::string(convert_messages::kStandardInput) : name;
+  route.toStdout = options.toStdout || (route.fromStdin && !options.output) ||
+                   (options.output && linksToStandardOutput(*options.output));
+  if (route.fromStdin && isatty(STDIN_FILENO) == 1) {
     console::error(messages::kStdinIsTerminal);
-    return false;
+    return std::nullopt;
   }
-  if (toStdout && !options.force && isatty(STDOUT_FILENO) == 1) {
+  if (route.toStdout && !options.force && isatty(STDOUT_FILENO) == 1) {
     console::error(convert_messages::kTerminalOutput);
-    return false;
+    return std::nullopt;
   }
-  if (toStdout && writesIntoInput(fromStdin ? std::string(kStandardInputArgument) : name)) {
+  if (route.toStdout &&
+      writesIntoInput(route.fromStdin ? std::string(kStandardInputArgument) : name)) {
     console::error(messages::kWouldOverwriteInput, kStandardOutputName);
-    return false;
+    return std::nullopt;
   }
-  std::optional<std::string> outputName;
-  if (!toStdout) {
-    outputName = outputNameFor(options, name);
-    if (!outputName) return false;
+  if (!route.toStdout) {
+    route.outputName = outputNameFor(options, name);
+    if (!route.outputName) return std::nullopt;
   }
   // Only a regular file is replaced by its output: a FIFO or a device (or a
-  // link to one) is not the data it delivers, and is never removed. Told
-  // before opening it, which for a FIFO would wait for a writer. (A
+  // link to one) is not the data it delivers, and is never removed. (A
   // directory is refused when it is opened, as no input at all.)
-  const bool removesInput = !options.keep && !toStdout && !fromStdin;
+  route.removesInput = !options.keep && !route.toStdout && !route.fromStdin;
   struct stat named {};
-  if (removesInput && ::stat(name.c_str(), &named) == 0 && !S_ISREG(named.st_mode) &&
+  if (route.removesInput && ::stat(name.c_str(), &named) == 0 && !S_ISREG(named.st_mode) &&
       !S_ISDIR(named.st_mode)) {
     report(name, convert_messages::kNotRegularFile);
-    return false;
+    return std::nullopt;
   }
+  return route;
+}
 
-  InputFile input(fromStdin ? std::string(kStandardInputArgument) : name);
-  const struct stat opened = input.status();
-  FileSource fileSource(input);
-  // The magic tells what the input is before anything is created.
-  std::array<std::uint8_t, coded::kMagic.size()> first{};
+// As many of the input's first bytes as a magic has, or all it holds when
+// it is shorter.
+std::span<const std::uint8_t> readStart(FileSource& source,
+                                        std::array<std::uint8_t, coded::kMagic.size()>& start) {
   std::size_t held = 0;
-  while (held < first.size()) {
-    const std::size_t n = fileSource.read(std::span(first).subspan(held));
+  while (held < start.size()) {
+    const std::size_t n = source.read(std::span(start).subspan(held));
     if (n == 0) break;
     held += n;
   }
-  const std::span<const std::uint8_t> firstBytes(first.data(), held);
+  return std::span<const std::uint8_t>(start.data(), held);
+}
+
+// False, once it has said why, when the input's first bytes or the output's
+// name refuse the conversion before anything is created: a coded file to
+// code again (without -f), no coded file to restore, an output that is the
+// input or exists (without -f). Warns of a file to code that is no packed
+// file.
+bool startAccepted(const ConvertOptions& options, const Route& route, const std::string& name,
+                   std::span<const std::uint8_t> firstBytes) {
   if (!options.decode && coded::hasCodedMagic(firstBytes) && !options.force) {
-    report(shownName, convert_messages::kAlreadyCoded);
+    report(route.shownName, convert_messages::kAlreadyCoded);
     return false;
   }
   if (options.decode && !coded::hasCodedMagic(firstBytes)) {
-    report(shownName, std::string(": ") + std::string(coded::CodedError::describe(
-                                              coded::CodedError::Kind::NotCoded)));
+    report(route.shownName, std::string(": ") + std::string(coded::CodedError::describe(
+                                                    coded::CodedError::Kind::NotCoded)));
     return false;
   }
-  if (outputName) {
-    if (!fromStdin && isSameFile(name, *outputName)) {
-      console::error(messages::kWouldOverwriteInput, *outputName);
+  if (route.outputName) {
+    if (!route.fromStdin && isSameFile(name, *route.outputName)) {
+      console::error(messages::kWouldOverwriteInput, *route.outputName);
       return false;
     }
     // A name that cannot be looked up (too long, say) is no existing file;
     // creating the output tells why.
     struct stat existing {};
-    if (!options.force && ::lstat(outputName->c_str(), &existing) == 0) {
-      report(*outputName, convert_messages::kOutputExists);
+    if (!options.force && ::lstat(route.outputName->c_str(), &existing) == 0) {
+      report(*route.outputName, convert_messages::kOutputExists);
       return false;
     }
   }
   if (!options.decode && !std::equal(packed::kMagic.begin(), packed::kMagic.end(),
                                      firstBytes.begin(), firstBytes.end())) {
-    warn(options, shownName, convert_messages::kNotPacked);
+    warn(options, route.shownName, convert_messages::kNotPacked);
   }
+  return true;
+}
 
-  PeekedSource source(firstBytes, fileSource);
+// Codes or restores source into the route's output and saves it; false,
+// once it has said why, when the output is not saved: damaged coded data,
+// an input that changed while it was read, an output name that another run
+// took meanwhile (without -f). opened is the input as it was opened.
+bool writeOutput(const ConvertOptions& options, const Route& route, const InputFile& input,
+                 const FileSource& fileSource, const struct stat& opened,
+                 coded::ByteSource& source) {
   // As gzip: the output of a named file stands for it, with its owner (when
   // run as root) and its times.
-  const bool standsForInput = !toStdout && !fromStdin && S_ISREG(opened.st_mode);
+  const bool standsForInput = !route.toStdout && !route.fromStdin && S_ISREG(opened.st_mode);
   try {
     // The output holds the input's data, so it is open to no more users than
     // the input file is.
-    OutputFile output = toStdout                  ? OutputFile(kStandardOutput)
-                        : S_ISREG(opened.st_mode) ? OutputFile(*outputName, opened.st_mode)
-                                                  : OutputFile(*outputName);
+    OutputFile output = route.toStdout            ? OutputFile(kStandardOutput)
+                        : S_ISREG(opened.st_mode) ? OutputFile(*route.outputName, opened.st_mode)
+                                                  : OutputFile(*route.outputName);
     if (standsForInput) output.takeOwnerOf(opened);
     OutputFileSink sink(output);
     convert(options, source, sink);
     if (changedWhileRead(opened, input, fileSource.bytesRead())) {
-      report(shownName, convert_messages::kChangedWhileRead);
+      report(route.shownName, convert_messages::kChangedWhileRead);
       return false;
     }
     if (const int error = standsForInput ? output.takeTimesOf(opened) : 0; error != 0) {
-      warn(options, *outputName,
+      warn(options, *route.outputName,
            std::string(convert_messages::kTimesNotKept) + ": " + std::strerror(error));
     }
     // Without -f, neither is an output that another run saved meanwhile.
     if (options.force) {
       output.commit();
     } else if (!output.commitUnlessTaken()) {
-      report(*outputName, convert_messages::kOutputExists);
+      report(*route.outputName, convert_messages::kOutputExists);
       return false;
     }
   } catch (const coded::CodedError& failure) {
-    report(shownName, std::string(": ") + failure.what());
+    report(route.shownName, std::string(": ") + failure.what());
     return false;
   }
+  return true;
+}
+
+// Converts one file (or standard input, for "-"); true on success.
+// Throws FileError and std::bad_alloc.
+bool convertFile(const ConvertOptions& options, const std::string& name) {
+  const std::optional<Route> route = routeFor(options, name);
+  if (!route) return false;
+
+  InputFile input(route->fromStdin ? std::string(kStandardInputArgument) : name);
+  const struct stat opened = input.status();
+  FileSource fileSource(input);
+  // The magic tells what the input is before anything is created.
+  std::array<std::uint8_t, coded::kMagic.size()> start{};
+  const std::span<const std::uint8_t> firstBytes = readStart(fileSource, start);
+  if (!startAccepted(options, *route, name, firstBytes)) return false;
+
+  PeekedSource source(firstBytes, fileSource);
+  if (!writeOutput(options, *route, input, fileSource, opened, source)) return false;
+
   // Written to after the last look above, it keeps what the output lacks.
-  if (changedWhileRead(opened, input, fileSource.bytesRead())) {
-    report(shownName, convert_messages::kChangedWhileRead);
-    return false;
-  }
-  if (removesInput && replacedWhileRead(name, opened)) {
-    report(shownName, convert_messages::kChangedWhileRead);
+  if (changedWhileRead(opened, input, fileSource.bytesRead()) ||
+      (route->removesInput && replacedWhileRead(name, opened))) {
+    report(route->shownName, convert_messages::kChangedWhileRead);
     return false;
   }
   // As gzip: the input goes once its output is complete, unless it is kept
   // (-k) or was written out (-c).
-  if (removesInput && ::unlink(name.c_str()) != 0) {
+  if (route->removesInput && ::unlink(name.c_str()) != 0) {
     warn(options, name, std::string(convert_messages::kNotRemoved) + ": " + std::strerror(errno));
   }
   return true;
