@@ -332,9 +332,7 @@ int convertCommandLine(int argc, char** argv) {
     return kExitSuccess;
   }
   if (options.version) {
-    char versionOption[] = "--version";
-    char* versionArgv[] = {argv[0], versionOption};
-    answerInfoOption(2, versionArgv, convert_messages::kProgramName, {});
+    printVersion(convert_messages::kProgramName);
     return kExitSuccess;
   }
   std::vector<std::string> files = options.files;

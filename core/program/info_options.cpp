@@ -16,6 +16,10 @@ void printInfo(std::string_view text) {
   out.commit();
 }
 
+void printVersion(std::string_view programName) {
+  printInfo(std::string(programName) + " " + std::string(kVersion));
+}
+
 bool answerInfoOption(const CommandLine& line, std::string_view programName,
                       std::string_view helpText) {
   if (line.help) {
@@ -23,7 +27,7 @@ bool answerInfoOption(const CommandLine& line, std::string_view programName,
     return true;
   }
   if (line.version) {
-    printInfo(std::string(programName) + " " + std::string(kVersion));
+    printVersion(programName);
     return true;
   }
   return false;

@@ -14,6 +14,9 @@ namespace spq {
 // disk), so that the run does not end with status 0.
 void printInfo(std::string_view text);
 
+// Writes programName and the version (by printInfo, which throws).
+void printVersion(std::string_view programName);
+
 // When line asks for the help or the version, writes helpText, or
 // programName and the version, to standard output (by printInfo, which
 // throws) and returns true: the program then ends with status 0. Otherwise
