@@ -91,6 +91,22 @@ TEST_F(Replacing, ForceOrNoTerminalReplacesWithoutAsking) {
   EXPECT_EQ(fresh.screen.find("replace it?"), std::string::npos);
 }
 
+// A terminal that an earlier program left non-blocking (the flag is the
+// terminal's, shared by every program on it) still waits for the answer.
+TEST_F(Replacing, WaitsForTheAnswerOnANonBlockingTerminal) {
+  const std::string prompt = "song.wav exists; replace it? [y/N] ";
+  const char* nonBlocking =
+      "import fcntl, os, sys\n"
+      "fcntl.fcntl(0, fcntl.F_SETFL, fcntl.fcntl(0, fcntl.F_GETFL) | os.O_NONBLOCK)\n"
+      "os.execv(sys.argv[1], sys.argv[1:])\n";
+  const test::TerminalResult result = test::runOnTerminal(
+      "/usr/bin/env", {"python3", "-c", nonBlocking, test::kSpqunpack, "song.SPQ"}, path(), prompt,
+      "y\n");
+  EXPECT_EQ(result.status, 0) << result.screen;
+  EXPECT_NE(result.screen.find("size = 700"), std::string::npos) << result.screen;
+  EXPECT_FALSE(song() == original_);
+}
+
 // What the name holds is refused before the question, which would
 // otherwise take a yes only to refuse the name after it.
 TEST_F(Replacing, ANameThatCannotBeSavedIsRefusedWithoutAQuestion) {

@@ -1,6 +1,7 @@
 // How spqpack's progress marks reach standard output: one by one, as each
 // block is done, when it is a terminal; all at once, with the end of the
-// line, through a pipe.
+// line, through a pipe. And how either program's failure halfway through
+// its marks shows on the terminal.
 //
 // The input is a FIFO that the test feeds one block at a time, so the program
 // cannot finish, nor even start the next block, before the test lets it:
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "file_bytes.h"
+#include "run_on_terminal.h"
 #include "run_program.h"
 #include "temp_dir.h"
 #include "wav_image.h"
@@ -194,6 +196,35 @@ TEST(SpqpackConsole, ThroughAPipeTheMarksComeWithTheEndOfTheLine) {
   EXPECT_EQ(run.readWithin(kPatienceMs), std::string(kBlocks, '*') + "\n");
   run.endInput();
   EXPECT_EQ(run.status(), 0);
+}
+
+// A write that fails halfway through the run (here beyond a file-size limit)
+// is reported on a line of its own, not after the marks on the terminal
+// that standard output and standard error share.
+TEST(SpqpackConsole, AFailureHalfwayEndsTheMarksLineBeforeItsMessage) {
+  test::TempDir dir;
+  test::writeFile(dir.file("in.wav"), test::wavImage(std::vector<std::int16_t>(200 * 512, 1000)));
+  ASSERT_EQ(
+      test::runProgram(test::kSpqpack, {"-q", "in.wav"}, {.workingDirectory = dir.path()}).status,
+      0);
+  struct Case {
+    const std::string& program;
+    const char* arguments;
+    const char* message;
+  };
+  for (const Case& c :
+       {Case{test::kSpqpack, "-j 1 in.wav", "File write error: in.SPQ: File too large"},
+        Case{test::kSpqunpack, "-j 1 -o out.wav in.SPQ",
+             "File write error: out.wav: File too large"}}) {
+    SCOPED_TRACE(c.arguments);
+    // 100 KiB: the limit falls well after the first marks.
+    const test::TerminalResult result = test::runOnTerminal(
+        "/bin/sh", {"-c", "ulimit -f 200 && exec \"$0\" " + std::string(c.arguments), c.program},
+        dir.path().string());
+    EXPECT_EQ(result.status, 1) << result.screen;
+    EXPECT_NE(result.screen.find(std::string("*\r\n") + c.message + "\r\n"), std::string::npos)
+        << result.screen;
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "le_bytes.h"
+#include "run_on_terminal.h"
 #include "run_program.h"
 #include "temp_dir.h"
 #include "wav_image.h"
@@ -272,6 +273,25 @@ TEST_F(SpqsweepTest, FailuresEndWithAMessageAndStatus1) {
 // soon as it has stopped those programs and removed its scratch folder; the
 // older table and plot stay. A stand-in for spqpack sends the signal, then
 // waits as a long run would (and is stopped with the others).
+// The bar is redrawn over itself only while it fits in one row: on a
+// terminal narrower than it, each redraw would wrap and fill the screen.
+TEST_F(SpqsweepTest, TheProgressFitsANarrowTerminal) {
+  const test::TerminalResult r = test::runOnTerminal(
+      "/bin/sh", {"-c", "stty cols 20 && exec \"$0\" audio/song.wav", kSpqsweep},
+      dir_.path().string());
+  EXPECT_EQ(r.status, 0) << r.screen;
+  EXPECT_NE(r.screen.find("20/20 pairs"), std::string::npos) << r.screen;
+  std::string row;
+  for (const char c : r.screen + '\n') {
+    if (c != '\r' && c != '\n') {
+      row += c;
+      continue;
+    }
+    EXPECT_LT(row.size(), 20u) << row;
+    row.clear();
+  }
+}
+
 TEST_F(SpqsweepTest, ASignalStopsTheProgramsAndEndsTheSweepLeavingNothingBehind) {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGXCPU, SIGRTMIN}) {
     SCOPED_TRACE(strsignal(signal));

@@ -16,11 +16,17 @@ namespace {
 bool stdoutIsTerminal = false;
 bool stderrIsTerminal = false;
 Progress progress = Progress::StandardOutput;
-// Marks on standard error not yet followed by the end of their line: a
-// message there starts a line of its own.
+// Marks not yet followed by the end of their line, on standard output or
+// standard error: a message starts a line of its own, also when the two
+// are one terminal and a failure stops the run halfway through its marks.
+bool marksOnStdout = false;
 bool marksOnStderr = false;
 
-void endMarksOnStderr() {
+void endMarksLine() {
+  if (marksOnStdout) {
+    marksOnStdout = false;
+    std::cout << '\n';
+  }
   if (!marksOnStderr) return;
   marksOnStderr = false;
   std::cerr << '\n';
@@ -47,6 +53,7 @@ void prepare() {
   stdoutIsTerminal = isatty(STDOUT_FILENO) == 1;
   stderrIsTerminal = isatty(STDERR_FILENO) == 1;
   progress = Progress::StandardOutput;
+  marksOnStdout = false;
   marksOnStderr = false;
   if (!stdoutBufferSet) {
     std::fflush(stdout);
@@ -70,6 +77,7 @@ void progressMark() {
   switch (progress) {
     case Progress::StandardOutput:
       std::cout.put('*');
+      marksOnStdout = true;
       if (stdoutIsTerminal) std::cout.flush();
       break;
     case Progress::StandardError:
@@ -88,6 +96,7 @@ void endProgressLine() { progressLine({}); }
 void progressLine(std::string_view text) {
   switch (progress) {
     case Progress::StandardOutput:
+      marksOnStdout = false;
       std::cout << text << std::endl;
       break;
     case Progress::StandardError:
@@ -100,23 +109,23 @@ void progressLine(std::string_view text) {
 }
 
 void error(std::string_view message) {
-  endMarksOnStderr();
+  endMarksLine();
   std::cerr << message << std::endl;
 }
 
 void error(std::string_view prefix, std::string_view name) {
-  endMarksOnStderr();
+  endMarksLine();
   std::cerr << prefix << printableName(name) << std::endl;
 }
 
 void error(std::string_view prefix, std::string_view name, std::string_view reason) {
   if (reason.empty()) return error(prefix, name);
-  endMarksOnStderr();
+  endMarksLine();
   std::cerr << prefix << printableName(name) << messages::kReasonSeparator << reason << std::endl;
 }
 
 void warning(std::string_view name, std::string_view problem) {
-  endMarksOnStderr();
+  endMarksLine();
   std::cerr << messages::kWarning << printableName(name) << problem << std::endl;
 }
 

@@ -3,10 +3,10 @@
 //
 // Standard error flushes standard output before each of its writes and is
 // flushed after each message, so a message always follows the marks already
-// shown. The progress is flushed after every mark when it goes to a
-// terminal, so each mark shows at once, and otherwise only when the
-// progress line ends. A console write that fails (a closed pipe, say) is
-// ignored and never ends the run.
+// shown; a message that comes while the marks' line is unfinished (a failure
+// halfway through the run) ends that line first. The progress is flushed after every mark when it
+// goes to a terminal, so each mark shows at once, and otherwise only when the progress line ends. A
+// console write that fails (a closed pipe, say) is ignored and never ends the run.
 #pragma once
 
 #include <string_view>

@@ -1,5 +1,6 @@
 #include "replace_question.h"
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,13 @@ bool readAnswer(std::string& answer) {
   while (true) {
     const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A terminal left non-blocking by an earlier program has no answer
+      // yet: wait for one, as a blocking read would.
+      pollfd ready{STDIN_FILENO, POLLIN, 0};
+      ::poll(&ready, 1, -1);
+      continue;
+    }
     if (n <= 0) return false;
     if (byte == '\n') return true;
     answer += byte;
