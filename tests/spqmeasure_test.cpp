@@ -2,6 +2,7 @@
 #include <FLAC/stream_encoder.h>
 #include <gtest/gtest.h>
 #include <lzma.h>
+#include <sys/stat.h>
 #include <zlib.h>
 #include <zstd.h>
 
@@ -211,7 +212,16 @@ TEST_F(SpqmeasureTest, FailuresAreReportedWithStatus1) {
       {{"song.SPQ", "song.SPQ", "same.wav"}, "not a WAV file: song.SPQ\n"},
       {{"song.wav", "song.SPQ", "song.SPQ"}, "not a WAV file: song.SPQ\n"},
       {{"24bit.wav", "song.SPQ", "same.wav"}, "not 16-bit PCM: 24bit.wav\n"},
+      // A WAV file is read twice, first for its header: a stream would be
+      // measured as what the first look left of it, nothing.
+      {{"fifo.wav", "song.SPQ", "same.wav"},
+       "not a regular file; save the stream to a file first: fifo.wav\n"},
+      {{"song.wav", "song.SPQ", "fifo.wav"},
+       "not a regular file; save the stream to a file first: fifo.wav\n"},
+      {{"--cut", "1", "fifo.wav", "cut.wav"},
+       "not a regular file; save the stream to a file first: fifo.wav\n"},
   };
+  ASSERT_EQ(::mkfifo(dir_.file("fifo.wav").c_str(), 0600), 0);
   write("24bit.wav", test::RiffImage()
                          .chunk("fmt ", test::formatBody(1, 1, 44100, 24))
                          .chunk("data", test::Bytes(3 * 512, 1))

@@ -1,5 +1,8 @@
 #include "measure_driver.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +15,7 @@
 
 #include "audio_comparison.h"
 #include "audio_cut.h"
+#include "command_line.h"
 #include "compressed_sizes.h"
 #include "console.h"
 #include "info_options.h"
@@ -92,6 +96,8 @@ constexpr std::string_view kCompressionFailed = "compression failed: ";
 // As spqpack words its refusals; each is followed by the file's name.
 constexpr std::string_view kNotWav = "not a WAV file: ";
 constexpr std::string_view kNotPcm16 = "not 16-bit PCM: ";
+constexpr std::string_view kNotRegularFile =
+    "not a regular file; save the stream to a file first: ";
 
 struct Options {
   bool csv = false;
@@ -117,6 +123,16 @@ void warnShortfall(const std::string& name, const Shortfall& shortfall) {
 // file it refuses has no audio to measure or cut, and figures made of it
 // (an SNR of -inf against silence) would only mislead.
 std::optional<std::string_view> refusal(const std::string& name) {
+  // A WAV file is opened once for this look at its header and again to be
+  // measured, so a stream (a pipe, a FIFO, a device) would be measured as
+  // what was left of it: nothing. A name that cannot be looked up is left to
+  // the opening, which tells why.
+  struct stat status {};
+  const int looked = name == kStandardInputArgument ? ::fstat(STDIN_FILENO, &status)
+                                                    : ::stat(name.c_str(), &status);
+  if (looked == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+    return kNotRegularFile;
+  }
   switch (WavAudio(name).kind()) {
     case WavLayout::Kind::NotWav:
       return kNotWav;
@@ -202,7 +218,7 @@ int measure(const Options& options) {
     if (stats->truncated) warnTruncated(packedName);
     for (const std::string* wav : {&original, &restored}) {
       if (const auto refused = refusal(*wav)) {
-        console::error(*refused, *wav);
+        console::error(*refused, shownInputName(*wav));
         return kExitFailure;
       }
     }
@@ -243,7 +259,7 @@ int cut(int argc, char** argv) {
     return kExitFailure;
   }
   if (const auto refused = refusal(input)) {
-    console::error(*refused, input);
+    console::error(*refused, shownInputName(input));
     return kExitFailure;
   }
   switch (cutAudio(input, seconds, output)) {
