@@ -139,9 +139,11 @@ struct Analysis {
 };
 
 // The analysis pass: every block transformed as the encoder does, its
-// coefficients below the threshold set aside as zeroed. A prediction needs
-// no exact coefficients: the plain double estimate of the transform serves
-// wherever a vector path gives one.
+// coefficients below the threshold set aside as zeroed. The coefficients
+// are the stored transform's, not a vector path's plain double estimate:
+// that estimate differs between paths by units in the last place, and the
+// step predicted from it, which is written to the packed file, would then
+// differ too.
 Analysis analyse(const StepSearchInput& input) {
   Analysis analysis;
   const double threshold = extended::product(input.redparam, kThresholdScale);
@@ -157,12 +159,10 @@ Analysis analyse(const StepSearchInput& input) {
       scaled[i] = samples[i] / kSampleScale;
     }
     fft.setReal(scaled.data());
-    if (!fft.estimateWithBound(+1, re.data(), im.data())) {
-      fft.transform(+1);
-      for (std::int16_t i = 0; i < packed::kBlockSize; ++i) {
-        re[i] = fft[i].re;
-        im[i] = fft[i].im;
-      }
+    fft.transform(+1);
+    for (std::int16_t i = 0; i < packed::kBlockSize; ++i) {
+      re[i] = fft[i].re;
+      im[i] = fft[i].im;
     }
     for (std::size_t i = 0; i < packed::kBlockSize; ++i) {
       if (extended::magnitudeAtLeast(re[i], im[i], threshold)) {
@@ -183,9 +183,8 @@ double predictedDecibels(const Analysis& analysis, double step) {
 }
 
 // The smallest step that limits no part: the largest part's quotient is at
-// most 32767. The largest part comes from the estimate, which may lie a few
-// units in the last place from the stored transform; a quotient a whole unit
-// below the limit leaves room for that.
+// most 32767: the largest part divided by 32767, moved up while the
+// quantiser would still limit it.
 double smallestUsableStep(double largestPart) {
   if (largestPart == 0.0) return 1.0;  // nothing is quantised: any step does
   double step = largestPart / kQuantizeLimit;

@@ -22,6 +22,10 @@ set(parameter_sets
   "r2_f0.5|2|0.5"
   "r1_f0.001|1|0.001")
 set(wav_inputs noise square silence fullscale)
+# The step that --snr chooses is stored in the packed file: it must be the
+# same on every path and platform (-q: no line on standard error).
+set(snr_parameter_sets "snr20|-q|--snr|20")
+set(snr_inputs noise square)
 set(damaged_inputs damaged_nan damaged_inf damaged_huge damaged_overflow damaged_tiny)
 
 set(failures "")
@@ -58,8 +62,9 @@ foreach(input IN LISTS wav_inputs)
   hash_file(${WORK_DIR}/inputs/${input}.wav inputs/${input}.wav)
 endforeach()
 
-foreach(input IN LISTS wav_inputs)
-  foreach(set IN LISTS parameter_sets)
+# Packs input with each of the parameter sets and restores it.
+function(pack_and_restore input)
+  foreach(set IN LISTS ARGN)
     string(REPLACE "|" ";" set "${set}")
     list(POP_FRONT set label)
     set(dir ${WORK_DIR}/${input}_${label})
@@ -72,6 +77,14 @@ foreach(input IN LISTS wav_inputs)
     run_program(${dir} ${SPQUNPACK} ${thread_option} ${input}.SPQ)
     hash_file(${dir}/${input}.wav ${input}_${label}.wav)
   endforeach()
+  set(lines "${lines}" PARENT_SCOPE)
+endfunction()
+
+foreach(input IN LISTS wav_inputs)
+  pack_and_restore(${input} ${parameter_sets})
+endforeach()
+foreach(input IN LISTS snr_inputs)
+  pack_and_restore(${input} ${snr_parameter_sets})
 endforeach()
 
 foreach(input IN LISTS damaged_inputs)
