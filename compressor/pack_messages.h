@@ -208,6 +208,7 @@ inline constexpr std::string_view kHelp =
     "(without -f) standard output for the packed file, a faulty option, or lack\n"
     "of memory. Ended by a signal that would end it (SIGINT, SIGTERM, SIGHUP,\n"
     "SIGQUIT, SIGUSR1, the real-time signals, ...), it removes its unfinished\n"
-    "file and ends by that signal.";
+    "file and ends by that signal; one that comes once the file is saved\n"
+    "first says \"NAME: saved before the interruption\".";
 
 }  // namespace spq::pack_messages

@@ -33,6 +33,8 @@ namespace fs = std::filesystem;
 using test::Bytes;
 
 constexpr int kBlocks = 100;  // output of several write pieces of 64 KiB
+// After the output's name, when a signal ends a run whose output is saved.
+const std::string kSavedNotice = ": saved before the interruption\n";
 
 struct Program {
   std::string what;
@@ -176,8 +178,34 @@ TEST(Interruption, TheOutputNameHoldsTheOlderFileOrTheCompleteNewOne) {
           EXPECT_EQ(names(work.path()), (std::set<std::string>{program.input, program.output}))
               << "a temporary file is left";
         }
+        // The status tells of an interruption; the new file in place, so
+        // does a line.
+        EXPECT_EQ(result.err, caught && point.renamed ? program.output + kSavedNotice : "");
       }
     }
+  }
+}
+
+// A signal that comes once the output is saved, while spqz removes its
+// input (its temporary file long gone), still tells of the saved file.
+TEST(Interruption, ASignalAfterTheOutputIsSavedSaysSo) {
+  for (const Program& program : programs()) {
+    if (!program.removesInput) continue;
+    SCOPED_TRACE(program.what);
+    const test::TempDir work;
+    test::writeFile(work.file(program.input), program.inputBytes);
+    test::RunOptions options = test::withFaults({work.path().string()}, {"SPQ_FAULT_STOP=unlink"});
+    bool stopped = false;
+    options.whenStopped = [&](pid_t pid) {
+      stopped = true;
+      kill(pid, SIGTERM);
+      kill(pid, SIGCONT);
+    };
+    const test::ProgramResult result = test::runProgram(program.path, program.arguments, options);
+    ASSERT_TRUE(stopped) << "the program never reached the point";
+    EXPECT_EQ(result.signal, SIGTERM) << "status " << result.status;
+    EXPECT_EQ(result.err, program.output + kSavedNotice);
+    EXPECT_EQ(names(work.path()), (std::set<std::string>{program.input, program.output}));
   }
 }
 
