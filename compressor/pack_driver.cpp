@@ -31,6 +31,7 @@
 #include "printable_name.h"
 #include "refusal.h"
 #include "run_guard.h"
+#include "sample_checksum.h"
 #include "target_snr.h"
 #include "thread_count.h"
 #include "wav_file.h"
@@ -192,6 +193,7 @@ struct PackedBlocks {
   std::int64_t samples = 0;  // samples packed
   std::int64_t limited = 0;  // coefficient parts limited to +-32767, over all blocks
   bool tooLong = false;      // a stream went on beyond what a packed file can state
+  SampleChecksum audio;      // of the samples packed
 };
 
 // One batch of blocks in flight: the samples read and the blocks encoded.
@@ -264,6 +266,7 @@ PackedBlocks packBlocks(WAVFile& reader, const WavLayout& layout, double redpara
       }
       const auto i = static_cast<std::size_t>(batch.blocks++);
       std::copy_n(reader.buffer(), delivered, batch.samples[i].begin());
+      result.audio.add(std::span(reader.buffer(), static_cast<std::size_t>(delivered)));
       batch.delivered[i] = delivered;
       position += delivered;
       ended = delivered < count;
@@ -354,7 +357,7 @@ int pack(const CommandLine& line, const PackPlan& plan) {
   const WavLayout& layout = std::get<WavLayout>(examined);
   // With --snr the step is searched for first, in passes over the input, so
   // that a target out of reach leaves nothing behind.
-  const std::optional<double> searchedStep =
+  const std::optional<SearchedStep> searchedStep =
       line.targetSnr ? stepForTargetSnr(line, plan.shownInput, reader, layout) : std::nullopt;
   if (line.targetSnr && !searchedStep) return kExitFailure;
   OutputFile file = openOutput(line, plan);
@@ -362,7 +365,7 @@ int pack(const CommandLine& line, const PackPlan& plan) {
   // Converted only once the output exists; no conversion can fail.
   const Numbers numbers = convertNumbers(line.positional);
   const double redparam = line.targetSnr ? targetSnrRedparam(line.positional) : numbers.redparam;
-  const double factor = searchedStep.value_or(numbers.factor);
+  const double factor = searchedStep ? searchedStep->step : numbers.factor;
   startPackedFile(output, plan, layout, factor, numbers.warnings);
   const PackedBlocks blocks =
       packBlocks(reader, layout, redparam, factor, requestedThreads(line.threads), output);
@@ -372,6 +375,10 @@ int pack(const CommandLine& line, const PackPlan& plan) {
     return kExitFailure;
   }
   console::endProgressLine();
+  // The step searched for stands only for the audio it was searched on.
+  if (searchedStep && changedSinceSearch(*searchedStep, plan.shownInput, reader, blocks.audio)) {
+    return kExitFailure;
+  }
   const std::int64_t statedBytes = finishPackedFile(output, plan, layout, factor, blocks);
   warnOfPacked(plan, layout, reader, blocks, statedBytes);
   return kExitSuccess;

@@ -87,6 +87,9 @@ inline constexpr std::string_view kSnrDecibels = " dB: ";
 inline constexpr std::string_view kSnrSilent = " is silent";
 inline constexpr std::string_view kSnrAtMost = " (at most ";
 inline constexpr std::string_view kSnrAtMostEnd = " dB)";
+// Follows the input name: the audio that --snr searched its step on is not
+// what the packing read (the file was cut or written to meanwhile).
+inline constexpr std::string_view kChangedWhileRead = ": changed while it was read; pack it again";
 
 inline constexpr std::string_view kProgramName = "spqpack";
 
@@ -154,8 +157,10 @@ inline constexpr std::string_view kHelp =
     "step, the predicted and the measured SNR and the passes (none with -q);\n"
     "\"spqpack song.wav 0 STEP\" with that step packs the same bytes. Refused,\n"
     "with nothing created: standard input or a pipe (\"--snr needs a file it can\n"
-    "read twice\"), a silent file, and a DB above what the smallest usable step\n"
-    "gives (\"cannot reach DB dB: NAME (at most M dB)\").\n"
+    "read twice\"), a silent file, a DB above what the smallest usable step\n"
+    "gives (\"cannot reach DB dB: NAME (at most M dB)\"), and a file cut or\n"
+    "written to between the search and the packing (\"NAME: changed while it\n"
+    "was read; pack it again\").\n"
     "\n"
     "Clipping: stored parts are limited to +-32767 steps. A factor of 512/32767\n"
     "(just above 1/64) or more keeps every coefficient of full-scale audio in\n"
@@ -203,6 +208,7 @@ inline constexpr std::string_view kHelp =
     "(without -f) standard output for the packed file, a faulty option, or lack\n"
     "of memory. Ended by a signal that would end it (SIGINT, SIGTERM, SIGHUP,\n"
     "SIGQUIT, SIGUSR1, the real-time signals, ...), it removes its unfinished\n"
-    "file and ends by that signal.";
+    "file and ends by that signal; one that comes once the file is saved\n"
+    "first says \"NAME: saved before the interruption\".";
 
 }  // namespace spq::pack_messages

@@ -37,23 +37,29 @@ constexpr double kAimDecibels = 0.05;
 // Steps that differ by less than this factor count as the same.
 constexpr double kStepResolution = 1.0 + 1e-4;
 
-// Calls visit with each block of the file's audio, 512 Samples but the last.
+// Calls visit with each block of the file's audio, 512 Samples but the last,
+// and returns the checksum of the Samples read.
 template <typename Visit>
-void forEachBlock(const StepSearchInput& input, Visit&& visit) {
+SampleChecksum forEachBlock(const StepSearchInput& input, Visit&& visit) {
   // Each pass, and the packing after the search, reads the file as it is
-  // then: one cut short in the meantime is read to where it ends now.
+  // then: one cut short or rewritten in the meantime reads otherwise, and
+  // the checksums tell.
   WAVFile& reader = input.file;
   reader.readAgain();
   reader.startDataAt(input.dataOffset);
+  SampleChecksum audio;
   for (std::int64_t position = 0; position < input.samples; position += packed::kBlockSize) {
     const auto count = static_cast<std::int16_t>(
         std::min<std::int64_t>(packed::kBlockSize, input.samples - position));
     const int delivered = reader.readSamples(position, count);
     if (delivered == 0) break;
-    visit(std::span(reader.buffer(), static_cast<std::size_t>(delivered)));
+    const std::span samples(reader.buffer(), static_cast<std::size_t>(delivered));
+    audio.add(samples);
+    visit(samples);
     if (delivered < count) break;
   }
   reader.readAgain();
+  return audio;
 }
 
 // The magnitudes of the coefficient parts that the encoder quantises, in
@@ -136,6 +142,7 @@ class PartHistogram {
 struct Analysis {
   PartHistogram parts;
   double signalEnergy = 0.0;
+  SampleChecksum audio;
 };
 
 // The analysis pass: every block transformed as the encoder does, its
@@ -152,7 +159,7 @@ Analysis analyse(const StepSearchInput& input) {
   std::array<double, packed::kBlockSize> re{};
   std::array<double, packed::kBlockSize> im{};
   std::uint64_t signal = 0;
-  forEachBlock(input, [&](std::span<const std::int16_t> samples) {
+  analysis.audio = forEachBlock(input, [&](std::span<const std::int16_t> samples) {
     scaled.fill(0.0);
     for (std::size_t i = 0; i < samples.size(); ++i) {
       signal += static_cast<std::uint64_t>(samples[i] * samples[i]);
@@ -212,15 +219,21 @@ double predictedStep(const Analysis& analysis, double smallest, double target) {
   return std::exp2(low);
 }
 
-// The SNR of the whole file packed with step and restored, all in memory.
-double measuredDecibels(const StepSearchInput& input, double step, double signalEnergy) {
+// The SNR of the whole file packed with step and restored, all in memory,
+// and the checksum of the Samples it was measured on.
+struct Measurement {
+  double decibels = 0.0;
+  SampleChecksum audio;
+};
+
+Measurement measure(const StepSearchInput& input, double step, double signalEnergy) {
   BlockEncoder encoder(input.redparam, step);
   BlockDecoder decoder(step);
   std::array<std::uint8_t, packed::kBlockBytes> block{};
   std::array<std::int16_t, packed::kBlockValues> coefficients{};
   std::array<std::uint8_t, kDecodedBlockBytes> decoded{};
   std::uint64_t noise = 0;
-  forEachBlock(input, [&](std::span<const std::int16_t> samples) {
+  const SampleChecksum audio = forEachBlock(input, [&](std::span<const std::int16_t> samples) {
     encoder.encodeBlock(samples, block);
     readLE16s(block.data(), coefficients.size(), coefficients.data());
     decoder.decodeBlock(coefficients, decoded, static_cast<int>(samples.size()));
@@ -229,7 +242,7 @@ double measuredDecibels(const StepSearchInput& input, double step, double signal
       noise += static_cast<std::uint64_t>(static_cast<std::int64_t>(difference) * difference);
     }
   });
-  return decibels(signalEnergy, static_cast<double>(noise));
+  return {decibels(signalEnergy, static_cast<double>(noise)), audio};
 }
 
 // The step that moves an SNR of measured to target, the noise energy
@@ -251,6 +264,11 @@ std::variant<StepChoice, StepSearchFailure> searchStep(const StepSearchInput& in
                                                        double targetDecibels) {
   const Analysis analysis = analyse(input);
   int passes = 1;
+  // The layout found the Samples there when the file was opened: a pass
+  // that reads fewer, or others than the first, read a file cut or written
+  // to meanwhile, which no step found for it stands for.
+  const StepSearchFailure changed{StepSearchFailure::Kind::Changed, 0.0};
+  if (analysis.audio.count() != input.samples) return changed;
   if (analysis.signalEnergy == 0.0) return StepSearchFailure{StepSearchFailure::Kind::Silent, 0.0};
 
   const double smallest = smallestUsableStep(analysis.parts.largest());
@@ -259,12 +277,14 @@ std::variant<StepChoice, StepSearchFailure> searchStep(const StepSearchInput& in
   std::optional<double> smallestSnr;  // measured at the smallest usable step
   double step = predictedStep(analysis, smallest, targetDecibels);
   for (int verification = 0; verification < kMaxVerifications; ++verification) {
-    const double measured = measuredDecibels(input, step, analysis.signalEnergy);
+    const Measurement measurement = measure(input, step, analysis.signalEnergy);
     ++passes;
+    if (measurement.audio != analysis.audio) return changed;
+    const double measured = measurement.decibels;
     if (step == smallest) smallestSnr = measured;
     double next = 0.0;
     if (measured >= targetDecibels) {
-      if (!best || step > best->step) best = StepChoice{step, 0.0, measured, 0};
+      if (!best || step > best->step) best = StepChoice{step, 0.0, measured, 0, {}};
       if (measured - targetDecibels <= kCloseEnoughDecibels) break;
       next = correctedStep(step, measured, targetDecibels);
       if (shortStep && next >= *shortStep) next = std::sqrt(step * *shortStep);
@@ -280,13 +300,16 @@ std::variant<StepChoice, StepSearchFailure> searchStep(const StepSearchInput& in
   // A search that found no step ends at the smallest usable one, the
   // highest SNR to be had.
   if (!best && !smallestSnr) {
-    smallestSnr = measuredDecibels(input, smallest, analysis.signalEnergy);
+    const Measurement measurement = measure(input, smallest, analysis.signalEnergy);
     ++passes;
-    if (*smallestSnr >= targetDecibels) best = StepChoice{smallest, 0.0, *smallestSnr, 0};
+    if (measurement.audio != analysis.audio) return changed;
+    smallestSnr = measurement.decibels;
+    if (*smallestSnr >= targetDecibels) best = StepChoice{smallest, 0.0, *smallestSnr, 0, {}};
   }
   if (!best) return StepSearchFailure{StepSearchFailure::Kind::Unreachable, *smallestSnr};
   best->predictedDecibels = predictedDecibels(analysis, best->step);
   best->passes = passes;
+  best->audio = analysis.audio;
   return *best;
 }
 

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <variant>
 
+#include "sample_checksum.h"
 #include "wav_file.h"
 
 namespace spq {
@@ -44,6 +45,7 @@ struct StepChoice {
   double predictedDecibels = 0.0;  // the histogram's prediction for step
   double measuredDecibels = 0.0;   // of the Samples restored with step
   int passes = 0;                  // reads of the whole file, the analysis included
+  SampleChecksum audio;            // of the Samples that every pass read
 };
 
 // Why no step meets the target.
@@ -51,6 +53,7 @@ struct StepSearchFailure {
   enum class Kind {
     Silent,       // every Sample is 0 (or there are none): no SNR can be had
     Unreachable,  // even the smallest usable step falls short
+    Changed,      // a pass read fewer Samples than the file held, or others than the first
   };
   Kind kind = Kind::Silent;
   double bestDecibels = 0.0;  // for Unreachable: the SNR of the smallest usable step

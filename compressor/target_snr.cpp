@@ -38,14 +38,18 @@ std::string joined(std::initializer_list<std::string_view> pieces) {
   return text;
 }
 
+void reportChanged(std::string_view shownInput) {
+  console::error(printableName(shownInput) + std::string(pack_messages::kChangedWhileRead));
+}
+
 }  // namespace
 
 double targetSnrRedparam(const std::vector<std::string>& positional) {
   return positional.size() >= 2 ? decimalNumber(positional[1]).value : kTargetSnrRedparam;
 }
 
-std::optional<double> stepForTargetSnr(const CommandLine& line, std::string_view shownInput,
-                                       WAVFile& reader, const WavLayout& layout) {
+std::optional<SearchedStep> stepForTargetSnr(const CommandLine& line, std::string_view shownInput,
+                                             WAVFile& reader, const WavLayout& layout) {
   const std::string& input = line.positional.front();
   // A stream gives its bytes once; the search and the packing both need them.
   if (input == kStandardInputArgument || reader.fileSize() < 0) {
@@ -53,11 +57,16 @@ std::optional<double> stepForTargetSnr(const CommandLine& line, std::string_view
     return std::nullopt;
   }
   const double target = *line.targetSnr;
+  const struct stat opened = reader.status();
   const StepSearchInput audio{reader, layout.dataOffset, layout.heldSamples(),
                               targetSnrRedparam(line.positional)};
   const auto searched = searchStep(audio, target);
   const std::string targetText = shortestDecimal(target);
   if (const auto* failure = std::get_if<StepSearchFailure>(&searched)) {
+    if (failure->kind == StepSearchFailure::Kind::Changed) {
+      reportChanged(shownInput);
+      return std::nullopt;
+    }
     const std::string unreachable =
         joined({pack_messages::kSnrCannotReach, targetText, pack_messages::kSnrDecibels,
                 printableName(shownInput)});
@@ -79,7 +88,17 @@ std::optional<double> stepForTargetSnr(const CommandLine& line, std::string_view
                            std::to_string(choice.passes), pack_messages::kSnrPasses}),
                    shownInput);
   }
-  return choice.step;
+  return SearchedStep{choice.step, choice.audio, opened};
+}
+
+bool changedSinceSearch(const SearchedStep& searched, std::string_view shownInput,
+                        const WAVFile& reader, const SampleChecksum& packed) {
+  const struct stat now = reader.status();
+  const bool changed = packed != searched.audio || now.st_size != searched.opened.st_size ||
+                       now.st_mtim.tv_sec != searched.opened.st_mtim.tv_sec ||
+                       now.st_mtim.tv_nsec != searched.opened.st_mtim.tv_nsec;
+  if (changed) reportChanged(shownInput);
+  return changed;
 }
 
 }  // namespace spq

@@ -33,6 +33,8 @@ namespace fs = std::filesystem;
 using test::Bytes;
 
 constexpr int kBlocks = 100;  // output of several write pieces of 64 KiB
+// After the output's name, when a signal ends a run whose output is saved.
+const std::string kSavedNotice = ": saved before the interruption\n";
 
 struct Program {
   std::string what;
@@ -176,8 +178,34 @@ TEST(Interruption, TheOutputNameHoldsTheOlderFileOrTheCompleteNewOne) {
           EXPECT_EQ(names(work.path()), (std::set<std::string>{program.input, program.output}))
               << "a temporary file is left";
         }
+        // The status tells of an interruption; the new file in place, so
+        // does a line.
+        EXPECT_EQ(result.err, caught && point.renamed ? program.output + kSavedNotice : "");
       }
     }
+  }
+}
+
+// A signal that comes once the output is saved, while spqz removes its
+// input (its temporary file long gone), still tells of the saved file.
+TEST(Interruption, ASignalAfterTheOutputIsSavedSaysSo) {
+  for (const Program& program : programs()) {
+    if (!program.removesInput) continue;
+    SCOPED_TRACE(program.what);
+    const test::TempDir work;
+    test::writeFile(work.file(program.input), program.inputBytes);
+    test::RunOptions options = test::withFaults({work.path().string()}, {"SPQ_FAULT_STOP=unlink"});
+    bool stopped = false;
+    options.whenStopped = [&](pid_t pid) {
+      stopped = true;
+      kill(pid, SIGTERM);
+      kill(pid, SIGCONT);
+    };
+    const test::ProgramResult result = test::runProgram(program.path, program.arguments, options);
+    ASSERT_TRUE(stopped) << "the program never reached the point";
+    EXPECT_EQ(result.signal, SIGTERM) << "status " << result.status;
+    EXPECT_EQ(result.err, program.output + kSavedNotice);
+    EXPECT_EQ(names(work.path()), (std::set<std::string>{program.input, program.output}));
   }
 }
 
@@ -421,22 +449,58 @@ TEST(Interruption, TheSnrSearchReadsTheFileTheRunHasOpen) {
   EXPECT_TRUE(test::readFile(work.file("song.SPQ")) == test::readFile(alone.file("song.SPQ")));
 }
 
-// A file cut short while --snr reads it: each later pass, and the packing,
-// reads it as far as it holds then, and the warning says so.
-TEST(Interruption, AFileCutDuringTheSnrSearchIsPackedAsFarAsItHolds) {
-  const test::TempDir work;
-  test::writeFile(work.file("song.wav"), programs().at(0).inputBytes);
-  const test::RunOptions options = test::withFaults(
-      {work.path().string()}, {"SPQ_FAULT_READ_FILE=song.wav", "SPQ_FAULT_TRUNCATE_AT_READ=3",
-                               "SPQ_FAULT_TRUNCATE_TO=" + std::to_string(44 + 50 * 1024)});
-  const test::ProgramResult result = test::runProgram(
-      test::kSpqpack, {"-q", "--snr", "30", "-o", "song.SPQ", "song.wav"}, options);
-  EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.err,
-            "warning: song.wav declares 102400 bytes of audio but holds 51200; 51200 were packed "
-            "and the stored header says so\n");
-  EXPECT_EQ(test::readFile(work.file("song.SPQ")).size(),
-            packed::kHeaderSize + 50 * packed::kBlockBytes);
+// The audio that --snr searched its step on must be the audio packed: a
+// file cut while the search reads it (even to nothing, which would read as
+// silent), or rewritten in place between the search and the packing (same
+// name and size, and even its modification time set back, as a quick
+// rewrite can leave it), is refused with nothing left behind.
+TEST(Interruption, AFileChangedUnderTheSnrSearchIsNotPacked) {
+  const Bytes wav = programs().at(0).inputBytes;
+  std::vector<std::int16_t> other(kBlocks * packed::kBlockSize);
+  for (std::size_t i = 0; i < other.size(); ++i) other[i] = static_cast<std::int16_t>(i % 7 * 3);
+  const Bytes otherWav = test::wavImage(other);
+  ASSERT_EQ(otherWav.size(), wav.size());
+  struct Case {
+    std::string what;
+    std::vector<std::string> faults;
+    bool rewrite = false;    // when stopped, the samples are written over in place
+    bool keepsTime = false;  // and the modification time is set back to what it was
+  };
+  const auto cutAtRead = [](int read, std::int64_t size) {
+    return std::vector<std::string>{"SPQ_FAULT_READ_FILE=song.wav",
+                                    "SPQ_FAULT_TRUNCATE_AT_READ=" + std::to_string(read),
+                                    "SPQ_FAULT_TRUNCATE_TO=" + std::to_string(size)};
+  };
+  const std::vector<Case> cases{
+      {"cut to half its blocks during the search", cutAtRead(3, 44 + 50 * 1024)},
+      {"cut to 0 bytes before the search reads its samples", cutAtRead(2, 0)},
+      {"cut to 0 bytes during the search", cutAtRead(3, 0)},
+      {"rewritten in place between the search and the packing", {"SPQ_FAULT_STOP=open"}, true},
+      {"rewritten in place, its time set back", {"SPQ_FAULT_STOP=open"}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test::TempDir work;
+    const std::string input = work.file("song.wav");
+    test::writeFile(input, wav);
+    test::RunOptions options = test::withFaults({work.path().string()}, c.faults);
+    bool stopped = false;
+    options.whenStopped = [&](pid_t pid) {
+      stopped = true;
+      const fs::file_time_type time = fs::last_write_time(input);
+      std::fstream(input, std::ios::binary | std::ios::in | std::ios::out)
+          .write(reinterpret_cast<const char*>(otherWav.data()),
+                 static_cast<std::streamsize>(otherWav.size()));
+      if (c.keepsTime) fs::last_write_time(input, time);
+      kill(pid, SIGCONT);
+    };
+    const test::ProgramResult result = test::runProgram(
+        test::kSpqpack, {"-q", "--snr", "30", "-o", "song.SPQ", "song.wav"}, options);
+    EXPECT_EQ(stopped, c.rewrite);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "song.wav: changed while it was read; pack it again\n");
+    EXPECT_EQ(names(work.path()), std::set<std::string>{"song.wav"});
+  }
 }
 
 }  // namespace

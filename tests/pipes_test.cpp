@@ -387,6 +387,54 @@ TEST_F(Pipes, NonBlockingStandardStreamsAreWaitedFor) {
   }
 }
 
+// Standard output or error left non-blocking and full: the progress marks
+// and the messages are waited for, as the data streams are, never dropped.
+// python3 hands the program a pipe of one page, non-blocking, as the stream
+// named first, and reads it into the file named second only after a while.
+TEST_F(Pipes, FullNonBlockingConsoleStreamsAreWaitedFor) {
+  constexpr int kBlocks = 5000;  // marks enough to fill the pipe
+  write("big.wav", test::wavImage(signal(kBlocks * 512)));
+  const std::string marks = std::string(kBlocks, '*') + "\n";
+  const std::string fullPipe =
+      "python3 -c 'import fcntl, os, subprocess, sys, time\n"
+      "r, w = os.pipe()\n"
+      "fcntl.fcntl(w, 1031, 4096)\n"  // F_SETPIPE_SZ
+      "os.set_blocking(w, False)\n"
+      "child = subprocess.Popen(sys.argv[3:], **{sys.argv[1]: w})\n"
+      "os.close(w)\n"
+      "time.sleep(0.3)\n"
+      "with open(sys.argv[2], \"wb\") as f:\n"
+      "  while chunk := os.read(r, 65536): f.write(chunk)\n"
+      "sys.exit(child.wait())' ";
+  // A name of control bytes, each shown as four characters: its message is
+  // longer than the pipe holds.
+  const std::string longName = std::string(1200, '\x01') + ".wav";
+  struct Case {
+    std::string what;
+    std::string stream;   // the one given the full pipe
+    std::string command;  // run on it
+    int status = 0;
+  };
+  const std::vector<Case> cases{
+      {"progress marks on standard error", "stderr", "$PACK -c big.wav > c.SPQ"},
+      {"progress marks on standard output", "stdout", "$PACK -o o.SPQ big.wav"},
+      {"a long message", "stderr", "$PACK '" + longName + "'", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test::ProgramResult plain = shell(c.command);
+    const std::string expected = c.stream == "stderr" ? plain.err : plain.out;
+    ASSERT_GT(expected.size(), 4096u);
+    const test::ProgramResult result = shell(fullPipe + c.stream + " captured " + c.command);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    const Bytes captured = read("captured");
+    EXPECT_EQ(std::string(captured.begin(), captured.end()), expected);
+    if (c.status == 0) {
+      EXPECT_EQ(expected, marks);
+    }
+  }
+}
+
 // One socket as both standard input and output, as inetd, socat's EXEC and
 // a systemd socket unit hand it over: its two directions are apart, so the
 // output overwrites nothing of the input. python3 runs the program on one

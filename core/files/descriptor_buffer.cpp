@@ -1,9 +1,10 @@
 #include "descriptor_buffer.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "descriptor_write.h"
 
 namespace spq {
 
@@ -24,26 +25,9 @@ void DescriptorBuffer::noteFailure(int errorNumber) noexcept {
 
 std::streamsize DescriptorBuffer::xsputn(const char* s, std::streamsize n) {
   if (fd_ < 0) return 0;
-  std::streamsize written = 0;
-  while (written < n) {
-    const ssize_t result = ::write(fd_, s + written, static_cast<std::size_t>(n - written));
-    if (result > 0) {
-      written += result;
-    } else if (result == 0) {
-      // Nothing written and no error told: the file takes no more.
-      noteFailure(EIO);
-      break;
-    } else if (const int error = errno; error == EAGAIN || error == EWOULDBLOCK) {
-      // A non-blocking pipe or socket (set so by whoever shares it) that is
-      // full: wait until the reader makes room, as a blocking write would.
-      pollfd room{fd_, POLLOUT, 0};
-      ::poll(&room, 1, -1);
-    } else if (error != EINTR) {
-      noteFailure(error);
-      break;
-    }
-  }
-  return written;
+  const WriteOutcome outcome = writeWhole(fd_, s, static_cast<std::size_t>(n));
+  if (outcome.error != 0) noteFailure(outcome.error);
+  return static_cast<std::streamsize>(outcome.written);
 }
 
 DescriptorBuffer::int_type DescriptorBuffer::overflow(int_type c) {

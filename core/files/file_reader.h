@@ -35,6 +35,11 @@ class FileReader {
   // True once any read has delivered fewer bytes than asked for.
   bool truncated() const noexcept { return truncated_; }
 
+  // What the system tells of the open file now (InputFile::status).
+  struct stat status() const {
+    return file_.status();
+  }
+
   // Forgets what earlier reads found (a read that came up short, the bytes
   // read ahead), so that a file read once more from its start is read as it
   // is now. Only for a file that can seek: a stream cannot go back.

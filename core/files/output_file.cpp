@@ -12,6 +12,8 @@
 
 #include "command_line.h"
 #include "file_error.h"
+#include "messages.h"
+#include "printable_name.h"
 #include "standard_streams.h"
 
 namespace spq {
@@ -264,6 +266,10 @@ bool OutputFile::save(bool replacing) {
   check();
   if (!file_.close()) stream_.setstate(std::ios::badbit);
   check();
+  // A signal from the rename on ends the program all the same, but says
+  // first that the output has taken its name.
+  temporary_->announceOnceRenamed(printableName(name_) +
+                                  std::string(messages::kSavedBeforeInterruption) + "\n");
   const int error = replacing ? temporary_->renameToFinalName() : temporary_->renameToFreeName();
   if (error == EEXIST && !replacing) return false;
   if (error != 0) throw FileError(FileError::Kind::Write, name_, error);

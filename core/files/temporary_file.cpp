@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "descriptor_write.h"
 #include "file_error.h"
 #include "terminating_signals.h"
 
@@ -32,8 +34,20 @@ int pendingFolder = -1;
 volatile sig_atomic_t pendingArmed = 0;
 static_assert(1 + kMaxBaseLength + 1 + kSuffixLength < sizeof pendingName);
 
+// The line that the handler writes once the file has taken its final name,
+// set and armed as the file above. Room for any path shown with escapes.
+char savedNotice[4 * PATH_MAX + 64];
+std::size_t savedNoticeLength = 0;
+volatile sig_atomic_t savedArmed = 0;
+
 extern "C" void removePendingAndReraise(int signal) {
-  if (pendingArmed) ::unlinkat(pendingFolder, pendingName, 0);
+  if (pendingArmed) {
+    ::unlinkat(pendingFolder, pendingName, 0);
+  } else if (savedArmed) {
+    // Ended by a signal, a program is taken to have left the old file; this
+    // one has saved the new one already.
+    writeWhole(STDERR_FILENO, savedNotice, savedNoticeLength);
+  }
   // Back to the default action, and the signal raised again: it stays
   // blocked while this handler runs and ends the program once it returns.
   // The action is reset here, not on entry (SA_RESETHAND): with the default
@@ -122,6 +136,9 @@ TemporaryFile::TemporaryFile(const std::string& finalName, mode_t mode, int keep
       std::memcpy(pendingName, candidate.c_str(), candidate.size() + 1);
       pendingFolder = folder_;
       pendingArmed = 1;
+      // An earlier output's notice: this one is not saved yet.
+      savedArmed = 0;
+      savedNoticeLength = 0;
       name_ = std::move(path);
       base_ = std::move(candidate);
       fd_ = fd;
@@ -146,7 +163,7 @@ TemporaryFile::TemporaryFile(const std::string& finalName, mode_t mode, int keep
 
 TemporaryFile::~TemporaryFile() {
   remove();
-  restoreHandlers();
+  if (!announced_) restoreHandlers();
   ::close(folder_);
 }
 
@@ -160,9 +177,24 @@ int TemporaryFile::renameToFinalName() noexcept {
   const SignalsBlocked blocked;
   if (!present_) return ENOENT;
   if (::renameat(folder_, base_.c_str(), folder_, finalBase_.c_str()) != 0) return errno;
+  noteRenamed();
+  return 0;
+}
+
+void TemporaryFile::announceOnceRenamed(std::string_view notice) noexcept {
+  const SignalsBlocked blocked;
+  savedNoticeLength = std::min(notice.size(), sizeof savedNotice);
+  std::memcpy(savedNotice, notice.data(), savedNoticeLength);
+  if (savedNoticeLength < notice.size()) savedNotice[savedNoticeLength - 1] = '\n';
+}
+
+void TemporaryFile::noteRenamed() noexcept {
   present_ = false;
   pendingArmed = 0;
-  return 0;
+  savedArmed = savedNoticeLength > 0 ? 1 : 0;
+  // The handlers outlive this object to write the notice; the next
+  // temporary file finds them in place and uses them as they are.
+  announced_ = savedArmed != 0;
 }
 
 int TemporaryFile::renameToFreeName() noexcept {
@@ -175,8 +207,7 @@ int TemporaryFile::renameToFreeName() noexcept {
     if (::fstatat(folder_, finalBase_.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
     if (::renameat(folder_, base_.c_str(), folder_, finalBase_.c_str()) != 0) return errno;
   }
-  present_ = false;
-  pendingArmed = 0;
+  noteRenamed();
   return 0;
 }
 

@@ -9,8 +9,13 @@
 // created; the rename and the removal happen in that same directory,
 // wherever its name leads by then. While it exists, each signal of
 // terminating_signals.h removes it and then ends the program by that same
-// signal (its default action; a signal that was ignored stays ignored). One
-// temporary file exists at a time in a program.
+// signal (its default action; a signal that was ignored stays ignored).
+// Once it has taken the final name, such a signal first writes the notice
+// given to announceOnceRenamed() (if any) to standard error: the program
+// still ends by the signal, but the output is saved, which the status alone
+// would let a user doubt. That lasts until the program ends (spqz removes
+// its input after its output is saved) or the next temporary file is made.
+// One temporary file exists at a time in a program.
 #pragma once
 
 #include <signal.h>
@@ -19,6 +24,7 @@
 #include <array>
 #include <csignal>
 #include <string>
+#include <string_view>
 
 namespace spq {
 
@@ -47,6 +53,11 @@ class TemporaryFile {
   // file renamed but not yet forgotten, or removes the complete output.
   int renameToFinalName() noexcept;
 
+  // The line (newline included) that a terminating signal writes to
+  // standard error once a rename has succeeded; one too long for the room
+  // kept for it is cut.
+  void announceOnceRenamed(std::string_view notice) noexcept;
+
   // The same, but only while nothing has the final name: EEXIST when an
   // entry of that name exists (another run saved it since this one looked),
   // which is then left as it is. On a file system that cannot rename
@@ -58,6 +69,8 @@ class TemporaryFile {
   void remove() noexcept;
   void installHandlers();
   void restoreHandlers() noexcept;
+  // After a rename: the signals tell of the saved file from now on.
+  void noteRenamed() noexcept;
 
   std::string finalName_;
   std::string finalBase_;  // finalName_'s last component
@@ -65,8 +78,9 @@ class TemporaryFile {
   std::string base_;  // name_'s last component
   int folder_ = -1;   // the directory of both names (O_PATH)
   int fd_ = -1;
-  bool present_ = false;                           // the file exists under name_
-  sigset_t installed_{};                           // the signals given the handler
+  bool present_ = false;    // the file exists under name_
+  bool announced_ = false;  // renamed with a notice: the handlers stay to write it
+  sigset_t installed_{};    // the signals given the handler
   std::array<struct sigaction, NSIG> previous_{};  // by signal number: the action before
 };
 

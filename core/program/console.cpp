@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdio>
 #include <iostream>
 
+#include "console_buffer.h"
 #include "messages.h"
 #include "printable_name.h"
 #include "standard_streams.h"
@@ -32,16 +32,6 @@ void endMarksLine() {
   std::cerr << '\n';
 }
 
-// Standard output's buffer. Left to itself, the C library allocates one at
-// the first progress mark, and when that allocation fails it quietly writes
-// unbuffered instead; with this one no allocation of a run goes unreported.
-char stdoutBuffer[BUFSIZ];
-bool stdoutBufferSet = false;
-// Standard error's, used only while the progress goes there: the marks are
-// gathered in it, and every message still flushes it.
-char stderrBuffer[BUFSIZ];
-bool stderrBufferSet = false;
-
 }  // namespace
 
 void prepare() {
@@ -55,23 +45,18 @@ void prepare() {
   progress = Progress::StandardOutput;
   marksOnStdout = false;
   marksOnStderr = false;
-  if (!stdoutBufferSet) {
-    std::fflush(stdout);
-    std::setvbuf(stdout, stdoutBuffer, stdoutIsTerminal ? _IOLBF : _IOFBF, sizeof stdoutBuffer);
-    stdoutBufferSet = true;
-  }
+  // Buffers of their own, once per process: a non-blocking stream that is
+  // full is waited for (the C library's would drop the text), and none of
+  // them allocates, so no allocation of a run goes unreported. Standard
+  // error's gathers the marks when the progress goes there; every message
+  // still flushes it.
+  static ConsoleBuffer stdoutBuffer(std::cout, STDOUT_FILENO);
+  static ConsoleBuffer stderrBuffer(std::cerr, STDERR_FILENO);
   std::cerr.tie(&std::cout);
   std::cerr.setf(std::ios::unitbuf);
 }
 
-void setProgress(Progress where) {
-  progress = where;
-  if (where == Progress::StandardError && !stderrBufferSet && !stderrIsTerminal) {
-    std::fflush(stderr);
-    std::setvbuf(stderr, stderrBuffer, _IOFBF, sizeof stderrBuffer);
-    stderrBufferSet = true;
-  }
-}
+void setProgress(Progress where) { progress = where; }
 
 void progressMark() {
   switch (progress) {
@@ -81,10 +66,10 @@ void progressMark() {
       if (stdoutIsTerminal) std::cout.flush();
       break;
     case Progress::StandardError:
-      // Straight into the C stream: std::cerr would flush every mark.
-      std::fputc('*', stderr);
+      // Straight into the buffer: std::cerr would flush every mark.
+      std::cerr.rdbuf()->sputc('*');
       marksOnStderr = true;
-      if (stderrIsTerminal) std::fflush(stderr);
+      if (stderrIsTerminal) std::cerr.flush();
       break;
     case Progress::Off:
       break;

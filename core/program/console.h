@@ -18,8 +18,9 @@ namespace spq::console {
 // takes their place and receives console text), ignores SIGPIPE and
 // SIGXFSZ (so that a closed console or a file-size limit is a failed write,
 // not the end of the program), notes whether standard output is a
-// terminal, and gives standard output a static buffer (once per process),
-// so that no progress mark allocates.
+// terminal, and gives standard output and error buffers of their own (once
+// per process; console_buffer.h), so that no text is dropped on a full
+// non-blocking stream and no progress mark allocates.
 void prepare();
 
 // Where the progress (the marks and spqunpack's "size = " line) goes:

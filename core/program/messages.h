@@ -17,6 +17,9 @@ inline constexpr std::string_view kWarning = "warning: ";
 inline constexpr std::string_view kStdinIsTerminal = "standard input is a terminal";
 inline constexpr std::string_view kStdoutIsTerminal =
     "standard output is a terminal; -f writes the file there all the same";
+// Follows the output's name when a terminating signal comes once the output
+// is saved: the program ends by the signal, the new file in place.
+inline constexpr std::string_view kSavedBeforeInterruption = ": saved before the interruption";
 inline constexpr std::string_view kTruncated = " is truncated; missing data read as zeros";
 
 }  // namespace spq::messages

@@ -59,6 +59,11 @@ class WAVFile {
   // none (a pipe, a device).
   std::int64_t fileSize() const noexcept { return file_.fileSize(); }
 
+  // What the system tells of the open file now (InputFile::status).
+  struct stat status() const {
+    return file_.status();
+  }
+
   // True once any read of this reader has delivered fewer bytes than asked for.
   bool truncated() const noexcept { return file_.truncated(); }
 

@@ -26,6 +26,9 @@
 //   SPQ_FAULT_STOP=close         opened a file for writing, before its k-th
 //   SPQ_FAULT_STOP=rename        write to such a file, before closing such a
 //                                file, or before a rename
+//   SPQ_FAULT_STOP=unlink        the program stops itself before unlink(2)
+//                                (spqz removing its input once its output
+//                                is saved)
 //   SPQ_FAULT_STOP=reopen        the program stops itself before it opens
 //                                the file named SPQ_FAULT_READ_FILE a second
 //                                time (so that a test can put another file
@@ -62,6 +65,7 @@ using PreadFunction = ssize_t (*)(int, void*, std::size_t, off_t);
 using WriteFunction = ssize_t (*)(int, const void*, std::size_t);
 using CloseFunction = int (*)(int);
 using RenameFunction = int (*)(const char*, const char*);
+using UnlinkFunction = int (*)(const char*);
 using RenameAtFunction = int (*)(int, const char*, int, const char*);
 using SetTimesFunction = int (*)(int, const struct timespec*);
 using RenameAt2Function = int (*)(int, const char*, int, const char*, unsigned);
@@ -71,7 +75,7 @@ using CreateThreadFunction = int (*)(pthread_t*, const pthread_attr_t*, ThreadSt
 constexpr int kStopNoticeFd = 3;
 constexpr int kTrackedDescriptors = 1024;
 
-enum class Stop { None, Open, Write, Close, Rename, Reopen };
+enum class Stop { None, Open, Write, Close, Rename, Unlink, Reopen };
 enum Tracked : unsigned char { kUntracked = 0, kFaultyRead = 1, kWritten = 2 };
 
 struct Config {
@@ -110,6 +114,7 @@ PreadFunction realPread64 = nullptr;
 WriteFunction realWrite = nullptr;
 CloseFunction realClose = nullptr;
 RenameFunction realRename = nullptr;
+UnlinkFunction realUnlink = nullptr;
 RenameAtFunction realRenameAt = nullptr;
 SetTimesFunction realFutimens = nullptr;
 RenameAt2Function realRenameAt2 = nullptr;
@@ -146,6 +151,8 @@ void readConfig() {
       config.stop = Stop::Close;
     } else if (std::strcmp(stop, "rename") == 0) {
       config.stop = Stop::Rename;
+    } else if (std::strcmp(stop, "unlink") == 0) {
+      config.stop = Stop::Unlink;
     } else if (std::strcmp(stop, "reopen") == 0) {
       config.stop = Stop::Reopen;
     }
@@ -164,6 +171,7 @@ void resolve() {
   realWrite = next<WriteFunction>("write");
   realClose = next<CloseFunction>("close");
   realRename = next<RenameFunction>("rename");
+  realUnlink = next<UnlinkFunction>("unlink");
   realRenameAt = next<RenameAtFunction>("renameat");
   realFutimens = next<SetTimesFunction>("futimens");
   realRenameAt2 = next<RenameAt2Function>("renameat2");
@@ -372,6 +380,11 @@ int renameat(int fromDirectory, const char* from, int toDirectory, const char* t
     return -1;
   }
   return realRenameAt(fromDirectory, from, toDirectory, to);
+}
+
+int unlink(const char* path) {
+  if (config.stop == Stop::Unlink) stopHere();
+  return realUnlink(path);
 }
 
 int futimens(int fd, const struct timespec times[2]) {
