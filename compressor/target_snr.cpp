@@ -71,14 +71,13 @@ std::optional<double> stepForTargetSnr(const CommandLine& line, std::string_view
     return std::nullopt;
   }
   const StepChoice& choice = std::get<StepChoice>(searched);
-  if (!line.quiet) {
-    console::error(joined({pack_messages::kSnrOption, targetText, pack_messages::kSnrStep,
-                           shortestDecimal(choice.step), pack_messages::kSnrPredicted,
-                           shownDecibels(choice.predictedDecibels), pack_messages::kSnrMeasured,
-                           shownDecibels(choice.measuredDecibels), pack_messages::kSnrDecibelsAfter,
-                           std::to_string(choice.passes), pack_messages::kSnrPasses}),
-                   shownInput);
-  }
+  // The run's result, not a warning: -q keeps it.
+  console::error(joined({pack_messages::kSnrOption, targetText, pack_messages::kSnrStep,
+                         shortestDecimal(choice.step), pack_messages::kSnrPredicted,
+                         shownDecibels(choice.predictedDecibels), pack_messages::kSnrMeasured,
+                         shownDecibels(choice.measuredDecibels), pack_messages::kSnrDecibelsAfter,
+                         std::to_string(choice.passes), pack_messages::kSnrPasses}),
+                 shownInput);
   return choice.step;
 }
 

@@ -404,7 +404,9 @@ TEST(Interruption, TheSnrSearchReadsTheFileTheRunHasOpen) {
   const std::vector<std::string> arguments{"-q", "--snr", "30", "-o", "song.SPQ", "song.wav"};
   const test::TempDir alone;
   test::writeFile(alone.file("song.wav"), wav);
-  ASSERT_EQ(test::runProgram(test::kSpqpack, arguments, {alone.path().string()}).status, 0);
+  const test::ProgramResult undisturbed =
+      test::runProgram(test::kSpqpack, arguments, {alone.path().string()});
+  ASSERT_EQ(undisturbed.status, 0) << undisturbed.err;
 
   const test::TempDir work;
   test::writeFile(work.file("song.wav"), wav);
@@ -417,7 +419,7 @@ TEST(Interruption, TheSnrSearchReadsTheFileTheRunHasOpen) {
   };
   const test::ProgramResult result = test::runProgram(test::kSpqpack, arguments, options);
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err, undisturbed.err);
   EXPECT_TRUE(test::readFile(work.file("song.SPQ")) == test::readFile(alone.file("song.SPQ")));
 }
 
@@ -432,9 +434,10 @@ TEST(Interruption, AFileCutDuringTheSnrSearchIsPackedAsFarAsItHolds) {
   const test::ProgramResult result = test::runProgram(
       test::kSpqpack, {"-q", "--snr", "30", "-o", "song.SPQ", "song.wav"}, options);
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.err,
-            "warning: song.wav declares 102400 bytes of audio but holds 51200; 51200 were packed "
-            "and the stored header says so\n");
+  EXPECT_TRUE(result.err.ends_with(
+      "\nwarning: song.wav declares 102400 bytes of audio but holds 51200; 51200 were packed "
+      "and the stored header says so\n"))
+      << result.err;
   EXPECT_EQ(test::readFile(work.file("song.SPQ")).size(),
             packed::kHeaderSize + 50 * packed::kBlockBytes);
 }
