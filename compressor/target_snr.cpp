@@ -80,14 +80,13 @@ std::optional<SearchedStep> stepForTargetSnr(const CommandLine& line, std::strin
     return std::nullopt;
   }
   const StepChoice& choice = std::get<StepChoice>(searched);
-  if (!line.quiet) {
-    console::error(joined({pack_messages::kSnrOption, targetText, pack_messages::kSnrStep,
-                           shortestDecimal(choice.step), pack_messages::kSnrPredicted,
-                           shownDecibels(choice.predictedDecibels), pack_messages::kSnrMeasured,
-                           shownDecibels(choice.measuredDecibels), pack_messages::kSnrDecibelsAfter,
-                           std::to_string(choice.passes), pack_messages::kSnrPasses}),
-                   shownInput);
-  }
+  // The run's result, not a warning: -q keeps it.
+  console::error(joined({pack_messages::kSnrOption, targetText, pack_messages::kSnrStep,
+                         shortestDecimal(choice.step), pack_messages::kSnrPredicted,
+                         shownDecibels(choice.predictedDecibels), pack_messages::kSnrMeasured,
+                         shownDecibels(choice.measuredDecibels), pack_messages::kSnrDecibelsAfter,
+                         std::to_string(choice.passes), pack_messages::kSnrPasses}),
+                 shownInput);
   return SearchedStep{choice.step, choice.audio, opened};
 }
 

@@ -31,7 +31,7 @@ struct SearchedStep {
 // The step for line.targetSnr, searched for in passes over the input that
 // reader has open (its layout accepted; shownInput is its name in
 // messages). Writes one line on standard error with the step, the predicted
-// and the measured SNR and the passes (none with -q). Returns nothing, the
+// and the measured SNR and the passes (-q keeps it). Returns nothing, the
 // reason written on standard error, when the input cannot be read again (a
 // stream), is silent, cannot reach the target with any usable step, or
 // changed while the search read it. Throws FileError when the input cannot

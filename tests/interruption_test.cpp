@@ -432,7 +432,9 @@ TEST(Interruption, TheSnrSearchReadsTheFileTheRunHasOpen) {
   const std::vector<std::string> arguments{"-q", "--snr", "30", "-o", "song.SPQ", "song.wav"};
   const test::TempDir alone;
   test::writeFile(alone.file("song.wav"), wav);
-  ASSERT_EQ(test::runProgram(test::kSpqpack, arguments, {alone.path().string()}).status, 0);
+  const test::ProgramResult undisturbed =
+      test::runProgram(test::kSpqpack, arguments, {alone.path().string()});
+  ASSERT_EQ(undisturbed.status, 0) << undisturbed.err;
 
   const test::TempDir work;
   test::writeFile(work.file("song.wav"), wav);
@@ -445,7 +447,7 @@ TEST(Interruption, TheSnrSearchReadsTheFileTheRunHasOpen) {
   };
   const test::ProgramResult result = test::runProgram(test::kSpqpack, arguments, options);
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err, undisturbed.err);
   EXPECT_TRUE(test::readFile(work.file("song.SPQ")) == test::readFile(alone.file("song.SPQ")));
 }
 
@@ -498,7 +500,10 @@ TEST(Interruption, AFileChangedUnderTheSnrSearchIsNotPacked) {
         test::kSpqpack, {"-q", "--snr", "30", "-o", "song.SPQ", "song.wav"}, options);
     EXPECT_EQ(stopped, c.rewrite);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "song.wav: changed while it was read; pack it again\n");
+    // A rewrite comes after the search, whose result line goes first.
+    EXPECT_TRUE(result.err.ends_with("song.wav: changed while it was read; pack it again\n"))
+        << result.err;
+    EXPECT_EQ(result.err.starts_with("--snr 30: step "), c.rewrite) << result.err;
     EXPECT_EQ(names(work.path()), std::set<std::string>{"song.wav"});
   }
 }

@@ -119,12 +119,13 @@ TEST_F(TargetSnr, MeetsTheTargetOnEveryInputAndPacksAsTheReportedStep) {
       SCOPED_TRACE(input.name + " --snr " + target);
       const auto packed = run(test::kSpqpack, {"-q", "--snr", target, "-o", "a.SPQ", input.name});
       ASSERT_EQ(packed.status, 0) << packed.err;
-      EXPECT_EQ(packed.err, "");
-      // The same run shows the step, and makes the same file.
+      // -q keeps the result line (it is the run's result, not a warning);
+      // the same run without it shows the same and makes the same file.
+      std::smatch parts;
+      ASSERT_TRUE(std::regex_match(packed.err, parts, line)) << packed.err;
       const auto shown = run(test::kSpqpack, {"--snr", target, "-o", "b.SPQ", input.name});
       ASSERT_EQ(shown.status, 0) << shown.err;
-      std::smatch parts;
-      ASSERT_TRUE(std::regex_match(shown.err, parts, line)) << shown.err;
+      EXPECT_EQ(shown.err, packed.err);
       EXPECT_EQ(parts[1], target);
       EXPECT_EQ(parts[6], input.name);
       EXPECT_EQ(read("a.SPQ"), read("b.SPQ"));

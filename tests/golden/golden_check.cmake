@@ -32,14 +32,15 @@ set(failures "")
 set(lines "")
 
 # Runs one program in dir; a nonzero status or any standard error output
-# other than warnings (of clipping, say) is a failure.
+# other than warnings (of clipping, say) and the --snr result line is a
+# failure.
 function(run_program dir)
   execute_process(COMMAND ${emulator} ${ARGN}
     WORKING_DIRECTORY ${dir}
     RESULT_VARIABLE status
     OUTPUT_QUIET
     ERROR_VARIABLE errors)
-  string(REGEX REPLACE "warning: [^\n]*\n" "" unexpected "${errors}")
+  string(REGEX REPLACE "(warning: |--snr [^\n]*: step )[^\n]*\n" "" unexpected "${errors}")
   if(NOT status EQUAL 0 OR NOT unexpected STREQUAL "")
     message(FATAL_ERROR "${ARGN} in ${dir}: status ${status}, standard error:\n${errors}")
   endif()
