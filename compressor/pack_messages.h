@@ -70,6 +70,11 @@ inline std::string limitedParts(std::int64_t count) {
          " coefficient parts were limited to +-32767; a larger factor avoids it";
 }
 
+// Follows "warning: " and the packed file's name, for --midpoint without
+// -z: the choice of restore is not kept in a .SPQ file.
+inline constexpr std::string_view kMidpointNotRecorded =
+    ": a .SPQ file cannot record the midpoint restore; restore it with \"spqunpack --midpoint\"";
+
 // --snr DB. The step's line: "--snr 40: step 0.00061, predicted 40.21 dB,
 // measured 40.07 dB, 3 passes over song.wav".
 inline constexpr std::string_view kSnrOption = "--snr ";

@@ -54,7 +54,8 @@ std::optional<double> stepForTargetSnr(const CommandLine& line, std::string_view
   }
   const double target = *line.targetSnr;
   const StepSearchInput audio{reader, layout.dataOffset, layout.heldSamples(),
-                              targetSnrRedparam(line.positional)};
+                              targetSnrRedparam(line.positional),
+                              line.midpoint ? Restore::Midpoint : Restore::Standard};
   const auto searched = searchStep(audio, target);
   const std::string targetText = shortestDecimal(target);
   if (const auto* failure = std::get_if<StepSearchFailure>(&searched)) {
