@@ -151,6 +151,40 @@ TEST_F(TargetSnr, MeetsTheTargetOnEveryInputAndPacksAsTheReportedStep) {
   }
 }
 
+// With --midpoint the step is searched for the midpoint restore: restored
+// with spqunpack --midpoint the file meets the target, with a larger step
+// than the standard restore needs.
+TEST_F(TargetSnr, MidpointMeetsTheTargetRestoredAtTheMidpoint) {
+  const std::string warning =
+      "warning: a.SPQ: a .SPQ file cannot record the midpoint restore; restore it with "
+      "\"spqunpack --midpoint\"\n";
+  const std::regex stepOf(R"(step (\S+), predicted \S+ dB, measured (\S+) dB)");
+  for (const std::string input : {"tone.wav", "hiss.wav", "noise.wav", "square.wav"}) {
+    const std::vector<std::int16_t> original = samplesOf(read(input));
+    for (const std::string target : {"20", "40"}) {
+      SCOPED_TRACE(input + " --snr " + target);
+      const auto standard = run(test::kSpqpack, {"--snr", target, "-o", "s.SPQ", input});
+      ASSERT_EQ(standard.status, 0) << standard.err;
+      const auto packed =
+          run(test::kSpqpack, {"--snr", target, "--midpoint", "-o", "a.SPQ", input});
+      ASSERT_EQ(packed.status, 0) << packed.err;
+      std::smatch standardParts;
+      std::smatch parts;
+      ASSERT_TRUE(std::regex_search(standard.err, standardParts, stepOf)) << standard.err;
+      ASSERT_TRUE(std::regex_search(packed.err, parts, stepOf)) << packed.err;
+      EXPECT_TRUE(packed.err.ends_with(warning)) << packed.err;
+      EXPECT_GT(std::stod(parts[1]), std::stod(standardParts[1]));
+
+      ASSERT_EQ(run(test::kSpqunpack, {"-q", "--midpoint", "-o", "restored.wav", "a.SPQ"}).status,
+                0);
+      const double measured = snrOf(original, samplesOf(read("restored.wav")));
+      EXPECT_GE(measured, std::stod(target));
+      EXPECT_LE(measured, std::stod(target) + kMarginDecibels);
+      EXPECT_NEAR(decibelsShown(parts[2]), measured, 0.006);
+    }
+  }
+}
+
 TEST_F(TargetSnr, KeepsAGivenRedparam) {
   const auto r = run(test::kSpqpack, {"--snr", "15", "-o", "a.SPQ", "hiss.wav", "0.2"});
   ASSERT_EQ(r.status, 0) << r.err;
