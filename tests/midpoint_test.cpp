@@ -14,7 +14,7 @@
 #include "file_bytes.h"
 #include "kernel_path.h"
 #include "kernel_paths.h"
-#include "le_bytes.h"
+#include "restored_audio.h"
 #include "run_program.h"
 #include "temp_dir.h"
 #include "wav_image.h"
@@ -23,6 +23,8 @@ namespace spq {
 namespace {
 
 using test::Bytes;
+using test::samplesOf;
+using test::snrOf;
 
 const std::string kSpqz = SPQZ_PATH;
 
@@ -37,23 +39,6 @@ std::vector<std::int16_t> music() {
     samples[i] = static_cast<std::int16_t>(tone + static_cast<int>(state >> 20) - 2048);
   }
   return samples;
-}
-
-std::vector<std::int16_t> samplesOf(const Bytes& wav) {
-  std::vector<std::int16_t> samples((wav.size() - 44) / 2);
-  readLE16s(wav.data() + 44, samples.size(), samples.data());
-  return samples;
-}
-
-double snrOf(const std::vector<std::int16_t>& original, const std::vector<std::int16_t>& restored) {
-  double signal = 0;
-  double noise = 0;
-  for (std::size_t i = 0; i < original.size(); ++i) {
-    const double d = original[i] - restored.at(i);
-    signal += static_cast<double>(original[i]) * original[i];
-    noise += d * d;
-  }
-  return 10 * std::log10(signal / noise);
 }
 
 class Midpoint : public ::testing::Test {

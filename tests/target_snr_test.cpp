@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "file_bytes.h"
-#include "le_bytes.h"
+#include "restored_audio.h"
 #include "run_program.h"
 #include "temp_dir.h"
 #include "wav_image.h"
@@ -21,6 +21,8 @@ namespace spq {
 namespace {
 
 using test::Bytes;
+using test::samplesOf;
+using test::snrOf;
 
 const std::string kMakeGoldenInputs = MAKE_GOLDEN_INPUTS_PATH;
 const std::string kUsageLine = "spqpack infile.wav [redparam factor]\n";
@@ -50,25 +52,6 @@ std::vector<std::int16_t> noise(int amplitude) {
     s = static_cast<std::int16_t>(static_cast<int>(state >> 16) % (2 * amplitude + 1) - amplitude);
   }
   return samples;
-}
-
-// The Samples of a canonical WAV file.
-std::vector<std::int16_t> samplesOf(const Bytes& wav) {
-  std::vector<std::int16_t> samples((wav.size() - 44) / 2);
-  readLE16s(wav.data() + 44, samples.size(), samples.data());
-  return samples;
-}
-
-double snrOf(const std::vector<std::int16_t>& original, const std::vector<std::int16_t>& restored) {
-  double signal = 0;
-  double noise = 0;
-  for (std::size_t i = 0; i < original.size(); ++i) {
-    const double s = original[i];
-    const double d = s - (i < restored.size() ? restored[i] : 0);
-    signal += s * s;
-    noise += d * d;
-  }
-  return noise == 0 ? INFINITY : 10 * std::log10(signal / noise);
 }
 
 double decibelsShown(const std::string& text) { return text == "inf" ? INFINITY : std::stod(text); }
