@@ -29,9 +29,10 @@ class BlockDecoder {
                         Restore restore = Restore::Standard);
 
   // Decodes one block: coefficient i is (dequantize(coefficients[i], factor,
-  // restore), the same of coefficients[512 + i]); the block's Samples are the real parts
-  // of their inverse transform (scaled by 1/512) at full scale 32768, each
-  // rounded by roundToSample, stored into samples as little-endian int16.
+  // restore), the same of coefficients[512 + i]); the block's Samples are
+  // the real parts of their inverse transform (scaled by 1/512) at full
+  // scale 32768, each rounded by roundToSample, stored into samples as
+  // little-endian int16.
   //
   // Returns how many of the first count Samples (those the caller keeps) were
   // saturated to the 16-bit range.

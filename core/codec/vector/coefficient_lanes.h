@@ -8,8 +8,9 @@
 // operations (quantize.h, extended_arithmetic.h) where it might not.
 //
 // It includes nothing itself: what it uses (<cmath>, le_bytes.h, quantize.h,
-// extended_arithmetic.h, dequantize.h) comes before the pragma, so that no function of
-// those headers is compiled for that target and shared with the rest.
+// extended_arithmetic.h, dequantize.h) comes before the pragma, so that no
+// function of those headers is compiled for that target and shared with the
+// rest.
 #pragma once
 
 namespace spq::vector_transform {
