@@ -381,6 +381,9 @@ int pack(const CommandLine& line, const PackPlan& plan) {
   }
   const std::int64_t statedBytes = finishPackedFile(output, plan, layout, factor, blocks);
   warnOfPacked(plan, layout, reader, blocks, statedBytes);
+  if (line.midpoint && !line.coded) {
+    console::warning(plan.outputName, pack_messages::kMidpointNotRecorded);
+  }
   return kExitSuccess;
 }
 

@@ -70,6 +70,11 @@ inline std::string limitedParts(std::int64_t count) {
          " coefficient parts were limited to +-32767; a larger factor avoids it";
 }
 
+// Follows "warning: " and the packed file's name, for --midpoint without
+// -z: the choice of restore is not kept in a .SPQ file.
+inline constexpr std::string_view kMidpointNotRecorded =
+    ": a .SPQ file cannot record the midpoint restore; restore it with \"spqunpack --midpoint\"";
+
 // --snr DB. The step's line: "--snr 40: step 0.00061, predicted 40.21 dB,
 // measured 40.07 dB, 3 passes over song.wav".
 inline constexpr std::string_view kSnrOption = "--snr ";
@@ -131,6 +136,12 @@ inline constexpr std::string_view kHelp =
     "      --snr DB       choose the factor so that the restored file's SNR over\n"
     "                     the whole file is at least DB decibels (see below);\n"
     "                     redparam 0 unless given, and no factor argument\n"
+    "      --midpoint     with --snr: the step for spqunpack --midpoint, which\n"
+    "                     restores closer to the original (a larger step for the\n"
+    "                     same SNR); a .SPQ file cannot record it (a warning\n"
+    "                     says so without -z): restore it with --midpoint\n"
+    "      --no-midpoint  the step for the standard restore (the default); of\n"
+    "                     the two, the last one wins\n"
     "  -h, --help         show this text\n"
     "      --version      show the version\n"
     "\n"

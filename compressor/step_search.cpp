@@ -90,11 +90,14 @@ class PartHistogram {
 
   double largest() const noexcept { return largest_; }
 
-  // The coefficients' quantisation error energy with step: a part below the
-  // step is lost whole; one of many steps keeps an error spread evenly over
-  // 0 to step (truncation), s^2 / 3 on average; in between, the parts of a
-  // bin are taken to lie within the same step.
-  double errorEnergy(double step) const noexcept {
+  // The coefficients' quantisation error energy with step, restored as
+  // restore does: a part below the step is lost whole; one of many steps
+  // keeps an error spread evenly over 0 to step (the cell's edge), s^2 / 3
+  // on average, or over -step/2 to step/2 (its middle), s^2 / 12; in
+  // between, the parts of a bin are taken to lie within the same step.
+  double errorEnergy(double step, Restore restore) const noexcept {
+    const bool midpoint = restore == Restore::Midpoint;
+    const double evenError = step * step / (midpoint ? 12.0 : 3.0);
     double energy = zeroed_;
     for (std::size_t b = 0; b < kBins; ++b) {
       const Bin& bin = bins_[b];
@@ -104,9 +107,11 @@ class PartHistogram {
       if (high <= step) {
         energy += bin.sumOfSquares;
       } else if (low >= kManySteps * step) {
-        energy += bin.count * step * step / 3.0;
+        energy += bin.count * evenError;
       } else {
-        const double k = std::floor(bin.sum / bin.count / step);
+        const double cells = std::floor(bin.sum / bin.count / step);
+        // Where the restore puts the bin's parts, in steps.
+        const double k = midpoint && cells >= 1 ? cells + 0.5 : cells;
         energy += std::max(
             0.0, bin.sumOfSquares - 2.0 * k * step * bin.sum + bin.count * k * k * step * step);
       }
@@ -184,9 +189,9 @@ Analysis analyse(const StepSearchInput& input) {
   return analysis;
 }
 
-double predictedDecibels(const Analysis& analysis, double step) {
+double predictedDecibels(const Analysis& analysis, double step, Restore restore) {
   return decibels(analysis.signalEnergy,
-                  kNoisePerCoefficientError * analysis.parts.errorEnergy(step));
+                  kNoisePerCoefficientError * analysis.parts.errorEnergy(step, restore));
 }
 
 // The smallest step that limits no part: the largest part's quotient is at
@@ -203,14 +208,14 @@ double smallestUsableStep(double largestPart) {
 
 // The largest step from smallest up whose predicted SNR meets target, by
 // bisection on the step's logarithm (the predicted error grows with the step).
-double predictedStep(const Analysis& analysis, double smallest, double target) {
-  if (predictedDecibels(analysis, smallest) < target) return smallest;
+double predictedStep(const Analysis& analysis, double smallest, double target, Restore restore) {
+  if (predictedDecibels(analysis, smallest, restore) < target) return smallest;
   double low = std::log2(smallest);
   double high = std::log2(std::max(2.0 * analysis.parts.largest(), 2.0 * smallest));
-  if (predictedDecibels(analysis, std::exp2(high)) >= target) return std::exp2(high);
+  if (predictedDecibels(analysis, std::exp2(high), restore) >= target) return std::exp2(high);
   for (int i = 0; i < 60; ++i) {
     const double middle = (low + high) / 2.0;
-    if (predictedDecibels(analysis, std::exp2(middle)) >= target) {
+    if (predictedDecibels(analysis, std::exp2(middle), restore) >= target) {
       low = middle;
     } else {
       high = middle;
@@ -228,7 +233,7 @@ struct Measurement {
 
 Measurement measure(const StepSearchInput& input, double step, double signalEnergy) {
   BlockEncoder encoder(input.redparam, step);
-  BlockDecoder decoder(step);
+  BlockDecoder decoder(step, defaultKernelPath(), input.restore);
   std::array<std::uint8_t, packed::kBlockBytes> block{};
   std::array<std::int16_t, packed::kBlockValues> coefficients{};
   std::array<std::uint8_t, kDecodedBlockBytes> decoded{};
@@ -275,7 +280,7 @@ std::variant<StepChoice, StepSearchFailure> searchStep(const StepSearchInput& in
   std::optional<StepChoice> best;     // the largest step known to meet the target
   std::optional<double> shortStep;    // the smallest step known to fall short
   std::optional<double> smallestSnr;  // measured at the smallest usable step
-  double step = predictedStep(analysis, smallest, targetDecibels);
+  double step = predictedStep(analysis, smallest, targetDecibels, input.restore);
   for (int verification = 0; verification < kMaxVerifications; ++verification) {
     const Measurement measurement = measure(input, step, analysis.signalEnergy);
     ++passes;
@@ -307,7 +312,7 @@ std::variant<StepChoice, StepSearchFailure> searchStep(const StepSearchInput& in
     if (*smallestSnr >= targetDecibels) best = StepChoice{smallest, 0.0, *smallestSnr, 0, {}};
   }
   if (!best) return StepSearchFailure{StepSearchFailure::Kind::Unreachable, *smallestSnr};
-  best->predictedDecibels = predictedDecibels(analysis, best->step);
+  best->predictedDecibels = predictedDecibels(analysis, best->step, input.restore);
   best->passes = passes;
   best->audio = analysis.audio;
   return *best;

@@ -10,7 +10,8 @@
 //     histogram predicts the SNR of any step; the step whose prediction meets
 //     the target is the first candidate.
 //  2. Verification passes encode and decode every block in memory, exactly as
-//     spqpack and spqunpack would, and measure the SNR of the restored
+//     spqpack and spqunpack (with the restore asked for) would, and measure
+//     the SNR of the restored
 //     Samples. The prediction cannot see the rounding of the restored Samples
 //     to integers, so a candidate that falls short is stepped down by the
 //     shortfall, and one that overshoots is stepped up, never past a step
@@ -25,6 +26,7 @@
 #include <variant>
 
 #include "sample_checksum.h"
+#include "dequantize.h"
 #include "wav_file.h"
 
 namespace spq {
@@ -38,6 +40,8 @@ struct StepSearchInput {
   std::int64_t dataOffset = 0;
   std::int64_t samples = 0;
   double redparam = 0.0;
+  // The restore that the measured SNR is for (dequantize.h).
+  Restore restore = Restore::Standard;
 };
 
 struct StepChoice {

@@ -59,7 +59,8 @@ std::optional<SearchedStep> stepForTargetSnr(const CommandLine& line, std::strin
   const double target = *line.targetSnr;
   const struct stat opened = reader.status();
   const StepSearchInput audio{reader, layout.dataOffset, layout.heldSamples(),
-                              targetSnrRedparam(line.positional)};
+                              targetSnrRedparam(line.positional),
+                              line.midpoint ? Restore::Midpoint : Restore::Standard};
   const auto searched = searchStep(audio, target);
   const std::string targetText = shortestDecimal(target);
   if (const auto* failure = std::get_if<StepSearchFailure>(&searched)) {

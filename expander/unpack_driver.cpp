@@ -101,13 +101,16 @@ struct RestoredBlocks {
 // read, whichever comes first, so that a file cut short (before or during
 // the run) or a stream restores what it holds, never beyond it; decodes
 // them on the worker threads that threads and the expected extent allow
-// (none: on this one) and writes them in order, each after its progress
-// mark.
+// (none: on this one) with restore and writes them in order, each after
+// its progress mark.
 RestoredBlocks restoreBlocks(PackedFile& reader, const PackedHeader& stored,
-                             const packed::Extent& expected, int threads, OutputFile& output) {
+                             const packed::Extent& expected, int threads, Restore restore,
+                             OutputFile& output) {
   const int workers = workersFor(threads, expected.blocks);
   // Everything the workers use is made before they start.
-  DecodingRing ring(workers, [&] { return std::make_unique<BlockDecoder>(stored.factor); });
+  DecodingRing ring(workers, [&] {
+    return std::make_unique<BlockDecoder>(stored.factor, defaultKernelPath(), restore);
+  });
   BatchWorkers coders(workers, decodeBatch, &ring);
 
   RestoredBlocks restored;
@@ -239,7 +242,8 @@ int unpack(const CommandLine& line, const std::string& packedName) {
   console::progressLine(unpack_messages::size(expected.samples));
 
   const RestoredBlocks restored =
-      restoreBlocks(reader, stored, expected, requestedThreads(line.threads), output);
+      restoreBlocks(reader, stored, expected, requestedThreads(line.threads),
+                    line.midpoint ? Restore::Midpoint : Restore::Standard, output);
   // A coded file is checked whole, bytes after the blocks restored included.
   reader.finish();
   console::endProgressLine();

@@ -1,7 +1,8 @@
 // Every vector path against the scalar path on arbitrary blocks.
 //
 //   byte 0        what to run: bit 0 the direction of the transform (+1,
-//                 -1); bits 1-2 the size (512, 8, 64, 1024)
+//                 -1); bits 1-2 the size (512, 8, 64, 1024); bit 3 the
+//                 decoder's restore (standard, midpoint)
 //   bytes 1-16    threshold and step of the encoder's per-coefficient work,
 //                 factor of the decoder's, any doubles
 //   the rest      the block: doubles, any bit pattern (NaNs, infinities,
@@ -23,6 +24,7 @@
 
 #include "byte_reader.h"
 #include "coefficient_kernels.h"
+#include "dequantize.h"
 #include "fft.h"
 #include "fuzz_support.h"
 #include "kernel_path.h"
@@ -87,16 +89,27 @@ std::vector<std::int16_t> storedOf(const std::vector<Complex>& block) {
   return stored;
 }
 
+// The multiple of the factor that restore gives a stored value: the
+// midpoint moves 1 to 32766 in magnitude half a step away from 0.
+long double restoredMultipleOf(std::int16_t stored, Restore restore) {
+  const long double value = stored;
+  if (restore == Restore::Standard || stored == 0 || stored >= 32767 || stored <= -32767) {
+    return value;
+  }
+  return value + (stored > 0 ? 0.5L : -0.5L);
+}
+
 // The decoder's dequantisation, as its scalar loop does it.
-Complex dequantized(const std::vector<std::int16_t>& stored, int size, int i, double factor) {
-  return {static_cast<double>(static_cast<long double>(stored[i]) * factor),
-          static_cast<double>(static_cast<long double>(stored[size + i]) * factor)};
+Complex dequantized(const std::vector<std::int16_t>& stored, int size, int i, double factor,
+                    Restore restore) {
+  return {static_cast<double>(restoredMultipleOf(stored[i], restore) * factor),
+          static_cast<double>(restoredMultipleOf(stored[size + i], restore) * factor)};
 }
 
 // What the block operations would do on one path: where a kernel leaves
 // the work to the scalar loop, only the transforms are compared.
 Outcome run(KernelPath path, const std::vector<Complex>& block, int direction, double threshold,
-            double step, double factor) {
+            double step, double factor, Restore restore) {
   const int size = static_cast<int>(block.size());
   Outcome outcome;
   FFT fft(static_cast<std::int16_t>(size), path);
@@ -120,11 +133,11 @@ Outcome run(KernelPath path, const std::vector<Complex>& block, int direction, d
 
   const std::vector<std::int16_t> stored = storedOf(block);
   FFT inverse(static_cast<std::int16_t>(size), path);
-  if (dequantizeCoefficients(path, stored.data(), size, factor, inverse.data())) {
+  if (dequantizeCoefficients(path, stored.data(), size, factor, restore, inverse.data())) {
     keepBits(outcome.dequantized, inverse);
   } else {
     for (int i = 0; i < size; ++i) {
-      inverse[static_cast<std::int16_t>(i)] = dequantized(stored, size, i, factor);
+      inverse[static_cast<std::int16_t>(i)] = dequantized(stored, size, i, factor, restore);
     }
   }
   FFT inverseLoaded(static_cast<std::int16_t>(size), path);
@@ -149,6 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t what = reader.takeByte();
   const int direction = (what & 1) != 0 ? -1 : +1;
   const int points = kSizes[(what >> 1) & 3];
+  const Restore restore = (what & 8) != 0 ? Restore::Midpoint : Restore::Standard;
   const double threshold = reader.takeDouble();
   const double step = reader.takeDouble();
   const double factor = std::bit_cast<double>(std::bit_cast<std::uint64_t>(step) ^
@@ -159,11 +173,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     c.im = reader.takeDouble();
   }
 
-  const Outcome scalar = run(KernelPath::Scalar, block, direction, threshold, step, factor);
+  const Outcome scalar =
+      run(KernelPath::Scalar, block, direction, threshold, step, factor, restore);
   for (const KernelPath path :
        {KernelPath::Portable, KernelPath::Avx2, KernelPath::Avx512, KernelPath::Neon}) {
     if (!kernelPathSupported(path)) continue;
-    const Outcome vector = run(path, block, direction, threshold, step, factor);
+    const Outcome vector = run(path, block, direction, threshold, step, factor, restore);
     require(vector.transformed == scalar.transformed, "the transforms have the scalar bits");
     // The scalar path leaves the per-coefficient work to the loops of the
     // block operations, which these repeat.
@@ -202,7 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!vector.dequantized.empty()) {
       const std::vector<std::int16_t> stored = storedOf(block);
       for (int i = 0; i < points; ++i) {
-        const Complex expected = dequantized(stored, points, i, factor);
+        const Complex expected = dequantized(stored, points, i, factor, restore);
         require(vector.dequantized[2 * i] == std::bit_cast<std::uint64_t>(expected.re) &&
                     vector.dequantized[2 * i + 1] == std::bit_cast<std::uint64_t>(expected.im),
                 "the dequantised values are the scalar loop's");

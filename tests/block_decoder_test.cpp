@@ -91,6 +91,36 @@ TEST(DecodeBlock, EveryCaseGivesEqualSamplesAndCountsTheSaturatedOnesKept) {
   }
 }
 
+// Coefficient 0 alone, step 1/64: every Sample is floor(v' + 0.5), v' the
+// restored multiple of the step, so the midpoint shows as it is.
+TEST(DecodeBlock, TheMidpointRestoreMovesValuesInsideTheLimitsHalfAStep) {
+  struct Case {
+    std::int16_t stored;
+    std::int16_t standard;  // every Sample of the standard restore
+    std::int16_t midpoint;  // and of the midpoint one
+  };
+  const Case cases[] = {{0, 0, 0},
+                        {1, 1, 2},
+                        {-1, -1, -1},
+                        {2, 2, 3},
+                        {-2, -2, -2},
+                        {32766, 32766, 32767},
+                        {-32766, -32766, -32766},
+                        {32767, 32767, 32767},
+                        {-32767, -32767, -32767}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    const auto block = storedBlock({{0, c.stored}});
+    BlockDecoder standard(kStep);
+    BlockDecoder midpoint(kStep, defaultKernelPath(), Restore::Midpoint);
+    EXPECT_EQ(decodeWith(standard, block, kPoints).samples,
+              std::vector<std::int16_t>(kPoints, c.standard));
+    const Decoded decoded = decodeWith(midpoint, block, kPoints);
+    EXPECT_EQ(decoded.samples, std::vector<std::int16_t>(kPoints, c.midpoint));
+    EXPECT_EQ(decoded.saturated, 0);
+  }
+}
+
 TEST(DecodeBlock, SamplesAreLittleEndian) {
   BlockDecoder decoder(kStep);
   std::array<std::uint8_t, kDecodedBlockBytes> bytes{};

@@ -65,6 +65,29 @@ TEST(CommandLine, TakesATargetSnrWithARedparamButNoFactor) {
   }
 }
 
+TEST(CommandLine, TheLastOfMidpointAndNoMidpointWinsInBothPrograms) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool midpoint;
+  };
+  const Case cases[] = {
+      {{"x"}, false},
+      {{"--midpoint", "x"}, true},
+      {{"x", "--no-midpoint"}, false},
+      {{"--midpoint", "x", "--no-midpoint"}, false},
+      {{"--no-midpoint", "--midpoint", "x"}, true},
+      {{"--", "--midpoint"}, false},  // a file name
+  };
+  for (const Program program : {Program::Pack, Program::Unpack}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::PrintToString(c.arguments));
+      const auto parsed = parse(program, c.arguments);
+      ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed));
+      EXPECT_EQ(std::get<CommandLine>(parsed).midpoint, c.midpoint);
+    }
+  }
+}
+
 TEST(CommandLine, NamesEachFault) {
   struct Case {
     Program program;

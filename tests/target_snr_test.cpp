@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "file_bytes.h"
-#include "le_bytes.h"
+#include "restored_audio.h"
 #include "run_program.h"
 #include "temp_dir.h"
 #include "wav_image.h"
@@ -21,6 +21,8 @@ namespace spq {
 namespace {
 
 using test::Bytes;
+using test::samplesOf;
+using test::snrOf;
 
 const std::string kMakeGoldenInputs = MAKE_GOLDEN_INPUTS_PATH;
 const std::string kUsageLine = "spqpack infile.wav [redparam factor]\n";
@@ -50,25 +52,6 @@ std::vector<std::int16_t> noise(int amplitude) {
     s = static_cast<std::int16_t>(static_cast<int>(state >> 16) % (2 * amplitude + 1) - amplitude);
   }
   return samples;
-}
-
-// The Samples of a canonical WAV file.
-std::vector<std::int16_t> samplesOf(const Bytes& wav) {
-  std::vector<std::int16_t> samples((wav.size() - 44) / 2);
-  readLE16s(wav.data() + 44, samples.size(), samples.data());
-  return samples;
-}
-
-double snrOf(const std::vector<std::int16_t>& original, const std::vector<std::int16_t>& restored) {
-  double signal = 0;
-  double noise = 0;
-  for (std::size_t i = 0; i < original.size(); ++i) {
-    const double s = original[i];
-    const double d = s - (i < restored.size() ? restored[i] : 0);
-    signal += s * s;
-    noise += d * d;
-  }
-  return noise == 0 ? INFINITY : 10 * std::log10(signal / noise);
 }
 
 double decibelsShown(const std::string& text) { return text == "inf" ? INFINITY : std::stod(text); }
@@ -148,6 +131,40 @@ TEST_F(TargetSnr, MeetsTheTargetOnEveryInputAndPacksAsTheReportedStep) {
       } else {
         EXPECT_NEAR(reported, measured, 0.006);
       }
+    }
+  }
+}
+
+// With --midpoint the step is searched for the midpoint restore: restored
+// with spqunpack --midpoint the file meets the target, with a larger step
+// than the standard restore needs.
+TEST_F(TargetSnr, MidpointMeetsTheTargetRestoredAtTheMidpoint) {
+  const std::string warning =
+      "warning: a.SPQ: a .SPQ file cannot record the midpoint restore; restore it with "
+      "\"spqunpack --midpoint\"\n";
+  const std::regex stepOf(R"(step (\S+), predicted \S+ dB, measured (\S+) dB)");
+  for (const std::string input : {"tone.wav", "hiss.wav", "noise.wav", "square.wav"}) {
+    const std::vector<std::int16_t> original = samplesOf(read(input));
+    for (const std::string target : {"20", "40"}) {
+      SCOPED_TRACE(input + " --snr " + target);
+      const auto standard = run(test::kSpqpack, {"--snr", target, "-o", "s.SPQ", input});
+      ASSERT_EQ(standard.status, 0) << standard.err;
+      const auto packed =
+          run(test::kSpqpack, {"--snr", target, "--midpoint", "-o", "a.SPQ", input});
+      ASSERT_EQ(packed.status, 0) << packed.err;
+      std::smatch standardParts;
+      std::smatch parts;
+      ASSERT_TRUE(std::regex_search(standard.err, standardParts, stepOf)) << standard.err;
+      ASSERT_TRUE(std::regex_search(packed.err, parts, stepOf)) << packed.err;
+      EXPECT_TRUE(packed.err.ends_with(warning)) << packed.err;
+      EXPECT_GT(std::stod(parts[1]), std::stod(standardParts[1]));
+
+      ASSERT_EQ(run(test::kSpqunpack, {"-q", "--midpoint", "-o", "restored.wav", "a.SPQ"}).status,
+                0);
+      const double measured = snrOf(original, samplesOf(read("restored.wav")));
+      EXPECT_GE(measured, std::stod(target));
+      EXPECT_LE(measured, std::stod(target) + kMarginDecibels);
+      EXPECT_NEAR(decibelsShown(parts[2]), measured, 0.006);
     }
   }
 }

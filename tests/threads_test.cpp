@@ -70,6 +70,13 @@ const std::vector<Case> kCases = {
     {"the coded form", "spqpack THREADS -z -o song.SPQZ song.wav 1 0.001", "song.SPQZ"},
     {"from the coded form",
      "spqpack -j 1 -q -z -o song.SPQZ song.wav && spqunpack THREADS -o z.wav song.SPQZ", "z.wav"},
+    {"the midpoint restore", "spqunpack THREADS --midpoint -o loud.wav loud.SPQ", "loud.wav"},
+    {"the midpoint restore of the coded form",
+     "spqpack -j 1 -q -z -o song.SPQZ song.wav 1 0.01 && "
+     "spqunpack THREADS --midpoint -o z.wav song.SPQZ",
+     "z.wav"},
+    {"a step searched for the midpoint restore",
+     "spqpack THREADS --snr 30 --midpoint -o snr.SPQ song.wav", "snr.SPQ"},
 };
 
 struct Outcome {

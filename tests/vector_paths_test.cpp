@@ -22,6 +22,7 @@
 
 #include "block_runs.h"
 #include "coefficient_kernels.h"
+#include "dequantize.h"
 #include "fft.h"
 #include "kernel_path.h"
 #include "kernel_paths.h"
@@ -339,18 +340,28 @@ TEST(VectorPathsCoefficients, DequantisationAndRounding) {
     for (int b = 0; b < kBlocks / 20 + 5; ++b) {
       std::vector<std::int16_t> values(1024);
       for (std::int16_t& v : values) v = static_cast<std::int16_t>(stored(random));
-      Block expected(512);
-      for (int i = 0; i < 512; ++i) {
-        expected[i] = {static_cast<double>(static_cast<long double>(values[i]) * factor),
-                       static_cast<double>(static_cast<long double>(values[512 + i]) * factor)};
+      // The midpoint's values beside its edges: 0, +-1, +-32766, +-32767.
+      for (int i = 0; i < 16; ++i) {
+        values[random() % 1024] = static_cast<std::int16_t>(i % 2 ? 1 : -1) *
+                                  static_cast<std::int16_t>(i < 8 ? i % 4 : 32766 + i % 2);
       }
-      for (const KernelPath path : vectorPaths()) {
-        Block actual(512);
-        if (!dequantizeCoefficients(path, values.data(), 512, factor, actual.data())) continue;
+      for (const Restore restore : {Restore::Standard, Restore::Midpoint}) {
+        Block expected(512);
         for (int i = 0; i < 512; ++i) {
-          ASSERT_TRUE(bits(actual[i].re) == bits(expected[i].re) &&
-                      bits(actual[i].im) == bits(expected[i].im))
-              << kernelPathName(path) << " element " << i;
+          expected[i] = {dequantize(values[i], factor, restore),
+                         dequantize(values[512 + i], factor, restore)};
+        }
+        for (const KernelPath path : vectorPaths()) {
+          Block actual(512);
+          if (!dequantizeCoefficients(path, values.data(), 512, factor, restore, actual.data())) {
+            continue;
+          }
+          for (int i = 0; i < 512; ++i) {
+            ASSERT_TRUE(bits(actual[i].re) == bits(expected[i].re) &&
+                        bits(actual[i].im) == bits(expected[i].im))
+                << kernelPathName(path) << " element " << i
+                << (restore == Restore::Midpoint ? " midpoint" : "");
+          }
         }
       }
     }
@@ -426,12 +437,18 @@ TEST(VectorPathsBlocks, EncodeAndDecodeGiveTheScalarBytes) {
         stored[i] =
             static_cast<std::int16_t>(expected.bytes[2 * i] | expected.bytes[2 * i + 1] << 8);
       }
-      const BlockResult expectedSamples = decoded(stored, count, p.factor, KernelPath::Scalar);
       for (const KernelPath path : vectorPaths()) {
         ASSERT_TRUE(encoded(samples, count, p.redparam, p.factor, path) == expected)
             << kernelPathName(path) << " block " << b;
-        ASSERT_TRUE(decoded(stored, count, p.factor, path) == expectedSamples)
-            << kernelPathName(path) << " block " << b;
+      }
+      for (const Restore restore : {Restore::Standard, Restore::Midpoint}) {
+        const BlockResult expectedSamples =
+            decoded(stored, count, p.factor, KernelPath::Scalar, restore);
+        for (const KernelPath path : vectorPaths()) {
+          ASSERT_TRUE(decoded(stored, count, p.factor, path, restore) == expectedSamples)
+              << kernelPathName(path) << " block " << b
+              << (restore == Restore::Midpoint ? " midpoint" : "");
+        }
       }
     }
   }

@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "coefficient_kernels.h"
-#include "extended_arithmetic.h"
 #include "le_bytes.h"
 #include "sample_rounding.h"
 
@@ -13,15 +12,10 @@ namespace {
 
 constexpr std::int16_t kInverse = -1;
 
-// Evaluated with a 64-bit significand and rounded to double where stored.
-double dequantize(std::int16_t stored, double factor) noexcept {
-  return extended::integerProduct(stored, factor);
-}
-
 }  // namespace
 
-BlockDecoder::BlockDecoder(double factor, KernelPath path)
-    : factor_(factor), fft_(packed::kBlockSize, path) {}
+BlockDecoder::BlockDecoder(double factor, KernelPath path, Restore restore)
+    : factor_(factor), restore_(restore), fft_(packed::kBlockSize, path) {}
 
 int BlockDecoder::decodeBlock(std::span<const std::int16_t, packed::kBlockValues> coefficients,
                               std::span<std::uint8_t, kDecodedBlockBytes> samples,
@@ -30,11 +24,12 @@ int BlockDecoder::decodeBlock(std::span<const std::int16_t, packed::kBlockValues
   constexpr std::int16_t points = packed::kBlockSize;
 
   // The vector path where it runs, with the results of these loops.
-  const bool dequantized =
-      dequantizeCoefficients(fft_.path(), coefficients.data(), points, factor, fft_.data());
+  const Restore restore = restore_;
+  const bool dequantized = dequantizeCoefficients(fft_.path(), coefficients.data(), points, factor,
+                                                  restore, fft_.data());
   for (std::int16_t i = 0; !dequantized && i < points; ++i) {
-    fft_[i] =
-        Complex{dequantize(coefficients[i], factor), dequantize(coefficients[points + i], factor)};
+    fft_[i] = Complex{dequantize(coefficients[i], factor, restore),
+                      dequantize(coefficients[points + i], factor, restore)};
   }
   const int kept = std::clamp<int>(count, 0, points);
   // Nearly every block is settled by the estimate of its transform; the

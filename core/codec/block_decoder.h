@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "dequantize.h"
 #include "fft.h"
 #include "kernel_path.h"
 #include "packed_format.h"
@@ -20,15 +21,18 @@ class BlockDecoder {
  public:
   // factor is taken as it comes; a NaN, infinite or huge one gives saturated
   // or zero Samples. path: the kernels the blocks run on, the fastest by
-  // default; every path gives the same Samples. Throws std::bad_alloc when
+  // default; every path gives the same Samples. restore: where each stored
+  // value is put within its cell (dequantize.h). Throws std::bad_alloc when
   // the transform cannot be allocated, std::invalid_argument for a path the
   // processor lacks.
-  explicit BlockDecoder(double factor, KernelPath path = defaultKernelPath());
+  explicit BlockDecoder(double factor, KernelPath path = defaultKernelPath(),
+                        Restore restore = Restore::Standard);
 
-  // Decodes one block: coefficient i is (coefficients[i] * factor,
-  // coefficients[512 + i] * factor); the block's Samples are the real parts
-  // of their inverse transform (scaled by 1/512) at full scale 32768, each
-  // rounded by roundToSample, stored into samples as little-endian int16.
+  // Decodes one block: coefficient i is (dequantize(coefficients[i], factor,
+  // restore), the same of coefficients[512 + i]); the block's Samples are
+  // the real parts of their inverse transform (scaled by 1/512) at full
+  // scale 32768, each rounded by roundToSample, stored into samples as
+  // little-endian int16.
   //
   // Returns how many of the first count Samples (those the caller keeps) were
   // saturated to the 16-bit range.
@@ -37,6 +41,7 @@ class BlockDecoder {
 
  private:
   double factor_;
+  Restore restore_;
   FFT fft_;
   // The estimate of the inverse transform, real and imaginary parts apart.
   std::array<double, packed::kBlockSize> estimateRe_{};

@@ -24,9 +24,10 @@ std::optional<int> quantizeCoefficients(KernelPath path, const Complex* coeffici
 }
 
 bool dequantizeCoefficients(KernelPath path, const std::int16_t* stored, int count, double factor,
-                            Complex* elements) noexcept {
+                            Restore restore, Complex* elements) noexcept {
   const auto* kernels = kernelsFor(path, count);
-  return kernels != nullptr && kernels->dequantizeCoefficients(stored, count, factor, elements);
+  return kernels != nullptr &&
+         kernels->dequantizeCoefficients(stored, count, factor, restore, elements);
 }
 
 std::optional<int> roundToSamples(KernelPath path, const Complex* elements, int count, int limit,

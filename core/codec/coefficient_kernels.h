@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "dequantize.h"
 #include "extended_complex.h"
 #include "kernel_path.h"
 
@@ -27,12 +28,12 @@ std::optional<int> quantizeCoefficients(KernelPath path, const Complex* coeffici
                                         double threshold, double step, std::uint8_t* realBytes,
                                         std::uint8_t* imagBytes) noexcept;
 
-// The decoder's dequantisation: element i = (stored[i] * factor,
-// stored[count + i] * factor), each product with a 64-bit significand
-// rounded to double. Returns false, having written nothing, where the
-// scalar loop must do it.
+// The decoder's dequantisation: element i = (dequantize(stored[i], factor,
+// restore), dequantize(stored[count + i], factor, restore)) of
+// dequantize.h. Returns false, having written nothing, where the scalar
+// loop must do it.
 bool dequantizeCoefficients(KernelPath path, const std::int16_t* stored, int count, double factor,
-                            Complex* elements) noexcept;
+                            Restore restore, Complex* elements) noexcept;
 
 // The decoder's rounding: Sample i = the real part of element i times 32768
 // plus 0.5, evaluated with a 64-bit significand, rounded down and saturated

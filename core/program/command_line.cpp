@@ -9,7 +9,20 @@
 namespace spq {
 namespace {
 
-enum class OptionId { Help, Version, Stdout, Output, Force, Quiet, Name, Coded, Snr, Threads };
+enum class OptionId {
+  Help,
+  Version,
+  Stdout,
+  Output,
+  Force,
+  Quiet,
+  Name,
+  Coded,
+  Snr,
+  Threads,
+  Midpoint,
+  NoMidpoint
+};
 
 struct Option {
   std::string_view spelling;
@@ -43,6 +56,8 @@ constexpr std::array kOptions = {
     Option{"--snr", OptionId::Snr, true, false, "a number", " above 0"},
     Option{"-j", OptionId::Threads, true, true, "a number", " from 0 to 64"},
     Option{"--threads", OptionId::Threads, true, true, "a number", " from 0 to 64"},
+    Option{"--midpoint", OptionId::Midpoint, true, true, ""},
+    Option{"--no-midpoint", OptionId::NoMidpoint, true, true, ""},
 };
 
 constexpr std::string_view kEndOfOptions = "--";
@@ -123,6 +138,12 @@ bool apply(CommandLine& line, OptionId id, std::string value) {
     case OptionId::Threads:
       line.threads = threadCount(value);
       return line.threads.has_value();
+    case OptionId::Midpoint:
+      line.midpoint = true;
+      break;
+    case OptionId::NoMidpoint:
+      line.midpoint = false;
+      break;
   }
   return true;
 }

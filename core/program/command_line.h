@@ -24,6 +24,7 @@ struct CommandLine {
   bool force = false;                     // -f, --force
   bool quiet = false;                     // -q, --quiet
   bool coded = false;                     // -z, --coded (spqpack)
+  bool midpoint = false;                  // --midpoint, --no-midpoint: the last given wins
   std::optional<std::string> outputName;  // -o NAME, --output NAME
   std::optional<std::string> storedName;  // --name NAME (spqpack)
   std::optional<double> targetSnr;        // --snr DB (spqpack): a finite number above 0

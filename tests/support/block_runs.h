@@ -32,10 +32,10 @@ inline BlockResult encoded(const std::vector<std::int16_t>& samples, int count, 
 }
 
 // A block of packed::kBlockValues stored values restored by decodeBlock on
-// path, count of its Samples counted.
+// path with restore, count of its Samples counted.
 inline BlockResult decoded(const std::vector<std::int16_t>& stored, int count, double factor,
-                           KernelPath path) {
-  BlockDecoder decoder(factor, path);
+                           KernelPath path, Restore restore = Restore::Standard) {
+  BlockDecoder decoder(factor, path, restore);
   BlockResult result{std::vector<std::uint8_t>(kDecodedBlockBytes)};
   result.count = decoder.decodeBlock(
       std::span<const std::int16_t, packed::kBlockValues>(stored.data(), packed::kBlockValues),

@@ -8,8 +8,9 @@
 // operations (quantize.h, extended_arithmetic.h) where it might not.
 //
 // It includes nothing itself: what it uses (<cmath>, le_bytes.h, quantize.h,
-// extended_arithmetic.h) comes before the pragma, so that no function of
-// those headers is compiled for that target and shared with the rest.
+// extended_arithmetic.h, dequantize.h) comes before the pragma, so that no
+// function of those headers is compiled for that target and shared with the
+// rest.
 #pragma once
 
 namespace spq::vector_transform {
@@ -117,29 +118,48 @@ inline std::optional<int> quantizeCoefficientsOn(const Complex* coefficients, in
   return limited;
 }
 
+// restoredMultiple(stored, Restore::Midpoint) of dequantize.h on the
+// lanes: +-0.5 added to the values from 1 to 32766 in magnitude, the others
+// left as they are. Exact.
+template <class V>
+[[gnu::always_inline]] inline Doubles<V> midpointLanes(Doubles<V> stored) {
+  const Doubles<V> zero = V::set1(0.0);
+  const Doubles<V> magnitude = V::abs(stored);
+  const Mask<V> inside =
+      V::both(V::less(zero, magnitude), V::less(magnitude, V::set1(kQuantizeLimit)));
+  const Doubles<V> half = V::select(zero, V::set1(0.5), inside);
+  return V::add(stored, V::select(V::neg(half), half, V::less(zero, stored)));
+}
+
 template <class V>
 inline bool dequantizeCoefficientsOn(const std::int16_t* stored, int count, double factor,
-                                     Complex* elements) {
+                                     Restore restore, Complex* elements) {
   const double size = std::fabs(factor);
   if (factor != 0 && !(size >= kSmallestStep && size <= kLargestStep)) return false;
+  const bool midpoint = restore == Restore::Midpoint;
   const Doubles<V> f = V::set1(factor);
   for (int k = 0; k < count; k += V::kLanes) {
-    const Doubles<V> storedRe = V::loadInt16(stored + k);
-    const Doubles<V> storedIm = V::loadInt16(stored + count + k);
-    // The products of a 16-bit integer and a double have at most 69 bits;
+    Doubles<V> multipleRe = V::loadInt16(stored + k);
+    Doubles<V> multipleIm = V::loadInt16(stored + count + k);
+    if (midpoint) {
+      multipleRe = midpointLanes<V>(multipleRe);
+      multipleIm = midpointLanes<V>(multipleIm);
+    }
+    // The multiples have at most 16 significant bits (the midpoints as the
+    // integers), so their products with a double have at most 69 bits and
     // their error terms are exact.
-    const Doubles<V> re = V::mul(storedRe, f);
-    const Doubles<V> im = V::mul(storedIm, f);
-    const Mask<V> ok = V::both(sumDecided<V>(re, V::productError(storedRe, f, re)),
-                               sumDecided<V>(im, V::productError(storedIm, f, im)));
+    const Doubles<V> re = V::mul(multipleRe, f);
+    const Doubles<V> im = V::mul(multipleIm, f);
+    const Mask<V> ok = V::both(sumDecided<V>(re, V::productError(multipleRe, f, re)),
+                               sumDecided<V>(im, V::productError(multipleIm, f, im)));
     V::storeJoined(elements + k, re, im);
     const unsigned done = V::bits(ok);
     if (done != V::kAll) [[unlikely]] {
       for (int l = 0; l < V::kLanes; ++l) {
         if ((done & (1u << l)) != 0) continue;
         const int i = k + l;
-        elements[i] = {extended::integerProduct(stored[i], factor),
-                       extended::integerProduct(stored[count + i], factor)};
+        elements[i] = {dequantize(stored[i], factor, restore),
+                       dequantize(stored[count + i], factor, restore)};
       }
     }
   }

@@ -44,8 +44,8 @@ struct KernelsOn {
   }
 
   static bool dequantizeCoefficients(const std::int16_t* stored, int count, double factor,
-                                     Complex* elements) noexcept {
-    return dequantizeCoefficientsOn<V>(stored, count, factor, elements);
+                                     Restore restore, Complex* elements) noexcept {
+    return dequantizeCoefficientsOn<V>(stored, count, factor, restore, elements);
   }
 
   static std::optional<int> roundToSamples(const Complex* elements, int count, int limit,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "dequantize.h"
 #include "extended_complex.h"
 #include "kernel_path.h"
 
@@ -57,7 +58,7 @@ struct LaneKernels {
                                              double threshold, double step, std::uint8_t* realBytes,
                                              std::uint8_t* imagBytes) noexcept;
   bool (*dequantizeCoefficients)(const std::int16_t* stored, int count, double factor,
-                                 Complex* elements) noexcept;
+                                 Restore restore, Complex* elements) noexcept;
   std::optional<int> (*roundToSamples)(const Complex* elements, int count, int limit,
                                        std::uint8_t* sampleBytes) noexcept;
 };

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "dequantize.h"
 #include "estimate_bound.h"
 #include "extended_arithmetic.h"
 #include "extended_complex.h"
