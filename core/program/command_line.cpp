@@ -9,7 +9,20 @@
 namespace spq {
 namespace {
 
-enum class OptionId { Help, Version, Stdout, Output, Force, Quiet, Name, Coded, Snr, Threads };
+enum class OptionId {
+  Help,
+  Version,
+  Stdout,
+  Output,
+  Force,
+  Quiet,
+  Name,
+  Coded,
+  Snr,
+  Threads,
+  List,
+  Test
+};
 
 struct Option {
   std::string_view spelling;
@@ -43,6 +56,10 @@ constexpr std::array kOptions = {
     Option{"--snr", OptionId::Snr, true, false, "a number", " above 0"},
     Option{"-j", OptionId::Threads, true, true, "a number", " from 0 to 64"},
     Option{"--threads", OptionId::Threads, true, true, "a number", " from 0 to 64"},
+    Option{"-l", OptionId::List, false, true, ""},
+    Option{"--list", OptionId::List, false, true, ""},
+    Option{"-t", OptionId::Test, false, true, ""},
+    Option{"--test", OptionId::Test, false, true, ""},
 };
 
 constexpr std::string_view kEndOfOptions = "--";
@@ -123,6 +140,12 @@ bool apply(CommandLine& line, OptionId id, std::string value) {
     case OptionId::Threads:
       line.threads = threadCount(value);
       return line.threads.has_value();
+    case OptionId::List:
+      line.list = true;
+      break;
+    case OptionId::Test:
+      line.test = true;
+      break;
   }
   return true;
 }
