@@ -147,6 +147,7 @@ bool Listing::list(const std::string& name, PackedFile& file) {
   std::optional<std::int64_t> codedSize;
   if (file.fileSize() < 0) {
     length = readPackedLength(file);
+    if (file.coded()) codedSize = file.codedBytesRead();
   } else if (!file.coded()) {
     length = file.fileSize();
   } else {
