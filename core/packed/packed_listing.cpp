@@ -77,6 +77,40 @@ std::string formatted(const char* format, double value) {
   return text.data();
 }
 
+// The sizes of a file listed, where they are known.
+struct Sizes {
+  std::optional<std::int64_t> packed;  // the packed file's length in bytes
+  std::optional<std::int64_t> coded;   // a coded file's own size
+};
+
+// The sizes of file, whose header declares dataSize bytes of audio: a
+// packed file's size, or the packed length that a coded file's trailer
+// states. A trailer that states more than the header declares is taken for
+// bytes of a coded file cut short, its packed length unknown: only a
+// decoding (-t) can tell. A stream is read to its end.
+Sizes sizesOf(PackedFile& file, std::uint32_t dataSize) {
+  Sizes sizes;
+  if (file.fileSize() < 0) {
+    sizes.packed = readPackedLength(file);
+    if (file.coded()) sizes.coded = file.codedBytesRead();
+  } else if (!file.coded()) {
+    sizes.packed = file.fileSize();
+  } else {
+    sizes.coded = file.fileSize();
+    const auto stated = file.statedPackedLength();
+    if (stated && *stated <= declaredPackedLength(dataSize)) sizes.packed = stated;
+  }
+  return sizes;
+}
+
+// The duration in milliseconds (rounded) of dataSize bytes of audio in
+// format; none when it states no channels or no rate.
+std::optional<std::int64_t> durationOf(const wav::FormatChunk& format, std::uint32_t dataSize) {
+  const std::int64_t perSecond = std::int64_t{format.channels} * format.sampleRate;
+  if (perSecond <= 0) return std::nullopt;
+  return (std::int64_t{dataSize / 2} * 2000 + perSecond) / (2 * perSecond);
+}
+
 // The sums of the files listed, for the line of totals.
 struct Totals {
   int files = 0;
@@ -119,10 +153,14 @@ void Listing::print(const std::array<std::string, kColumns>& cells, const std::s
     const auto width = static_cast<std::size_t>(kLayout[c].width);
     line += padded(cells[c], width, kLayout[c].right) + std::string(kGap);
   }
-  line += storedName.empty() ? file : padded(file, fileWidth_, false) + std::string(kGap);
-  line += storedName;
-  // Columns left empty leave no spaces at the end of the line.
-  line.erase(line.find_last_not_of(' ') + 1);
+  if (storedName.empty()) {
+    // The line of totals: the columns it leaves empty leave no spaces at
+    // its end.
+    line += file;
+    line.erase(line.find_last_not_of(' ') + 1);
+  } else {
+    line += padded(file, fileWidth_, false) + std::string(kGap) + storedName;
+  }
   printInfo(line);
 }
 
@@ -138,24 +176,10 @@ bool Listing::list(const std::string& name, PackedFile& file) {
     return false;
   }
   const PackedHeader& header = parsed.header;
-  const std::uint32_t dataSize = header.dataSize();
-  // The packed file's length: a packed file's size, or what a coded file's
-  // trailer states. A trailer that states more than the header declares is
-  // taken for bytes of a coded file cut short: only -t can tell. A stream
-  // is read to its end.
-  std::optional<std::int64_t> length;
-  std::optional<std::int64_t> codedSize;
-  if (file.fileSize() < 0) {
-    length = readPackedLength(file);
-    if (file.coded()) codedSize = file.codedBytesRead();
-  } else if (!file.coded()) {
-    length = file.fileSize();
-  } else {
-    codedSize = file.fileSize();
-    const auto stated = file.statedPackedLength();
-    if (stated && *stated <= declaredPackedLength(dataSize)) length = stated;
-  }
-  const bool complete = length && packed::extent(dataSize, *length).complete;
+  const Sizes sizes = sizesOf(file, header.dataSize());
+  const std::optional<std::int64_t>& length = sizes.packed;
+  const std::optional<std::int64_t>& codedSize = sizes.coded;
+  const bool complete = length && packed::extent(header.dataSize(), *length).complete;
 
   std::array<std::string, kColumns> cells;
   const wav::FormatChunk format = wav::parseFormatChunk(
@@ -163,14 +187,10 @@ bool Listing::list(const std::string& name, PackedFile& file) {
       wav::kFormatBodySize);
   cells[Channels] = std::to_string(format.channels);
   cells[Rate] = std::to_string(format.sampleRate);
-  const std::int64_t perSecond = std::int64_t{format.channels} * format.sampleRate;
   cells[Duration] = std::string(kUnknown);
-  if (perSecond > 0) {
-    // Rounded to the nearest millisecond.
-    const std::int64_t milliseconds =
-        (std::int64_t{dataSize / 2} * 2000 + perSecond) / (2 * perSecond);
-    cells[Duration] = durationText(milliseconds);
-    totals_.milliseconds += milliseconds;
+  if (const auto milliseconds = durationOf(format, header.dataSize())) {
+    cells[Duration] = durationText(*milliseconds);
+    totals_.milliseconds += *milliseconds;
   }
   cells[Factor] = formatted("%g", header.factor);
   cells[Packed] = length ? std::to_string(*length) : std::string(kUnknown);
