@@ -4,6 +4,7 @@
 // for the files it leaves (none written).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -80,6 +81,10 @@ class PackedListingTest : public ::testing::Test {
   const Bytes coded_ = test::encoded(song_);
 };
 
+// How the file reaches the program: named, as standard input, or through a
+// pipe, which is read once, front to back.
+enum class Input { Named, StandardInput, Pipe };
+
 TEST_F(PackedListingTest, TestFindsWhatIsWrongWithEachFile) {
   Bytes flipped = coded_;
   flipped[flipped.size() / 2] ^= 0x10;
@@ -117,10 +122,19 @@ TEST_F(PackedListingTest, TestFindsWhatIsWrongWithEachFile) {
     for (const Case& c : cases) {
       SCOPED_TRACE(program + ": " + c.what);
       put("x", c.bytes);
-      for (const bool fromStdin : {false, true}) {
-        const test::ProgramResult r =
-            fromStdin ? run(program, {"-t", "-"}, dir_.file("x")) : run(program, {"--test", "x"});
-        const std::string shown = fromStdin ? "standard input" : "x";
+      for (const Input input : {Input::Named, Input::StandardInput, Input::Pipe}) {
+        SCOPED_TRACE(static_cast<int>(input));
+        test::ProgramResult r;
+        if (input == Input::Named) {
+          r = run(program, {"--test", "x"});
+        } else if (input == Input::StandardInput) {
+          r = run(program, {"-t", "-"}, dir_.file("x"));
+        } else {
+          const test::FifoHolding fifo(dir_.file("fifo"), c.bytes);
+          r = run(program, {"-t", "-"}, dir_.file("fifo"));
+        }
+        std::filesystem::remove(dir_.file("fifo"));
+        const std::string shown = input == Input::Named ? "x" : "standard input";
         EXPECT_EQ(r.status, c.problem.empty() ? 0 : 1);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, c.problem.empty() ? "" : shown + ": " + c.problem + "\n");

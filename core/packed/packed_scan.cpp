@@ -18,8 +18,11 @@ std::int64_t readPackedLength(PackedFile& file) {
   std::int64_t length = packed::kHeaderSize;
   for (std::int64_t k = 0;; ++k) {
     const int held = file.readBlock(k, values);
-    length += 2 * static_cast<std::int64_t>(held);
-    if (held < packed::kBlockValues) break;
+    // A value of which one byte is there reads as held: a block that reads
+    // whole but met the end lacks its last byte.
+    const bool lacksLastByte = held == packed::kBlockValues && file.truncated();
+    length += 2 * static_cast<std::int64_t>(held) - (lacksLastByte ? 1 : 0);
+    if (held < packed::kBlockValues || lacksLastByte) break;
   }
   file.finish();
   // Once the check has passed, a coded file's trailer states the length to

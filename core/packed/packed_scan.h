@@ -25,8 +25,8 @@ constexpr std::int64_t declaredPackedLength(std::uint32_t dataSize) noexcept {
 
 // Reads the packed bytes of file from its first block to their end (for a
 // coded file, decoding them and then checking the whole file) and returns
-// their length, header included; a block's values are read whole, so for a
-// packed stream an odd last byte counts as two. Throws DamagedInput and FileError (Read).
+// their length, header included. For a packed stream that ends inside a
+// block after an odd number of its bytes, one more. Throws DamagedInput and FileError (Read).
 std::int64_t readPackedLength(PackedFile& file);
 
 // Opens each of names in turn ("-" is standard input, refused when it is a
