@@ -301,5 +301,18 @@ TEST_F(PackedListingTest, SpqzListsStandardInputWithNoFile) {
   EXPECT_EQ(run(kSpqz, {"-t"}, dir_.file("song.SPQZ")).status, 0);
 }
 
+TEST_F(PackedListingTest, ListEndsWhenStandardOutputFails) {
+  put("a.SPQ", song_);
+  put("b.SPQ", song_);
+  for (const std::string& program : kPrograms) {
+    SCOPED_TRACE(program);
+    const test::ProgramResult r = test::runProgram(
+        program, {"-l", "a.SPQ", "b.SPQ"},
+        {.workingDirectory = dir_.path().string(), .stdoutMode = test::Stdout::BrokenPipe});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "File write error: standard output: Broken pipe\n");
+  }
+}
+
 }  // namespace
 }  // namespace spq

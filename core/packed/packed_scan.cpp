@@ -44,6 +44,8 @@ bool examineEach(const std::vector<std::string>& names,
       PackedFile file(name);
       allSound = examine(name, file) && allSound;
     } catch (const FileError& failure) {
+      // Standard output that cannot be written ends the run.
+      if (failure.kind() == FileError::Kind::Write) throw;
       console::error(failure.prefix(), failure.name(), failure.reason());
       allSound = false;
     } catch (const DamagedInput& damaged) {

@@ -33,7 +33,8 @@ std::int64_t readPackedLength(PackedFile& file);
 // terminal) and hands it to examine, which returns whether the file is
 // sound. A file that cannot be opened or read, or whose coded data is
 // damaged, is reported on standard error and counts as not sound; the next
-// file is still examined. Returns whether every file was sound.
+// file is still examined. Returns whether every file was sound. A failed
+// write (FileError, Write) that examine throws is passed on.
 bool examineEach(const std::vector<std::string>& names,
                  const std::function<bool(const std::string& name, PackedFile& file)>& examine);
 
