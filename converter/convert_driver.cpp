@@ -28,6 +28,8 @@
 #include "output_file.h"
 #include "output_file_sink.h"
 #include "packed_format.h"
+#include "packed_listing.h"
+#include "packed_testing.h"
 #include "printable_name.h"
 #include "run_guard.h"
 
@@ -337,6 +339,8 @@ int convertCommandLine(int argc, char** argv) {
   }
   std::vector<std::string> files = options.files;
   if (files.empty()) files.emplace_back(kStandardStream);
+  if (options.list) return listPackedFiles(files);
+  if (options.test) return testPackedFiles(files);
   bool allConverted = true;
   for (const std::string& file : files) {
     try {

@@ -7,7 +7,8 @@
 namespace spq::convert_messages {
 
 inline constexpr std::string_view kProgramName = "spqz";
-inline constexpr std::string_view kUsage = "spqz [-d] [-c] [-k] [-f] [-q] [-o NAME] [file...]";
+inline constexpr std::string_view kUsage =
+    "spqz [-d] [-c] [-k] [-f] [-q] [-l | -t] [-o NAME] [file...]";
 inline constexpr std::string_view kTryHelp = "spqz --help shows the options";
 inline constexpr std::string_view kUnknownOption = "unknown option: ";
 inline constexpr std::string_view kNoOutputName = "-o needs the name of the output file";
@@ -39,7 +40,7 @@ inline constexpr std::string_view kStandardInput = "standard input";
 
 // Begins with the usage line.
 inline constexpr std::string_view kHelp =
-    "spqz [-d] [-c] [-k] [-f] [-q] [-o NAME] [file...]\n"
+    "spqz [-d] [-c] [-k] [-f] [-q] [-l | -t] [-o NAME] [file...]\n"
     "\n"
     "Codes packed .SPQ files made by spqpack into the smaller .SPQZ form, or\n"
     "restores them: the restored packed file is the original byte for byte.\n"
@@ -57,6 +58,12 @@ inline constexpr std::string_view kHelp =
     "  -f, --force       replace an existing output file; code a file that\n"
     "                    is already coded; write coded data to a terminal\n"
     "  -q, --quiet       leave out warnings\n"
+    "  -l, --list        list the files (stored name, channels, rate, duration,\n"
+    "                    factor, packed and coded sizes, ratio, complete or cut\n"
+    "                    short), totals for several; nothing is written\n"
+    "  -t, --test        test the files, writing nothing: a .SPQ by its magic,\n"
+    "                    header and length, a .SPQZ decoded whole with its check;\n"
+    "                    a line on standard error per damaged or cut file\n"
     "  -h, --help        show this text\n"
     "  --version         show the program's version\n"
     "  --                end of the options\n"
@@ -79,6 +86,7 @@ inline constexpr std::string_view kHelp =
     "Exit status:\n"
     "  0  every file was converted\n"
     "  1  a wrong option; a file that cannot be read, written or decoded; an\n"
-    "     output that exists (without -f); out of memory";
+    "     output that exists (without -f); out of memory; with -l, a file that\n"
+    "     is no packed or coded file; with -t, a file damaged or cut short";
 
 }  // namespace spq::convert_messages

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "convert_messages.h"
+#include "packed_scan.h"
 #include "printable_name.h"
 
 namespace spq {
@@ -17,7 +18,8 @@ constexpr LongOption kLongOptions[] = {
     {"--decompress", &ConvertOptions::decode}, {"--stdout", &ConvertOptions::toStdout},
     {"--keep", &ConvertOptions::keep},         {"--force", &ConvertOptions::force},
     {"--quiet", &ConvertOptions::quiet},       {"--help", &ConvertOptions::help},
-    {"--version", &ConvertOptions::version},
+    {"--version", &ConvertOptions::version},   {"--list", &ConvertOptions::list},
+    {"--test", &ConvertOptions::test},
 };
 
 bool ConvertOptions::*shortFlag(char letter) {
@@ -34,6 +36,10 @@ bool ConvertOptions::*shortFlag(char letter) {
       return &ConvertOptions::quiet;
     case 'h':
       return &ConvertOptions::help;
+    case 'l':
+      return &ConvertOptions::list;
+    case 't':
+      return &ConvertOptions::test;
     default:
       return nullptr;
   }
@@ -90,7 +96,9 @@ ParsedOptions parseConvertOptions(int argc, char** argv) {
       o.*flag = true;
     }
   }
-  if (o.output && o.toStdout) {
+  if (const auto fault = examinationFault(o.list, o.test, o.output || o.toStdout)) {
+    parsed.error = *fault;
+  } else if (o.output && o.toStdout) {
     parsed.error = convert_messages::kStdoutAndOutput;
   } else if (o.output && o.files.size() > 1) {
     parsed.error = convert_messages::kOutputForOneFile;

@@ -13,6 +13,8 @@ struct ConvertOptions {
   bool keep = false;                  // -k
   bool force = false;                 // -f
   bool quiet = false;                 // -q
+  bool list = false;                  // -l, --list: list the files, write nothing
+  bool test = false;                  // -t, --test: test the files, write nothing
   bool help = false;                  // -h, --help
   bool version = false;               // --version
   std::optional<std::string> output;  // -o NAME

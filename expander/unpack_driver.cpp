@@ -25,6 +25,9 @@
 #include "packed_file.h"
 #include "packed_format.h"
 #include "packed_header.h"
+#include "packed_listing.h"
+#include "packed_scan.h"
+#include "packed_testing.h"
 #include "replace_question.h"
 #include "restored_name.h"
 #include "run_guard.h"
@@ -279,6 +282,16 @@ int unpackCommandLine(int argc, char** argv) {
   const CommandLine& line = std::get<CommandLine>(parsed);
   if (answerInfoOption(line, unpack_messages::kProgramName, unpack_messages::kHelp)) {
     return kExitSuccess;
+  }
+  if (const auto fault =
+          examinationFault(line.list, line.test, line.toStdout || line.outputName.has_value())) {
+    console::error(*fault);
+    console::error(unpack_messages::kUsage);
+    return kExitFailure;
+  }
+  // Listing and testing take every positional argument as a file.
+  if ((line.list || line.test) && !line.positional.empty()) {
+    return line.list ? listPackedFiles(line.positional) : testPackedFiles(line.positional);
   }
   if (line.positional.empty()) {
     console::error(unpack_messages::kUsage);

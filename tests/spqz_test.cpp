@@ -433,7 +433,8 @@ TEST_F(SpqzTest, HelpAndVersion) {
   EXPECT_EQ(r.out, "spqz " + std::string(kVersion) + "\n");
   r = run({"-h"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "spqz [-d] [-c] [-k] [-f] [-q] [-o NAME] [file...]");
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
+            "spqz [-d] [-c] [-k] [-f] [-q] [-l | -t] [-o NAME] [file...]");
   EXPECT_EQ(run({"--help"}).out, r.out);
 }
 

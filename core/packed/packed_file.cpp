@@ -22,6 +22,7 @@ class PackedFile::Decoder {
 
   std::size_t read(std::span<std::uint8_t> into) { return decoder_.read(into); }
   void finish() { decoder_.finish(); }
+  std::int64_t codedBytesRead() const noexcept { return source_.position(); }
 
  private:
   class Source : public coded::ByteSource {
@@ -43,6 +44,7 @@ class PackedFile::Decoder {
       }
       return n;
     }
+    std::int64_t position() const noexcept { return position_; }
 
    private:
     FileReader& file_;
@@ -95,6 +97,10 @@ PackedFile::PackedFile(const std::string& name) : name_(shownInputName(name)), f
 }
 
 PackedFile::~PackedFile() = default;
+
+std::int64_t PackedFile::codedBytesRead() const noexcept {
+  return decoder_ ? decoder_->codedBytesRead() : 0;
+}
 
 std::int64_t PackedFile::readPacked(std::int64_t offset, std::uint8_t* dest, std::int64_t count) {
   if (!decoder_) return file_.read(offset, dest, count);

@@ -61,6 +61,15 @@ class PackedFile {
   // True for a coded (.SPQZ) file.
   bool coded() const noexcept { return decoder_ != nullptr; }
 
+  // For a coded file of known size, the packed file's length that its
+  // trailer states, unchecked until the file is decoded (none when it cannot
+  // be one, see packed_file.cpp); none for a packed file and for a stream.
+  std::optional<std::int64_t> statedPackedLength() const noexcept { return packedLength_; }
+
+  // For a coded file, how many of its bytes have been read: after finish(),
+  // all of them. 0 for a packed file.
+  std::int64_t codedBytesRead() const noexcept;
+
   // Declares the blocks read so far the last ones wanted: for a coded file,
   // what has not been decoded is decoded and checked, so that damage after
   // them is still reported. Throws DamagedInput.

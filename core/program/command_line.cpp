@@ -21,7 +21,9 @@ enum class OptionId {
   Snr,
   Threads,
   Midpoint,
-  NoMidpoint
+  NoMidpoint,
+  List,
+  Test
 };
 
 struct Option {
@@ -58,6 +60,10 @@ constexpr std::array kOptions = {
     Option{"--threads", OptionId::Threads, true, true, "a number", " from 0 to 64"},
     Option{"--midpoint", OptionId::Midpoint, true, true, ""},
     Option{"--no-midpoint", OptionId::NoMidpoint, true, true, ""},
+    Option{"-l", OptionId::List, false, true, ""},
+    Option{"--list", OptionId::List, false, true, ""},
+    Option{"-t", OptionId::Test, false, true, ""},
+    Option{"--test", OptionId::Test, false, true, ""},
 };
 
 constexpr std::string_view kEndOfOptions = "--";
@@ -143,6 +149,12 @@ bool apply(CommandLine& line, OptionId id, std::string value) {
       break;
     case OptionId::NoMidpoint:
       line.midpoint = false;
+      break;
+    case OptionId::List:
+      line.list = true;
+      break;
+    case OptionId::Test:
+      line.test = true;
       break;
   }
   return true;

@@ -25,6 +25,8 @@ struct CommandLine {
   bool quiet = false;                     // -q, --quiet
   bool coded = false;                     // -z, --coded (spqpack)
   bool midpoint = false;                  // --midpoint, --no-midpoint: the last given wins
+  bool list = false;                      // -l, --list (spqunpack)
+  bool test = false;                      // -t, --test (spqunpack)
   std::optional<std::string> outputName;  // -o NAME, --output NAME
   std::optional<std::string> storedName;  // --name NAME (spqpack)
   std::optional<double> targetSnr;        // --snr DB (spqpack): a finite number above 0

@@ -1,0 +1,59 @@
+#include "packed_scan.h"
+
+#include <unistd.h>
+
+#include <array>
+
+#include "command_line.h"
+#include "console.h"
+#include "damaged_input.h"
+#include "file_error.h"
+#include "messages.h"
+#include "printable_name.h"
+
+namespace spq {
+
+std::int64_t readPackedLength(PackedFile& file) {
+  std::array<std::int16_t, packed::kBlockValues> values{};
+  std::int64_t length = packed::kHeaderSize;
+  for (std::int64_t k = 0;; ++k) {
+    const int held = file.readBlock(k, values);
+    // A value of which one byte is there reads as held: a block that reads
+    // whole but met the end lacks its last byte.
+    const bool lacksLastByte = held == packed::kBlockValues && file.truncated();
+    length += 2 * static_cast<std::int64_t>(held) - (lacksLastByte ? 1 : 0);
+    if (held < packed::kBlockValues || lacksLastByte) break;
+  }
+  file.finish();
+  // Once the check has passed, a coded file's trailer states the length to
+  // the byte; a block's values read round an odd last byte up.
+  if (file.coded() && file.statedPackedLength()) return *file.statedPackedLength();
+  return length;
+}
+
+bool examineEach(const std::vector<std::string>& names,
+                 const std::function<bool(const std::string& name, PackedFile& file)>& examine) {
+  bool allSound = true;
+  for (const std::string& name : names) {
+    if (name == kStandardInputArgument && ::isatty(STDIN_FILENO) == 1) {
+      console::error(messages::kStdinIsTerminal);
+      allSound = false;
+      continue;
+    }
+    try {
+      PackedFile file(name);
+      allSound = examine(name, file) && allSound;
+    } catch (const FileError& failure) {
+      // Standard output that cannot be written ends the run.
+      if (failure.kind() == FileError::Kind::Write) throw;
+      console::error(failure.prefix(), failure.name(), failure.reason());
+      allSound = false;
+    } catch (const DamagedInput& damaged) {
+      console::error(printableName(damaged.name()) + ": " + damaged.what());
+      allSound = false;
+    }
+  }
+  return allSound;
+}
+
+}  // namespace spq
