@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "coded_format.h"
 #include "fuzz_support.h"
 #include "le_bytes.h"
 #include "packed_format.h"
@@ -108,7 +109,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::optional<std::string> output = expectedOutputName(packedFile);
   require(directory.nothingBesideWork(), "nothing is written outside the working directory");
   require(fuzz::readWholeFile(kPackedName) == packedFile, "the packed file is left unchanged");
-  if (output) {
+  if (coded::hasCodedMagic(packedFile)) {
+    // A coded file restores as the packed file it stands for, or is refused
+    // as damaged, creating nothing.
+    require(status == 0 || status == 1, "a coded file is restored or refused");
+    if (status == 1) {
+      require(directory.entries() == std::set<std::string>{kPackedName},
+              "a refused file creates nothing");
+    }
+  } else if (output) {
     require(status == 0, "a packed file with its magic and a usable name is expanded");
     require(directory.entries() == std::set<std::string>{kPackedName, *output},
             "the WAV file is created under the stored name's last component, and nothing else");

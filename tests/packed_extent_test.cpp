@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace spq {
 namespace {
 
@@ -30,6 +32,11 @@ TEST(PackedExtent, RestoresTheBlocksTheFileHoldsUpToTheDeclaredSamples) {
       // Read unsigned: 2 GiB and more are sample counts, not negative sizes.
       {"0xFFFFFFFE complete", 0xFFFFFFFE, kHeader + ((0x7FFFFFFFll + 511) / 512) * kBlock,
        (0x7FFFFFFFll + 511) / 512, 0x7FFFFFFF, true},
+      // A coded file may state a packed length up to the largest there is.
+      {"the largest file size", 0xFFFFFFFF, std::numeric_limits<std::int64_t>::max(),
+       (0x7FFFFFFFll + 511) / 512, 0x7FFFFFFF, true},
+      {"a negative file size holds nothing", 2000, std::numeric_limits<std::int64_t>::min(), 0, 0,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -25,8 +25,10 @@ struct Extent {
 constexpr Extent extent(std::uint32_t dataSize, std::int64_t fileSize) noexcept {
   Extent e;
   e.declaredSamples = dataSize / 2;
-  const std::int64_t blockBytes = std::max<std::int64_t>(fileSize - kHeaderSize, 0);
-  const std::int64_t heldBlocks = (blockBytes + kBlockBytes - 1) / kBlockBytes;
+  const std::int64_t blockBytes = fileSize > kHeaderSize ? fileSize - kHeaderSize : 0;
+  // Rounded up by the remainder, not by adding a block first: a file size
+  // near the largest there is must not overflow.
+  const std::int64_t heldBlocks = blockBytes / kBlockBytes + (blockBytes % kBlockBytes != 0);
   e.blocks = std::min(blockCount(e.declaredSamples), heldBlocks);
   e.samples = std::min(e.declaredSamples, e.blocks * kBlockSize);
   e.complete = e.samples == e.declaredSamples && blockOffset(e.blocks) <= fileSize;

@@ -60,7 +60,8 @@ namespace {
 // The packed file's length that the coded file read through file, whose
 // first bytes are first, states in its trailer; none when its size is not
 // known or too small for a trailer after a whole header, or when the
-// length stated is shorter than a header.
+// length stated is shorter than a header or longer than its coded bytes
+// can restore (damage, or a file cut short: decoding tells which).
 std::optional<std::int64_t> trailerLength(FileReader& file, std::span<const std::uint8_t> first) {
   const std::int64_t size = file.fileSize();
   constexpr std::int64_t kSmallest =
@@ -72,7 +73,9 @@ std::optional<std::int64_t> trailerLength(FileReader& file, std::span<const std:
   }
   std::array<std::uint8_t, 8> bytes{};
   if (file.read(size - coded::kTrailerSize, bytes.data(), 8) != 8) return std::nullopt;
-  const auto length = static_cast<std::int64_t>(readLE64(bytes.data()));
+  const std::uint64_t stated = readLE64(bytes.data());
+  if (!coded::packedLengthPossible(stated, size)) return std::nullopt;
+  const auto length = static_cast<std::int64_t>(stated);
   if (length < packed::kHeaderSize) return std::nullopt;
   return length;
 }
