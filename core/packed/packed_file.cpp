@@ -136,9 +136,12 @@ packed::Extent PackedFile::extent() const noexcept {
 int PackedFile::readBlock(std::int64_t k, std::span<std::int16_t, packed::kBlockValues> values) {
   const std::int64_t delivered =
       readPacked(packed::blockOffset(k), raw_.data(), packed::kBlockBytes);
+  // A value of which only one byte is there is not held: it reads as zero,
+  // and the block is cut short before it.
+  const std::int64_t held = delivered / 2;
+  std::fill(raw_.begin() + 2 * held, raw_.end(), std::uint8_t{0});
   readLE16s(raw_.data(), values.size(), values.data());
-  // A value of which one byte is there counts as held: its block is.
-  return static_cast<int>((delivered + 1) / 2);
+  return static_cast<int>(held);
 }
 
 }  // namespace spq

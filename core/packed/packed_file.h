@@ -44,8 +44,8 @@ class PackedFile {
 
   // Reads the 1024 stored values of block k (0 for the first; in increasing
   // order for a stream or a coded file) into values; those the file does not hold read as
-  // zeros, and so does every block after the first one cut short. Returns
-  // how many it held.
+  // zeros (a value of which the file holds one byte among them), and so does
+  // every block after the first one cut short. Returns how many it held.
   int readBlock(std::int64_t k, std::span<std::int16_t, packed::kBlockValues> values);
 
   // True once a read (of the header or of a block) has met the end of the
