@@ -206,13 +206,25 @@ double smallestUsableStep(double largestPart) {
   return step;
 }
 
-// The largest step from smallest up whose predicted SNR meets target, by
-// bisection on the step's logarithm (the predicted error grows with the step).
-double predictedStep(const Analysis& analysis, double smallest, double target, Restore restore) {
+// The coarsest step that keeps anything: the largest part quantised to 1.
+// Every coarser step quantises every part to 0, so that the restored audio
+// is silence, of exactly 0 dB: no positive target is met there, and a
+// target below what this step gives is met by this step. (Beyond the
+// largest part the quotient falls below 1: a step a unit in the last place
+// larger truncates it to 0.)
+double coarsestKeepingStep(double largestPart, double smallest) {
+  return std::max(largestPart, smallest);
+}
+
+// The largest step from smallest up to coarsest whose predicted SNR meets
+// target, by bisection on the step's logarithm (the predicted error grows
+// with the step) up to twice the largest part.
+double predictedStep(const Analysis& analysis, double smallest, double coarsest, double target,
+                     Restore restore) {
   if (predictedDecibels(analysis, smallest, restore) < target) return smallest;
   double low = std::log2(smallest);
   double high = std::log2(std::max(2.0 * analysis.parts.largest(), 2.0 * smallest));
-  if (predictedDecibels(analysis, std::exp2(high), restore) >= target) return std::exp2(high);
+  if (predictedDecibels(analysis, std::exp2(high), restore) >= target) return coarsest;
   for (int i = 0; i < 60; ++i) {
     const double middle = (low + high) / 2.0;
     if (predictedDecibels(analysis, std::exp2(middle), restore) >= target) {
@@ -221,7 +233,7 @@ double predictedStep(const Analysis& analysis, double smallest, double target, R
       high = middle;
     }
   }
-  return std::exp2(low);
+  return std::min(std::exp2(low), coarsest);
 }
 
 // The SNR of the whole file packed with step and restored, all in memory,
@@ -277,10 +289,16 @@ std::variant<StepChoice, StepSearchFailure> searchStep(const StepSearchInput& in
   if (analysis.signalEnergy == 0.0) return StepSearchFailure{StepSearchFailure::Kind::Silent, 0.0};
 
   const double smallest = smallestUsableStep(analysis.parts.largest());
+  const double coarsest = coarsestKeepingStep(analysis.parts.largest(), smallest);
   std::optional<StepChoice> best;     // the largest step known to meet the target
   std::optional<double> shortStep;    // the smallest step known to fall short
   std::optional<double> smallestSnr;  // measured at the smallest usable step
-  double step = predictedStep(analysis, smallest, targetDecibels, input.restore);
+  // A target within the prediction's reach of what the coarsest step gives
+  // is tried there first: met there, no other step is coarser.
+  double step =
+      predictedDecibels(analysis, coarsest, input.restore) + kCloseEnoughDecibels >= targetDecibels
+          ? coarsest
+          : predictedStep(analysis, smallest, coarsest, targetDecibels, input.restore);
   for (int verification = 0; verification < kMaxVerifications; ++verification) {
     const Measurement measurement = measure(input, step, analysis.signalEnergy);
     ++passes;
@@ -290,13 +308,18 @@ std::variant<StepChoice, StepSearchFailure> searchStep(const StepSearchInput& in
     double next = 0.0;
     if (measured >= targetDecibels) {
       if (!best || step > best->step) best = StepChoice{step, 0.0, measured, 0, {}};
-      if (measured - targetDecibels <= kCloseEnoughDecibels) break;
-      next = correctedStep(step, measured, targetDecibels);
+      // No coarser step keeps anything: this one is the coarsest to meet it.
+      if (measured - targetDecibels <= kCloseEnoughDecibels || step >= coarsest) break;
+      next = std::min(correctedStep(step, measured, targetDecibels), coarsest);
       if (shortStep && next >= *shortStep) next = std::sqrt(step * *shortStep);
     } else {
       shortStep = shortStep ? std::min(*shortStep, step) : step;
       if (step == smallest) break;
-      next = std::max(correctedStep(step, measured, targetDecibels), smallest);
+      // Nothing restored (a step that keeps only parts too small to change
+      // a Sample): the SNR does not grow with the step there, so the step
+      // is halved instead of corrected by the shortfall.
+      next = std::max(measured <= 0.0 ? step / 2.0 : correctedStep(step, measured, targetDecibels),
+                      smallest);
       if (best && next <= best->step) next = std::sqrt(best->step * step);
     }
     if (best && shortStep && *shortStep / best->step < kStepResolution) break;

@@ -19,7 +19,10 @@
 //
 // No step below the smallest usable one is tried: there the largest part
 // would be limited to +-32767, and the SNR no longer grows as the step
-// shrinks.
+// shrinks. Nor is a step above the largest part: every part would be
+// quantised to 0, restoring silence at exactly 0 dB, which meets no
+// positive target; a target up to what the largest part as the step gives
+// is met by that step.
 #pragma once
 
 #include <cstdint>

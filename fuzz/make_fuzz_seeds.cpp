@@ -3,8 +3,10 @@
 // Writes the seed corpus of every fuzz target to DIR/<target>/: small, valid
 // inputs of the sizes where the block arithmetic turns (0, 1, 511, 512, 513
 // and 1025 Samples), WAV headers that are not canonical, packed files cut
-// short at every field boundary, hostile stored names and steps, and data
-// sizes at the edges of the 32-bit range. The fuzzer mutates from here.
+// short at every field boundary, hostile stored names and steps, data sizes
+// at the edges of the 32-bit range, and the 64-bit sizes and counts of RF64
+// files and the lengths in coded files' trailers up to 2^64 - 1. The fuzzer
+// mutates from here.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "coded_encoder.h"
 #include "le_bytes.h"
+#include "memory_stream.h"
 #include "pack_input.h"
 
 namespace {
@@ -26,6 +30,9 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kSubnormal = std::numeric_limits<double>::denorm_min();
+constexpr std::uint64_t kLargest64 = std::numeric_limits<std::uint64_t>::max();
+constexpr auto kLargestSigned =
+    static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
 
 class SeedWriter {
  public:
@@ -60,6 +67,12 @@ void append32(Bytes& bytes, std::int32_t value) {
   std::uint8_t b[4];
   spq::writeLE32(b, value);
   bytes.insert(bytes.end(), b, b + 4);
+}
+
+void append64(Bytes& bytes, std::uint64_t value) {
+  std::uint8_t b[8];
+  spq::writeLE64(b, value);
+  bytes.insert(bytes.end(), b, b + 8);
 }
 
 void appendDouble(Bytes& bytes, double value) {
@@ -246,6 +259,37 @@ void packSeeds(const fs::path& root) {
     seeds.write(name, packInput(0, "", "", wav(tone(64), asSigned(size))));
   }
 
+  // RF64 files whose ds64 sizes and sample count (64 bits) reach the ends of
+  // their range, the data chunk after or before the format chunk.
+  for (const std::uint64_t size : {std::uint64_t{0}, std::uint64_t{1} << 32, kLargestSigned - 56,
+                                   kLargestSigned, kLargestSigned + 1, kLargest64}) {
+    for (const bool dataFirst : {false, true}) {
+      Bytes h;
+      append(h, "RF64");
+      append32(h, -1);
+      append(h, "WAVEds64");
+      append32(h, 28);
+      append64(h, size);
+      append64(h, size);
+      append64(h, size);
+      append32(h, 0);
+      const auto appendData = [&h] {
+        append(h, "data");
+        append32(h, -1);
+        for (const std::int16_t sample : tone(600)) append16(h, sample);
+      };
+      if (dataFirst) appendData();
+      append(h, "fmt ");
+      append32(h, 16);
+      appendFormat(h, 1, 1, 16);
+      if (!dataFirst) appendData();
+      char name[48];
+      std::snprintf(name, sizeof name, "rf64-%s-%016llX", dataFirst ? "data-first" : "sizes",
+                    static_cast<unsigned long long>(size));
+      seeds.write(name, packInput(0, "", "", h));
+    }
+  }
+
   // Recipes: chunks before, format variant, channels, rate (2 bytes), chunks
   // between, size mode and k, a chunk after, placeholder RIFF size.
   struct Recipe {
@@ -363,6 +407,29 @@ void unpackSeeds(const fs::path& root) {
   }
   seeds.write("small-letter-magic",
               packedFile("song.wav", 1.0, canonicalHeader(1024), storedBlocks(1), "spq "));
+
+  // Coded files whose trailer states packed lengths from none to 2^64 - 1:
+  // those that their coded bytes could restore, those just past that, and
+  // those near the top, where sums of sizes would overflow.
+  const Bytes packed = packedFile("song.wav", 1.0 / 64, canonicalHeader(3000), storedBlocks(2));
+  spq::coded::MemorySink sink;
+  spq::coded::CodedEncoder encoder(sink);
+  encoder.write(packed);
+  encoder.finish();
+  const Bytes coded = sink.bytes();
+  const std::uint64_t rangeCoded = coded.size() - 6 - 136 - 12;
+  const std::uint64_t longest = 136 + 8 * 2048 * rangeCoded + 2047;
+  for (const std::uint64_t length :
+       {std::uint64_t{0}, std::uint64_t{135}, std::uint64_t{136}, std::uint64_t{packed.size()},
+        longest, longest + 1, kLargestSigned - 2183, kLargestSigned - 136, kLargestSigned,
+        kLargestSigned + 1, kLargest64}) {
+    Bytes b = coded;
+    spq::writeLE64(b.data() + b.size() - 12, length);
+    char name[48];
+    std::snprintf(name, sizeof name, "coded-length-%016llX",
+                  static_cast<unsigned long long>(length));
+    seeds.write(name, b);
+  }
   seeds.write("a-wav-file", wav(tone(700)));
 }
 

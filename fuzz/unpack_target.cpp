@@ -9,10 +9,11 @@
 // blocks the packed file holds, up to the samples its header declares (data
 // size read unsigned), 2 bytes a sample after a 44-byte header. That header
 // is the one stored at offset 92, with its RIFF and data sizes restated when
-// fewer samples than declared come out or the last block used lacks a whole
-// value (one byte of a value counts as the value held). The values a block
-// cut short lacks decode as zeros. Nothing else is ever created, and
-// the packed file is never changed.
+// fewer samples than declared come out or the last block used lacks a value
+// (one byte of a value does not hold it). The values a block cut short
+// lacks decode as zeros. Nothing else is ever created, and the packed file
+// is never changed. A coded file (.SPQZ magic) is restored or refused as
+// damaged, creating nothing when refused.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "coded_format.h"
 #include "fuzz_support.h"
 #include "le_bytes.h"
 #include "packed_format.h"
@@ -61,16 +63,16 @@ void checkRecreatedFile(const fuzz::Bytes& packedFile, const std::string& name,
   const fuzz::Bytes wav = fuzz::readWholeFile(name);
   // Worked out here from the layout, not with the program's own rule.
   const std::int64_t declared = dataSize / 2;
-  const std::int64_t blockBytes =
-      static_cast<std::int64_t>(packedFile.size()) - packed::kHeaderSize;
-  const std::int64_t held = (blockBytes + packed::kBlockBytes - 1) / packed::kBlockBytes;
+  const std::int64_t values =
+      (static_cast<std::int64_t>(packedFile.size()) - packed::kHeaderSize) / 2;
+  const std::int64_t held = (values + packed::kBlockValues - 1) / packed::kBlockValues;
   const std::int64_t samples = std::min(declared, held * packed::kBlockSize);
-  // A block counts as whole when every one of its values has at least one
-  // byte in the file; the header is restated when fewer samples than
-  // declared come back or the last block used lost a whole value.
+  // A block counts as whole when the file holds both bytes of every one of
+  // its values; the header is restated when fewer samples than declared
+  // come back or the last block used lacks a value.
   const std::int64_t blocksUsed = (samples + packed::kBlockSize - 1) / packed::kBlockSize;
   const bool complete =
-      samples == declared && packed::kHeaderSize + blocksUsed * packed::kBlockBytes - 1 <=
+      samples == declared && packed::kHeaderSize + blocksUsed * packed::kBlockBytes <=
                                  static_cast<std::int64_t>(packedFile.size());
   require(wav.size() == kWavHeaderSize + 2 * static_cast<std::size_t>(samples),
           "the WAV file holds the samples of the blocks present, at most those declared");
@@ -108,7 +110,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::optional<std::string> output = expectedOutputName(packedFile);
   require(directory.nothingBesideWork(), "nothing is written outside the working directory");
   require(fuzz::readWholeFile(kPackedName) == packedFile, "the packed file is left unchanged");
-  if (output) {
+  if (coded::hasCodedMagic(packedFile)) {
+    // A coded file restores as the packed file it stands for, or is refused
+    // as damaged, creating nothing.
+    require(status == 0 || status == 1, "a coded file is restored or refused");
+    if (status == 1) {
+      require(directory.entries() == std::set<std::string>{kPackedName},
+              "a refused file creates nothing");
+    }
+  } else if (output) {
     require(status == 0, "a packed file with its magic and a usable name is expanded");
     require(directory.entries() == std::set<std::string>{kPackedName, *output},
             "the WAV file is created under the stored name's last component, and nothing else");

@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "file_bytes.h"
+#include "le_bytes.h"
 #include "run_program.h"
 #include "temp_dir.h"
 #include "wav_image.h"
@@ -21,6 +23,7 @@ namespace fs = std::filesystem;
 using test::Bytes;
 
 const std::string kSpqz = SPQZ_PATH;
+const std::string kSpqmeasure = SPQMEASURE_PATH;
 
 std::vector<std::int16_t> music(int count) {
   std::vector<std::int16_t> samples;
@@ -191,6 +194,54 @@ TEST_F(CodedRestore, ADamagedCodedFileIsRefusedAndLeavesNothing) {
     EXPECT_TRUE(result.err.starts_with("y.SPQZ: ")) << result.err;
     EXPECT_FALSE(fs::exists(file("out.wav")));
     EXPECT_EQ(entries(), before) << "a temporary file is left";
+  }
+}
+
+// The trailer states the packed file's length L. Each coded block costs at
+// least one bit, so L is at most 136 + 8 x 2048 x the range-coded bytes +
+// 2047: a length beyond that (up to 2^64 - 1, where sums of sizes would
+// overflow) is damage, told by every program that reads the file, before
+// anything is created.
+TEST_F(CodedRestore, ALengthItsCodedBytesCannotRestoreIsInvalid) {
+  write("x.wav", test::wavImage(music(3000)));
+  ASSERT_EQ(run(test::kSpqpack, {"-q", "-z", "x.wav"}).status, 0);
+  const Bytes coded = read("x.SPQZ");
+  const auto rangeCoded = static_cast<std::uint64_t>(coded.size() - 6 - 136 - 12);
+  const std::uint64_t longest = 136 + 8 * 2048 * rangeCoded + 2047;
+  constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
+  const std::string invalid = "y.SPQZ: damaged .SPQZ file: its coded data is invalid\n";
+  const std::string checkFailed =
+      "y.SPQZ: damaged .SPQZ file: the check of the restored bytes failed\n";
+  struct Case {
+    std::uint64_t length;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {longest, checkFailed},          {longest + 1, invalid},
+      {9223372036854775671u, invalid},  // + 2047 is one past the largest int64
+      {kLargest / 2 - 2046, invalid},  {kLargest / 2, invalid},
+      {kLargest / 2 + 1, invalid},     {kLargest, invalid},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    Bytes damaged = coded;
+    writeLE64(damaged.data() + damaged.size() - 12, c.length);
+    write("y.SPQZ", damaged);
+    const std::size_t before = entries();
+    const std::vector<std::pair<std::string, std::vector<std::string>>> runs = {
+        {test::kSpqunpack, {"-q", "-o", "out.wav", "y.SPQZ"}},
+        {kSpqz, {"-d", "-q", "y.SPQZ"}},
+        {kSpqmeasure, {"x.wav", "y.SPQZ", "x.wav"}},
+    };
+    for (const auto& [program, arguments] : runs) {
+      SCOPED_TRACE(program);
+      const test::ProgramResult result = run(program, arguments);
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(result.err, c.err);
+      EXPECT_EQ(entries(), before) << "a file is left";
+      EXPECT_EQ(read("y.SPQZ"), damaged);
+    }
   }
 }
 

@@ -13,6 +13,7 @@
 #include "coded_bytes.h"
 #include "coded_error.h"
 #include "coded_format.h"
+#include "le_bytes.h"
 #include "packed_format.h"
 #include "wav_image.h"
 
@@ -191,7 +192,10 @@ TEST(CodedDamage, EveryFlippedBitIsFoundOrHarmless) {
       } else if (at == coded::kMagic.size()) {
         EXPECT_EQ(kind, Kind::WrongVersion);
       } else if (at >= rangeEnd) {
-        EXPECT_EQ(kind, Kind::CheckFailed);
+        // A length that so few coded bytes cannot restore is invalid.
+        const bool possible = coded::packedLengthPossible(
+            readLE64(damaged.data() + rangeEnd), static_cast<std::int64_t>(damaged.size()));
+        EXPECT_EQ(kind, possible ? Kind::CheckFailed : Kind::Malformed);
       }
     }
   }

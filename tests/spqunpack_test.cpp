@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "coded_bytes.h"
 #include "file_bytes.h"
+#include "le_bytes.h"
 #include "packed_format.h"
 #include "run_program.h"
 #include "temp_dir.h"
@@ -387,11 +389,11 @@ TEST_F(SpqunpackTest, CommandLinesAndPackedFiles) {
        .out = "size = 512\n*\n",
        .err = shortWarning("in.spq", 512, 1536),
        .files = {{"out.wav", restored(kBlockValues, {{5, 512}})}}},
-      {.what = "truncated inside a stored value",
+      {.what = "truncated inside a block's first value: half a value is none",
        .packed = cut(twoBlocks, packed::kHeaderSize + packed::kBlockBytes + 1),
-       .out = "size = 1024\n**\n",
-       .err = shortWarning("in.spq", 1024, 1024),
-       .files = {{"out.wav", restored(2 * kBlockValues, {{5, 512}, {7, 512}})}}},
+       .out = "size = 512\n*\n",
+       .err = shortWarning("in.spq", 512, 1024),
+       .files = {{"out.wav", restored(kBlockValues, {{5, 512}})}}},
       {.what = "truncated inside the last block, odd data size",
        .packed = cut(packed("out.wav", 1001, {5}), packed::kHeaderSize + 100),
        .out = "size = 500\n*\n",
@@ -474,6 +476,63 @@ TEST_F(SpqunpackTest, CommandLinesAndPackedFiles) {
     if (c.packed) expected.try_emplace(c.packedName, *c.packed);
     EXPECT_EQ(workFiles(), expected);
     expectNothingOutsideTheWorkingDirectory();
+  }
+}
+
+// A packed file cut at every byte of its last block, as a .SPQ and as the
+// .SPQZ of the bytes left, on every thread count: the block holds the
+// values of which both bytes are there. One that ends inside a value is cut
+// short before it, as one that ends before it, with the warning and the
+// restated header of every cut, never taken as whole.
+TEST_F(SpqunpackTest, AValueCutInHalfIsNotHeld) {
+  constexpr std::int32_t kDataSize = 2 * (512 + 300) + 1;  // odd: a restated header shows
+  std::vector<std::int16_t> values = levelBlocks({5, 0});
+  for (std::size_t i = kBlockValues; i < values.size(); ++i) {
+    values[i] = static_cast<std::int16_t>(static_cast<int>(i * 7919 % 61) - 30);
+  }
+  values.back() = 0x0203;  // its first byte alone would read as 3
+  const Bytes whole = test::packedImage("out.wav", kStep, test::wavHeader(kDataSize), values);
+  const std::size_t lastBlock = packed::kHeaderSize + packed::kBlockBytes;
+  const char* const threads[] = {"1", "2", "3", "8", "0"};
+  struct Form {
+    const char* name;
+    std::function<Bytes(const Bytes&)> bytes;
+    // The cuts tried: for the coded form, which reads through the same
+    // rule, those at the block's ends and at every 32nd value between.
+    std::function<bool(std::size_t held)> tried;
+    Bytes previous{};  // the WAV file restored from the cut one byte shorter
+  };
+  Form forms[] = {{"in.spq", [](const Bytes& b) { return b; }, [](std::size_t) { return true; }},
+                  {"in.SPQZ", [](const Bytes& b) { return test::encoded(b); },
+                   [](std::size_t held) {
+                     return held < 16 || held >= packed::kBlockBytes - 16 || held / 2 % 32 == 0;
+                   }}};
+  for (std::size_t held = 0; held < packed::kBlockBytes; ++held) {
+    const Bytes packedBytes = cut(whole, lastBlock + held);
+    const bool lastBlockHeld = held >= 2;
+    const std::int64_t samples = lastBlockHeld ? kDataSize / 2 : 512;
+    for (Form& form : forms) {
+      if (!form.tried(held)) continue;
+      const char* const threadCount = threads[held % std::size(threads)];
+      SCOPED_TRACE(std::string(form.name) + " holding " + std::to_string(held) +
+                   " bytes of its last block, -j " + threadCount);
+      fs::remove_all(work());
+      fs::create_directory(work());
+      test::writeFile((work() / form.name).string(), form.bytes(packedBytes));
+      const test::ProgramResult result = run({"-j", threadCount, form.name});
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(result.out, "size = " + std::to_string(samples) + "\n" +
+                                std::string(lastBlockHeld ? 2 : 1, '*') + "\n");
+      EXPECT_EQ(result.err, shortWarning(form.name, samples, kDataSize / 2));
+      const Bytes wav = test::readFile((work() / "out.wav").string());
+      ASSERT_EQ(wav.size(), 44 + 2 * static_cast<std::size_t>(samples));
+      EXPECT_EQ(readLE32(&wav[40]), 2 * samples) << "the header states the samples written";
+      // The second byte of a value alone adds nothing to what is restored.
+      if (held % 2 == 1) {
+        EXPECT_EQ(wav, form.previous);
+      }
+      form.previous = wav;
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <numbers>
 #include <regex>
 #include <string>
@@ -169,6 +170,47 @@ TEST_F(TargetSnr, MidpointMeetsTheTargetRestoredAtTheMidpoint) {
   }
 }
 
+// Beyond the coarsest step that keeps the largest part, every part is
+// quantised to 0 and the restored audio is silence, of exactly 0 dB. Every
+// target from the smallest positive one up to what that step gives picks
+// it, in one verification; a coarser step restores nothing.
+TEST_F(TargetSnr, TinyTargetsPickTheCoarsestStepThatKeepsAnything) {
+  const std::regex line(
+      R"(--snr \S+: step (\S+), predicted \S+ dB, measured (\S+) dB, (\d+) passes over \S+\n)");
+  for (const std::string input : {"tone.wav", "hiss.wav", "quiet.wav", "noise.wav", "square.wav"}) {
+    SCOPED_TRACE(input);
+    std::string coarsest;
+    double coarsestDecibels = 0.0;
+    for (const std::string target : {"4.9e-324", "1e-300", "1e-15", "1e-14", "1e-12", "0.001"}) {
+      SCOPED_TRACE("--snr " + target);
+      const auto r = run(test::kSpqpack, {"--snr", target, "-o", "a.SPQ", input});
+      ASSERT_EQ(r.status, 0) << r.err;
+      std::smatch parts;
+      ASSERT_TRUE(std::regex_match(r.err, parts, line)) << r.err;
+      if (coarsest.empty()) {
+        coarsest = parts[1];
+        coarsestDecibels = decibelsShown(parts[2]);
+      }
+      EXPECT_EQ(parts[1].str(), coarsest);
+      EXPECT_EQ(parts[3].str(), "2") << "passes";
+    }
+    EXPECT_GT(coarsestDecibels, 0.0);
+    // A target below what that step gives picks it too.
+    const auto below =
+        run(test::kSpqpack, {"--snr", std::to_string(coarsestDecibels / 2), "-o", "a.SPQ", input});
+    EXPECT_NE(below.err.find("step " + coarsest + ","), std::string::npos) << below.err;
+
+    char coarser[32];
+    std::snprintf(coarser, sizeof coarser, "%.17g", std::stod(coarsest) * (1 + 1e-9));
+    ASSERT_EQ(run(test::kSpqpack, {"-q", "-o", "b.SPQ", input, "0", coarser}).status, 0);
+    ASSERT_EQ(run(test::kSpqunpack, {"-q", "-f", "-o", "restored.wav", "b.SPQ"}).status, 0);
+    const std::vector<std::int16_t> restored = samplesOf(read("restored.wav"));
+    EXPECT_TRUE(
+        std::all_of(restored.begin(), restored.end(), [](std::int16_t s) { return s == 0; }))
+        << "step " << coarser << " keeps something";
+  }
+}
+
 TEST_F(TargetSnr, KeepsAGivenRedparam) {
   const auto r = run(test::kSpqpack, {"--snr", "15", "-o", "a.SPQ", "hiss.wav", "0.2"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -192,6 +234,13 @@ TEST_F(TargetSnr, RefusesWhatNoStepCanDoAndCreatesNothing) {
       {{"--snr", "140", "tone.wav"},
        "",
        "cannot reach 140 dB: tone\\.wav \\(at most [0-9]+\\.[0-9][0-9] dB\\)\n"},
+      {{"--snr", "1e300", "tone.wav"},
+       "",
+       "cannot reach 1e\\+300 dB: tone\\.wav \\(at most [0-9]+\\.[0-9][0-9] dB\\)\n"},
+      {{"--snr", "1.7976931348623157e308", "hiss.wav"},
+       "",
+       "cannot reach 1\\.7976931348623157e\\+308 dB: hiss\\.wav \\(at most [0-9]+\\.[0-9][0-9] "
+       "dB\\)\n"},
       // Every coefficient zeroed: no step makes any difference.
       {{"--snr", "3", "tone.wav", "1000"},
        "",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +50,20 @@ WavLayout walkStream(const Bytes& file) {
         return held;
       },
       -1);
+}
+
+// The walk of a file fileSize bytes long: start, then zeros.
+WavLayout walkPadded(const Bytes& start, std::int64_t fileSize) {
+  return walkWavLayout(
+      [&start, fileSize](std::uint8_t* dest, std::int64_t offset, int count) {
+        EXPECT_LE(offset, fileSize - count) << "read of " << count << " bytes at " << offset;
+        for (int i = 0; i < count; ++i) {
+          const auto at = static_cast<std::uint64_t>(offset) + static_cast<std::uint64_t>(i);
+          dest[i] = at < start.size() ? start[static_cast<std::size_t>(at)] : 0;
+        }
+        return std::int64_t{count};
+      },
+      fileSize);
 }
 
 const Bytes kAudio = test::sampleBytes({1, -2, 3, -4, 5, -6});  // 12 bytes
@@ -342,17 +357,8 @@ TEST(WalkWavLayout, ReadsAPlaceholderSizeToTheEndWhenTheFileGoesOnPastIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::int64_t fileSize = static_cast<std::int64_t>(c.start.size()) + c.audioBytes;
-    const WavLayout layout = walkWavLayout(
-        [&c, fileSize](std::uint8_t* dest, std::int64_t offset, int count) {
-          EXPECT_LE(offset + count, fileSize);
-          for (int i = 0; i < count; ++i) {
-            const auto at = static_cast<std::size_t>(offset + i);
-            dest[i] = at < c.start.size() ? c.start[at] : 0;
-          }
-          return std::int64_t{count};
-        },
-        fileSize);
+    const WavLayout layout =
+        walkPadded(c.start, static_cast<std::int64_t>(c.start.size()) + c.audioBytes);
     EXPECT_EQ(layout.heldSize, c.held);
     EXPECT_EQ(layout.untilEnd, c.untilEnd);
     EXPECT_EQ(layout.heldSamples(), c.held / 2);
@@ -437,6 +443,45 @@ TEST(ReadWavLayout, ReadsThroughTheReaderWithinTheFileLength) {
   EXPECT_EQ(layout.dataOffset, 78);
   EXPECT_EQ(layout.heldSize, 12);
   EXPECT_FALSE(reader.truncated()) << "the walk read past the end of the file";
+}
+
+// A file as long as a file can be (8 EiB, sparse) whose ds64 data size
+// runs to its very end: every position is compared with the end without a
+// sum that could overflow.
+TEST(WalkWavLayout, SizesUpToTheLargestFileThereIsDoNotOverflow) {
+  using Problem = WavLayout::Problem;
+  constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kDataBody = 12 + 8 + 28 + 8;  // after the preamble, ds64 and data header
+  const auto dataFirst = [](std::uint64_t dataSize) {
+    return retagged(RiffImage()
+                        .chunk("ds64", ds64Body(0, dataSize))
+                        .chunk("data", {}, 0xFFFFFFFF)
+                        .build(0xFFFFFFFF),
+                    "RF64");
+  };
+  struct Case {
+    const char* what;
+    Bytes start;
+    std::int64_t fileSize;
+    Problem problem;
+  };
+  const Case cases[] = {
+      {"odd data size to the last byte", dataFirst(kLargest - kDataBody), kLargest,
+       Problem::NoFormat},
+      {"even data size to one byte before it", dataFirst(kLargest - kDataBody - 1), kLargest,
+       Problem::NoFormat},
+      {"odd data size 8 bytes before it", dataFirst(kLargest - kDataBody - 8), kLargest,
+       Problem::NoFormat},
+      {"a data size one past it", dataFirst(kLargest - kDataBody + 1), kLargest,
+       Problem::DataBeforeFormat},
+      {"the largest data size", dataFirst(~std::uint64_t{0}), kLargest, Problem::DataBeforeFormat},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WavLayout layout = walkPadded(c.start, c.fileSize);
+    EXPECT_EQ(layout.kind, Kind::NotWav);
+    EXPECT_EQ(layout.problem, c.problem);
+  }
 }
 
 // A stream is walked in one pass: a missing pad byte is found without going

@@ -2,6 +2,8 @@
 // size (read as unsigned), but the file may end before the blocks that size
 // calls for: only the blocks it holds are restored, a block cut short with
 // its missing values as zeros, so a small file never restores to gigabytes.
+// A value is held only when both its bytes are: a file that ends inside one
+// is cut short before it.
 #pragma once
 
 #include <algorithm>
@@ -25,8 +27,10 @@ struct Extent {
 constexpr Extent extent(std::uint32_t dataSize, std::int64_t fileSize) noexcept {
   Extent e;
   e.declaredSamples = dataSize / 2;
-  const std::int64_t blockBytes = std::max<std::int64_t>(fileSize - kHeaderSize, 0);
-  const std::int64_t heldBlocks = (blockBytes + kBlockBytes - 1) / kBlockBytes;
+  const std::int64_t heldValues = (fileSize > kHeaderSize ? fileSize - kHeaderSize : 0) / 2;
+  // Rounded up by the remainder, not by adding a block first: a file size
+  // near the largest there is must not overflow.
+  const std::int64_t heldBlocks = heldValues / kBlockValues + (heldValues % kBlockValues != 0);
   e.blocks = std::min(blockCount(e.declaredSamples), heldBlocks);
   e.samples = std::min(e.declaredSamples, e.blocks * kBlockSize);
   e.complete = e.samples == e.declaredSamples && blockOffset(e.blocks) <= fileSize;

@@ -48,6 +48,8 @@ class ByteReader {
   }
   // True when the source holds no byte beyond those already taken.
   bool atEnd() { return next_ == held_ && !refill(); }
+  // How many bytes have been taken so far.
+  std::uint64_t taken() const noexcept { return delivered_ - held_ + next_; }
 
  private:
   [[gnu::noinline]] std::uint8_t getAfterRefill() {
@@ -57,6 +59,7 @@ class ByteReader {
   bool refill() {
     if (ended_) return false;
     held_ = source_.read(buffer_);
+    delivered_ += held_;
     next_ = 0;
     ended_ = held_ < buffer_.size();
     return held_ > 0;
@@ -66,6 +69,7 @@ class ByteReader {
   std::vector<std::uint8_t> buffer_;
   std::size_t next_ = 0;
   std::size_t held_ = 0;
+  std::uint64_t delivered_ = 0;  // by the source, in all
   bool ended_ = false;
 };
 

@@ -86,7 +86,14 @@ void CodedDecoder::readTrailer() {
   for (std::uint8_t& b : trailer) b = in_.get();
   if (!in_.atEnd()) throw CodedError(CodedError::Kind::Malformed);
   const auto crc = static_cast<std::uint32_t>(readLE32(trailer.data() + 8));
-  if (readLE64(trailer.data()) != length_ || crc != crc_.value()) {
+  const std::uint64_t statedLength = readLE64(trailer.data());
+  // A length that no coded data of this size restores is no slip of the
+  // check: the trailer is not one that a coder wrote.
+  if (statedLength != length_ &&
+      !packedLengthPossible(statedLength, static_cast<std::int64_t>(in_.taken()))) {
+    throw CodedError(CodedError::Kind::Malformed);
+  }
+  if (statedLength != length_ || crc != crc_.value()) {
     throw CodedError(CodedError::Kind::CheckFailed);
   }
   stage_ = Stage::Done;

@@ -34,4 +34,14 @@ inline constexpr int kTailLengthBits = 11;
 // coded, whatever its name.
 bool hasCodedMagic(std::span<const std::uint8_t> bytes) noexcept;
 
+// True when a coded file of codedSize bytes can restore a packed file of
+// packedLength bytes, as its trailer states. Every coded block costs the
+// range-coded bytes (those between the header and the trailer) at least the
+// one direct bit that tells that it follows, so they hold at most 8 blocks a
+// byte, and the tail is shorter than a block: the packed file is at most
+// 136 + 8 x 2048 x those bytes + 2047 long. A stated length beyond that, or
+// beyond what a file size can be, is damage. Computed so that no size
+// overflows.
+bool packedLengthPossible(std::uint64_t packedLength, std::int64_t codedSize) noexcept;
+
 }  // namespace spq::coded

@@ -62,7 +62,8 @@ namespace {
 // The packed file's length that the coded file read through file, whose
 // first bytes are first, states in its trailer; none when its size is not
 // known or too small for a trailer after a whole header, or when the
-// length stated is shorter than a header.
+// length stated is shorter than a header or longer than its coded bytes
+// can restore (damage, or a file cut short: decoding tells which).
 std::optional<std::int64_t> trailerLength(FileReader& file, std::span<const std::uint8_t> first) {
   const std::int64_t size = file.fileSize();
   constexpr std::int64_t kSmallest =
@@ -74,7 +75,9 @@ std::optional<std::int64_t> trailerLength(FileReader& file, std::span<const std:
   }
   std::array<std::uint8_t, 8> bytes{};
   if (file.read(size - coded::kTrailerSize, bytes.data(), 8) != 8) return std::nullopt;
-  const auto length = static_cast<std::int64_t>(readLE64(bytes.data()));
+  const std::uint64_t stated = readLE64(bytes.data());
+  if (!coded::packedLengthPossible(stated, size)) return std::nullopt;
+  const auto length = static_cast<std::int64_t>(stated);
   if (length < packed::kHeaderSize) return std::nullopt;
   return length;
 }
@@ -139,9 +142,13 @@ packed::Extent PackedFile::extent() const noexcept {
 int PackedFile::readBlock(std::int64_t k, std::span<std::int16_t, packed::kBlockValues> values) {
   const std::int64_t delivered =
       readPacked(packed::blockOffset(k), raw_.data(), packed::kBlockBytes);
+  // A value of which only one byte is there is not held: it reads as zero,
+  // and the block is cut short before it.
+  lastBlockBytes_ = static_cast<int>(delivered);
+  const std::int64_t held = delivered / 2;
+  std::fill(raw_.begin() + 2 * held, raw_.end(), std::uint8_t{0});
   readLE16s(raw_.data(), values.size(), values.data());
-  // A value of which one byte is there counts as held: its block is.
-  return static_cast<int>((delivered + 1) / 2);
+  return static_cast<int>(held);
 }
 
 }  // namespace spq

@@ -44,9 +44,12 @@ class PackedFile {
 
   // Reads the 1024 stored values of block k (0 for the first; in increasing
   // order for a stream or a coded file) into values; those the file does not hold read as
-  // zeros, and so does every block after the first one cut short. Returns
-  // how many it held.
+  // zeros (a value of which the file holds one byte among them), and so does
+  // every block after the first one cut short. Returns how many it held.
   int readBlock(std::int64_t k, std::span<std::int16_t, packed::kBlockValues> values);
+  // The bytes of its block that the last readBlock found, an odd last byte
+  // included: what a stream's length is counted from.
+  int bytesOfLastBlock() const noexcept { return lastBlockBytes_; }
 
   // True once a read (of the header or of a block) has met the end of the
   // file; for a coded file, the end of the packed bytes it restores.
@@ -97,6 +100,7 @@ class PackedFile {
   bool packedEnded_ = false;
   ParsedPackedHeader header_;
   std::array<std::uint8_t, packed::kBlockBytes> raw_{};  // one block's bytes, before decoding
+  int lastBlockBytes_ = 0;
 };
 
 }  // namespace spq

@@ -17,16 +17,14 @@ std::int64_t readPackedLength(PackedFile& file) {
   std::array<std::int16_t, packed::kBlockValues> values{};
   std::int64_t length = packed::kHeaderSize;
   for (std::int64_t k = 0;; ++k) {
-    const int held = file.readBlock(k, values);
-    // A value of which one byte is there reads as held: a block that reads
-    // whole but met the end lacks its last byte.
-    const bool lacksLastByte = held == packed::kBlockValues && file.truncated();
-    length += 2 * static_cast<std::int64_t>(held) - (lacksLastByte ? 1 : 0);
-    if (held < packed::kBlockValues || lacksLastByte) break;
+    file.readBlock(k, values);
+    // Counted in bytes: an odd last byte is no value, but it is there.
+    length += file.bytesOfLastBlock();
+    if (file.bytesOfLastBlock() < packed::kBlockBytes) break;
   }
   file.finish();
   // Once the check has passed, a coded file's trailer states the length to
-  // the byte; a block's values read round an odd last byte up.
+  // the byte.
   if (file.coded() && file.statedPackedLength()) return *file.statedPackedLength();
   return length;
 }

@@ -111,7 +111,7 @@ WavLayout withDataChunk(WavLayout layout, std::int64_t dataAt, const ChunkHeader
   // where the file goes on after the RIFF chunk that the sizes state.
   // (A stream's length is not known: it is read on to its end.)
   const bool placeholder = !layout.rf64 && size >= kSmallestPlaceholder &&
-                           bounds.riffEnd <= body + std::int64_t{size} && rest > std::int64_t{size};
+                           bounds.riffEnd - body <= std::int64_t{size} && rest > std::int64_t{size};
   layout.untilEnd =
       !beforeFormat &&
       ((layout.declaredSize == 0 && bounds.riffEnd <= body && rest > 0) || placeholder);
@@ -194,15 +194,20 @@ struct ChunkCursor {
 // which is read here to tell. False when the file ends within it.
 bool stepOverPadByte(const ReadFileBytes& read, std::int64_t end, std::int64_t fileSize,
                      ChunkCursor& cursor) {
+  // (Every position is compared as a distance from fileSize: one near the
+  // largest there is must not overflow.)
+  if (end > fileSize - wav::kChunkHeaderSize) {
+    cursor.at = end < fileSize ? end + 1 : fileSize;
+    return true;
+  }
   cursor.at = end + 1;
-  if (end + wav::kChunkHeaderSize > fileSize) return true;
   ChunkHeader seen{};
   if (read(seen.data(), end, wav::kChunkHeaderSize) < wav::kChunkHeaderSize) return false;
   if (padByteLeftOut(seen)) {
     cursor.at = end;
     cursor.chunk = seen;
     cursor.headerHeld = true;
-  } else if (cursor.at + wav::kChunkHeaderSize <= fileSize) {
+  } else if (cursor.at <= fileSize - wav::kChunkHeaderSize) {
     std::copy(seen.begin() + 1, seen.end(), cursor.chunk.begin());
     if (read(&cursor.chunk[wav::kChunkHeaderSize - 1], end + wav::kChunkHeaderSize, 1) < 1) {
       return false;
@@ -255,7 +260,9 @@ WavLayout walkWavLayout(const ReadFileBytes& read, std::int64_t fileSize) {
   std::int64_t earlyDataAt = -1;
   ChunkHeader earlyData{};
   ChunkCursor cursor;
-  while (cursor.at + wav::kChunkHeaderSize <= fileSize) {
+  // Positions are compared as distances from fileSize, which for a stream
+  // is the largest there is: no sum of a position and a size overflows.
+  while (cursor.at <= fileSize - wav::kChunkHeaderSize) {
     if (!cursor.headerHeld &&
         read(cursor.chunk.data(), cursor.at, wav::kChunkHeaderSize) < wav::kChunkHeaderSize) {
       break;
@@ -294,15 +301,15 @@ WavLayout walkWavLayout(const ReadFileBytes& read, std::int64_t fileSize) {
         layout.size = size;
         return fail(WavLayout::Problem::ShortFormat);
       }
-      if (body + wav::kFormatBodySize > fileSize) return failPastEnd(chunk, size, at);
+      if (wav::kFormatBodySize > fileSize - body) return failPastEnd(chunk, size, at);
       formatAt = at;
       if (!readFormatBody(read, body, size, fileSize, layout.format)) break;
     }
-    const std::int64_t end = body + bodySize;  // where the pad byte belongs, when it is odd
-    if (end > fileSize) {
+    if (bodySize > fileSize - body) {
       if (formatAt >= 0 && earlyDataAt >= 0) break;
       return failPastEnd(chunk, size, at);
     }
+    const std::int64_t end = body + bodySize;  // where the pad byte belongs, when it is odd
     if ((bodySize & 1) == 0) {
       cursor.at = end;
     } else if (!stepOverPadByte(read, end, fileSize, cursor)) {
