@@ -7,6 +7,7 @@
 #include "extended_arithmetic.h"
 #include "le_bytes.h"
 #include "sample_rounding.h"
+#include "vector/lane_kernels.h"
 
 namespace spq {
 namespace {
@@ -21,7 +22,9 @@ double dequantize(std::int16_t stored, double factor) noexcept {
 }  // namespace
 
 BlockDecoder::BlockDecoder(double factor, KernelPath path)
-    : factor_(factor), fft_(packed::kBlockSize, path) {}
+    : factor_(factor),
+      fft_(packed::kBlockSize, path, FFT::kCallerBuffers),
+      kernels_(vector_transform::laneKernels(path)) {}
 
 int BlockDecoder::decodeBlock(std::span<const std::int16_t, packed::kBlockValues> coefficients,
                               std::span<std::uint8_t, kDecodedBlockBytes> samples,
@@ -31,28 +34,28 @@ int BlockDecoder::decodeBlock(std::span<const std::int16_t, packed::kBlockValues
 
   // The vector path where it runs, with the results of these loops.
   const bool dequantized =
-      dequantizeCoefficients(fft_.path(), coefficients.data(), points, factor, fft_.data());
+      dequantizeCoefficients(kernels_, coefficients.data(), points, factor, elements_.data());
   for (std::int16_t i = 0; !dequantized && i < points; ++i) {
-    fft_[i] =
+    elements_[static_cast<std::size_t>(i)] =
         Complex{dequantize(coefficients[i], factor), dequantize(coefficients[points + i], factor)};
   }
   const int kept = std::clamp<int>(count, 0, points);
   // Nearly every block is settled by the estimate of its transform; the
   // others take the stored transform.
-  if (const std::optional<double> bound =
-          fft_.estimateWithBound(kInverse, estimateRe_.data(), estimateIm_.data())) {
+  if (const std::optional<double> bound = fft_.estimateWithBound(
+          kInverse, elements_.data(), estimateRe_.data(), estimateIm_.data())) {
     const std::optional<int> settled =
-        roundEstimates(fft_.path(), estimateRe_.data(), points, *bound, kept, samples.data());
+        roundEstimates(kernels_, estimateRe_.data(), points, *bound, kept, samples.data());
     if (settled) return *settled;
   }
-  fft_.transform(kInverse);
+  fft_.transform(kInverse, elements_.data());
 
   const std::optional<int> vectorSaturated =
-      roundToSamples(fft_.path(), fft_.data(), points, kept, samples.data());
+      roundToSamples(kernels_, elements_.data(), points, kept, samples.data());
   if (vectorSaturated) return *vectorSaturated;
   int saturated = 0;
   for (std::int16_t i = 0; i < points; ++i) {
-    const RoundedSample sample = roundSample(fft_[i].re);
+    const RoundedSample sample = roundSample(elements_[static_cast<std::size_t>(i)].re);
     writeLE16(&samples[2 * i], sample.value);
     if (i < kept && sample.saturated) ++saturated;
   }
