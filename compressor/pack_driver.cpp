@@ -258,15 +258,16 @@ PackedBlocks packBlocks(WAVFile& reader, const WavLayout& layout, double redpara
            (batch.blocks == 0 || !nextBlockWaits())) {
       const auto count =
           static_cast<int>(std::min<std::int64_t>(packed::kBlockSize, total - position));
-      const int delivered = reader.readSamples(position, count);
+      // Straight into the block that is encoded from.
+      const auto i = static_cast<std::size_t>(batch.blocks);
+      const int delivered = reader.readSamples(position, count, batch.samples[i].data());
       if (delivered == 0 || !fitsPackedFile(position + delivered)) {
         result.tooLong = delivered != 0;
         ended = true;
         break;
       }
-      const auto i = static_cast<std::size_t>(batch.blocks++);
-      std::copy_n(reader.buffer(), delivered, batch.samples[i].begin());
-      result.audio.add(std::span(reader.buffer(), static_cast<std::size_t>(delivered)));
+      ++batch.blocks;
+      result.audio.add(std::span(batch.samples[i].data(), static_cast<std::size_t>(delivered)));
       batch.delivered[i] = delivered;
       position += delivered;
       ended = delivered < count;

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
+
+#include "kernel_paths.h"
 
 namespace spq {
 namespace {
@@ -224,6 +228,44 @@ TEST(FFT, SetComplexLoadsEveryElement) {
   for (std::int16_t i = 0; i < 4; ++i) {
     EXPECT_EQ(fft[i].re, values[i].re);
     EXPECT_EQ(fft[i].im, values[i].im);
+  }
+}
+
+// The encoder and decoder run the transform on their own buffers: on every
+// path it gives the bits, and the estimate, that the transform of its own
+// elements gives; such a transform has no elements to index.
+TEST(FFT, TransformOfTheCallersBuffersMatchesItsOwn) {
+  std::mt19937 random(2);
+  std::uniform_real_distribution<double> value(-1.0, 1.0);
+  std::vector<Complex> input(512);
+  for (Complex& c : input) c = {value(random), value(random)};
+  std::vector<KernelPath> paths = vectorPaths();
+  paths.push_back(KernelPath::Scalar);
+  for (const KernelPath path : paths) {
+    for (const std::int16_t direction : {+1, -1}) {
+      SCOPED_TRACE(std::string(kernelPathName(path)) + (direction == 1 ? " forward" : " inverse"));
+      FFT own(512, path);
+      const FFT callers(512, path, FFT::kCallerBuffers);
+      own.setComplex(input.data());
+      std::vector<Complex> elements = input;
+      std::vector<double> ownRe(512), ownIm(512), re(512), im(512);
+      EXPECT_EQ(own.estimateWithBound(direction, ownRe.data(), ownIm.data()),
+                callers.estimateWithBound(direction, elements.data(), re.data(), im.data()));
+      EXPECT_EQ(ownRe, re);
+      EXPECT_EQ(ownIm, im);
+      own.transform(direction);
+      callers.transform(direction, elements.data());
+      for (std::int16_t i = 0; i < 512; ++i) {
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(own[i].re),
+                  std::bit_cast<std::uint64_t>(elements[i].re))
+            << i;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(own[i].im),
+                  std::bit_cast<std::uint64_t>(elements[i].im))
+            << i;
+      }
+      EXPECT_EQ(callers.data(), nullptr);
+      EXPECT_THROW(callers[0], FFT::RangeError);
+    }
   }
 }
 

@@ -22,8 +22,7 @@ using test::Bytes;
 std::set<std::string> names(const fs::path& directory) { return test::namesIn(directory); }
 
 void put(OutputFile& output, const std::string& text) {
-  output.stream() << text;
-  output.check();
+  output.write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }

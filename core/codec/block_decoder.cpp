@@ -6,6 +6,7 @@
 #include "coefficient_kernels.h"
 #include "le_bytes.h"
 #include "sample_rounding.h"
+#include "vector/lane_kernels.h"
 
 namespace spq {
 namespace {
@@ -15,7 +16,10 @@ constexpr std::int16_t kInverse = -1;
 }  // namespace
 
 BlockDecoder::BlockDecoder(double factor, KernelPath path, Restore restore)
-    : factor_(factor), restore_(restore), fft_(packed::kBlockSize, path) {}
+    : factor_(factor),
+      restore_(restore),
+      fft_(packed::kBlockSize, path, FFT::kCallerBuffers),
+      kernels_(vector_transform::laneKernels(path)) {}
 
 int BlockDecoder::decodeBlock(std::span<const std::int16_t, packed::kBlockValues> coefficients,
                               std::span<std::uint8_t, kDecodedBlockBytes> samples,
@@ -25,29 +29,30 @@ int BlockDecoder::decodeBlock(std::span<const std::int16_t, packed::kBlockValues
 
   // The vector path where it runs, with the results of these loops.
   const Restore restore = restore_;
-  const bool dequantized = dequantizeCoefficients(fft_.path(), coefficients.data(), points, factor,
-                                                  restore, fft_.data());
+  const bool dequantized = dequantizeCoefficients(kernels_, coefficients.data(), points, factor,
+                                                  restore, elements_.data());
   for (std::int16_t i = 0; !dequantized && i < points; ++i) {
-    fft_[i] = Complex{dequantize(coefficients[i], factor, restore),
-                      dequantize(coefficients[points + i], factor, restore)};
+    elements_[static_cast<std::size_t>(i)] =
+        Complex{dequantize(coefficients[i], factor, restore),
+                dequantize(coefficients[points + i], factor, restore)};
   }
   const int kept = std::clamp<int>(count, 0, points);
   // Nearly every block is settled by the estimate of its transform; the
   // others take the stored transform.
-  if (const std::optional<double> bound =
-          fft_.estimateWithBound(kInverse, estimateRe_.data(), estimateIm_.data())) {
+  if (const std::optional<double> bound = fft_.estimateWithBound(
+          kInverse, elements_.data(), estimateRe_.data(), estimateIm_.data())) {
     const std::optional<int> settled =
-        roundEstimates(fft_.path(), estimateRe_.data(), points, *bound, kept, samples.data());
+        roundEstimates(kernels_, estimateRe_.data(), points, *bound, kept, samples.data());
     if (settled) return *settled;
   }
-  fft_.transform(kInverse);
+  fft_.transform(kInverse, elements_.data());
 
   const std::optional<int> vectorSaturated =
-      roundToSamples(fft_.path(), fft_.data(), points, kept, samples.data());
+      roundToSamples(kernels_, elements_.data(), points, kept, samples.data());
   if (vectorSaturated) return *vectorSaturated;
   int saturated = 0;
   for (std::int16_t i = 0; i < points; ++i) {
-    const RoundedSample sample = roundSample(fft_[i].re);
+    const RoundedSample sample = roundSample(elements_[static_cast<std::size_t>(i)].re);
     writeLE16(&samples[2 * i], sample.value);
     if (i < kept && sample.saturated) ++saturated;
   }

@@ -15,8 +15,9 @@ namespace spq {
 // Bytes of the 512 Samples of one decoded block.
 inline constexpr int kDecodedBlockBytes = 2 * packed::kBlockSize;
 
-// Made once per run with the packed file's factor; owns its transform, so
-// decoding a block allocates nothing.
+// Made once per run with the packed file's factor; owns its transform and
+// the transform's input and keeps its path's table of lane kernels, so
+// decoding a block allocates and looks up nothing.
 class BlockDecoder {
  public:
   // factor is taken as it comes; a NaN, infinite or huge one gives saturated
@@ -42,7 +43,11 @@ class BlockDecoder {
  private:
   double factor_;
   Restore restore_;
-  FFT fft_;
+  FFT fft_;                                       // runs on elements_
+  const vector_transform::LaneKernels* kernels_;  // null on the scalar path
+  // The coefficients dequantised, straight from the caller's block; once
+  // transformed, the Samples before rounding.
+  std::array<Complex, packed::kBlockSize> elements_{};
   // The estimate of the inverse transform, real and imaginary parts apart.
   std::array<double, packed::kBlockSize> estimateRe_{};
   std::array<double, packed::kBlockSize> estimateIm_{};

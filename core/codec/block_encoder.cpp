@@ -7,6 +7,7 @@
 #include "extended_arithmetic.h"
 #include "le_bytes.h"
 #include "quantize.h"
+#include "vector/lane_kernels.h"
 
 namespace spq {
 namespace {
@@ -26,7 +27,8 @@ BlockEncoder::BlockEncoder(double redparam, double factor, KernelPath path)
     // Formed at 64 bits and rounded to double, as it is kept.
     : threshold_(extended::product(redparam, kThresholdScale)),
       factor_(factor),
-      fft_(packed::kBlockSize, path) {}
+      fft_(packed::kBlockSize, path, FFT::kCallerBuffers),
+      kernels_(vector_transform::laneKernels(path)) {}
 
 int BlockEncoder::encodeBlock(std::span<const std::int16_t> samples,
                               std::span<std::uint8_t, packed::kBlockBytes> block) noexcept {
@@ -35,14 +37,15 @@ int BlockEncoder::encodeBlock(std::span<const std::int16_t> samples,
   constexpr std::int16_t points = packed::kBlockSize;
   const std::size_t valid = std::min<std::size_t>(samples.size(), points);
 
-  for (std::size_t i = 0; i < valid; ++i) input_[i] = samples[i] / kSampleScale;
-  std::fill(input_.begin() + static_cast<std::ptrdiff_t>(valid), input_.end(), 0.0);
-  fft_.setReal(input_.data());
+  // The one copy of the samples: into the transform's input, scaled.
+  for (std::size_t i = 0; i < valid; ++i) elements_[i] = {samples[i] / kSampleScale, 0.0};
+  std::fill(elements_.begin() + static_cast<std::ptrdiff_t>(valid), elements_.end(),
+            Complex{0.0, 0.0});
 
   // Nearly every block is settled by the estimate of its transform; the
   // others take the stored transform.
   if (const std::optional<double> bound =
-          fft_.estimateWithBound(+1, estimateRe_.data(), estimateIm_.data())) {
+          fft_.estimateWithBound(+1, elements_.data(), estimateRe_.data(), estimateIm_.data())) {
     // The coefficients at 0 and at half the size take the twiddle (1, 0)
     // alone: their values are sums of the inputs, multiples of 2^-15 whose
     // partial sums stay below 2^9, so exact in every arithmetic, and the
@@ -53,7 +56,7 @@ int BlockEncoder::encodeBlock(std::span<const std::int16_t> samples,
                              {estimateRe_[kHalf], estimateIm_[kHalf]}};
     estimateRe_[0] = estimateIm_[0] = estimateRe_[kHalf] = estimateIm_[kHalf] = 0;
     std::optional<int> settled =
-        quantizeEstimates(fft_.path(), estimateRe_.data(), estimateIm_.data(), points, *bound,
+        quantizeEstimates(kernels_, estimateRe_.data(), estimateIm_.data(), points, *bound,
                           threshold, factor, block.data(), block.data() + kImagBytesOffset);
     if (settled) {
       const std::size_t at[] = {0, kHalf};
@@ -67,17 +70,18 @@ int BlockEncoder::encodeBlock(std::span<const std::int16_t> samples,
       return *settled;
     }
   }
-  fft_.transform(+1);
+  fft_.transform(+1, elements_.data());
 
   // The vector path where it runs, with the results of this loop.
   const std::optional<int> vectorLimited =
-      quantizeCoefficients(fft_.path(), fft_.data(), points, threshold, factor, block.data(),
+      quantizeCoefficients(kernels_, elements_.data(), points, threshold, factor, block.data(),
                            block.data() + kImagBytesOffset);
   int limited = vectorLimited.value_or(0);
   for (std::int16_t i = 0; !vectorLimited && i < points; ++i) {
     std::int16_t storedRe = 0;
     std::int16_t storedIm = 0;
-    limited += quantizeCoefficient(fft_[i], threshold, factor, storedRe, storedIm);
+    limited += quantizeCoefficient(elements_[static_cast<std::size_t>(i)], threshold, factor,
+                                   storedRe, storedIm);
     writeLE16(&block[2 * static_cast<std::size_t>(i)], storedRe);
     writeLE16(&block[kImagBytesOffset + 2 * static_cast<std::size_t>(i)], storedIm);
   }

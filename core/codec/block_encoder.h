@@ -12,8 +12,9 @@
 
 namespace spq {
 
-// Made once per run with the run's redparam and factor; owns its transform
-// and its scratch, so encoding a block allocates nothing.
+// Made once per run with the run's redparam and factor; owns its transform,
+// the transform's input and its scratch, and keeps its path's table of lane
+// kernels, so encoding a block allocates and looks up nothing.
 class BlockEncoder {
  public:
   // path: the kernels the blocks run on, the fastest by default; every path
@@ -39,8 +40,11 @@ class BlockEncoder {
  private:
   double threshold_;
   double factor_;
-  FFT fft_;
-  std::array<double, packed::kBlockSize> input_{};
+  FFT fft_;                                       // runs on elements_
+  const vector_transform::LaneKernels* kernels_;  // null on the scalar path
+  // The samples scaled, straight from the caller's block; once transformed,
+  // the coefficients.
+  std::array<Complex, packed::kBlockSize> elements_{};
   // The estimate of the transform, real and imaginary parts apart.
   std::array<double, packed::kBlockSize> estimateRe_{};
   std::array<double, packed::kBlockSize> estimateIm_{};

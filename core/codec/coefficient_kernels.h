@@ -4,6 +4,11 @@
 // block_decoder.cpp, bit for bit, which stay the definition and run
 // wherever these return nothing (the scalar path, or values the lanes do
 // not decide). count: a multiple of 8.
+//
+// Each function comes twice: given the table (laneKernels of
+// vector/lane_kernels.h, null on the scalar path), which the encoder and
+// decoder look up once when they are made, or given the path, whose table
+// it then looks up (for the tests, the benchmarks and the fuzz targets).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +19,11 @@
 #include "kernel_path.h"
 
 namespace spq {
+
+namespace vector_transform {
+struct LaneKernels;
+}
+using LaneKernels = vector_transform::LaneKernels;
 
 // The encoder's work on count coefficients: those whose magnitude,
 // sqrt(re^2 + im^2) evaluated with a 64-bit significand, is at least
@@ -27,6 +37,9 @@ namespace spq {
 std::optional<int> quantizeCoefficients(KernelPath path, const Complex* coefficients, int count,
                                         double threshold, double step, std::uint8_t* realBytes,
                                         std::uint8_t* imagBytes) noexcept;
+std::optional<int> quantizeCoefficients(const LaneKernels* kernels, const Complex* coefficients,
+                                        int count, double threshold, double step,
+                                        std::uint8_t* realBytes, std::uint8_t* imagBytes) noexcept;
 
 // The decoder's dequantisation: element i = (dequantize(stored[i], factor,
 // restore), dequantize(stored[count + i], factor, restore)) of
@@ -34,6 +47,8 @@ std::optional<int> quantizeCoefficients(KernelPath path, const Complex* coeffici
 // loop must do it.
 bool dequantizeCoefficients(KernelPath path, const std::int16_t* stored, int count, double factor,
                             Restore restore, Complex* elements) noexcept;
+bool dequantizeCoefficients(const LaneKernels* kernels, const std::int16_t* stored, int count,
+                            double factor, Restore restore, Complex* elements) noexcept;
 
 // The decoder's rounding: Sample i = the real part of element i times 32768
 // plus 0.5, evaluated with a 64-bit significand, rounded down and saturated
@@ -42,6 +57,8 @@ bool dequantizeCoefficients(KernelPath path, const std::int16_t* stored, int cou
 // limit, or nothing where the scalar loop must do it.
 std::optional<int> roundToSamples(KernelPath path, const Complex* elements, int count, int limit,
                                   std::uint8_t* sampleBytes) noexcept;
+std::optional<int> roundToSamples(const LaneKernels* kernels, const Complex* elements, int count,
+                                  int limit, std::uint8_t* sampleBytes) noexcept;
 
 // The same two results read off the estimate of the transform
 // (FFT::estimateWithBound) instead of the stored transform: re[i], im[i] lie
@@ -52,7 +69,12 @@ std::optional<int> roundToSamples(KernelPath path, const Complex* elements, int 
 std::optional<int> quantizeEstimates(KernelPath path, const double* re, const double* im, int count,
                                      double bound, double threshold, double step,
                                      std::uint8_t* realBytes, std::uint8_t* imagBytes) noexcept;
+std::optional<int> quantizeEstimates(const LaneKernels* kernels, const double* re, const double* im,
+                                     int count, double bound, double threshold, double step,
+                                     std::uint8_t* realBytes, std::uint8_t* imagBytes) noexcept;
 std::optional<int> roundEstimates(KernelPath path, const double* re, int count, double bound,
                                   int limit, std::uint8_t* sampleBytes) noexcept;
+std::optional<int> roundEstimates(const LaneKernels* kernels, const double* re, int count,
+                                  double bound, int limit, std::uint8_t* sampleBytes) noexcept;
 
 }  // namespace spq

@@ -197,14 +197,18 @@ void runStagesWithTable(Complex* data, int size, const Complex* twiddles) noexce
 
 }  // namespace
 
-FFT::FFT(std::int16_t size, KernelPath path) : size_(size), bits_(countBits(size)), path_(path) {
+FFT::FFT(std::int16_t size, KernelPath path) : FFT(size, path, kCallerBuffers) {
+  data_ = std::make_unique_for_overwrite<Complex[]>(static_cast<std::size_t>(size));
+}
+
+FFT::FFT(std::int16_t size, KernelPath path, CallerBuffers)
+    : size_(size), bits_(countBits(size)), path_(path) {
   if (size < 0 || (size & (size - 1)) != 0) {
     throw std::invalid_argument("FFT size must be 0 or a power of two");
   }
   if (!kernelPathSupported(path)) {
     throw std::invalid_argument("FFT kernel path not supported by this processor");
   }
-  data_ = std::make_unique_for_overwrite<Complex[]>(static_cast<std::size_t>(size));
   if (size > 0) plan_ = &kPlanOf[bits_]();
   if (plan_ != nullptr && plan_->vectorReady) kernels_ = vector_transform::laneKernels(path);
 }
@@ -221,27 +225,27 @@ void FFT::setComplex(const Complex* x) noexcept {
   for (int i = 0; i < size_; ++i) data_[i] = x[i];
 }
 
-void FFT::transform(std::int16_t direction) noexcept {
+void FFT::transform(std::int16_t direction, Complex* elements) const noexcept {
   const vector_transform::LaneKernels* kernels = vectorKernels(direction);
   if (kernels != nullptr && kernels->transform != nullptr) {
-    kernels->transform(data_.get(), size_, direction == +1 ? plan_->forward : plan_->inverse,
+    kernels->transform(elements, size_, direction == +1 ? plan_->forward : plan_->inverse,
                        direction == -1);
     return;
   }
-  reorder();
-  runStages(direction);
-  if (direction == -1) scaleBySize();
+  reorder(elements);
+  runStages(direction, elements);
+  if (direction == -1) scaleBySize(elements);
 }
 
 const vector_transform::LaneKernels* FFT::vectorKernels(std::int16_t direction) const noexcept {
   return direction == +1 || direction == -1 ? kernels_ : nullptr;
 }
 
-std::optional<double> FFT::estimateWithBound(std::int16_t direction, double* re,
-                                             double* im) const noexcept {
+std::optional<double> FFT::estimateWithBound(std::int16_t direction, const Complex* elements,
+                                             double* re, double* im) const noexcept {
   if (const vector_transform::LaneKernels* kernels = vectorKernels(direction)) {
     const vector_transform::Tables& tables = direction == +1 ? plan_->forward : plan_->inverse;
-    const double largest = kernels->estimate(data_.get(), size_, tables, direction == -1, re, im);
+    const double largest = kernels->estimate(elements, size_, tables, direction == -1, re, im);
     if (largest == 0) return 0.0;
     if (largest >= kSmallestEstimatePart && largest <= kLargestEstimatePart) {
       return tables.estimateBound * largest;
@@ -250,16 +254,16 @@ std::optional<double> FFT::estimateWithBound(std::int16_t direction, double* re,
   return std::nullopt;
 }
 
-void FFT::reorder() noexcept {
+void FFT::reorder(Complex* elements) const noexcept {
   if (plan_ == nullptr) return;
   for (int p = 0; p < plan_->swapCount; ++p)
-    std::swap(data_[plan_->swaps[p].i], data_[plan_->swaps[p].j]);
+    std::swap(elements[plan_->swaps[p].i], elements[plan_->swaps[p].j]);
 }
 
-void FFT::runStages(std::int16_t direction) noexcept {
+void FFT::runStages(std::int16_t direction, Complex* elements) const noexcept {
   if (direction == +1 || direction == -1) {
     if (size_ > 1) {
-      runStagesWithTable(data_.get(), size_,
+      runStagesWithTable(elements, size_,
                          direction == +1 ? plan_->forwardTwiddles : plan_->inverseTwiddles);
     }
     return;
@@ -271,21 +275,21 @@ void FFT::runStages(std::int16_t direction) noexcept {
     Complex twiddle{1.0, 0.0};
     for (int j = 0; j < half; ++j) {
       for (int k = j; k < size_; k += step) {
-        const Complex t = twiddle * data_[k + half];
-        data_[k + half] = data_[k] - t;
-        data_[k] = data_[k] + t;
+        const Complex t = twiddle * elements[k + half];
+        elements[k + half] = elements[k] - t;
+        elements[k] = elements[k] + t;
       }
       twiddle *= factor;
     }
   }
 }
 
-void FFT::scaleBySize() noexcept {
+void FFT::scaleBySize(Complex* elements) const noexcept {
   // Each quotient at 64 bits, rounded to double; the size is a power of two.
   const double divisor = size_;
   for (int i = 0; i < size_; ++i) {
-    data_[i].re = extended::quotientByPowerOfTwo(data_[i].re, divisor);
-    data_[i].im = extended::quotientByPowerOfTwo(data_[i].im, divisor);
+    elements[i].re = extended::quotientByPowerOfTwo(elements[i].re, divisor);
+    elements[i].im = extended::quotientByPowerOfTwo(elements[i].im, divisor);
   }
 }
 

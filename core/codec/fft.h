@@ -50,11 +50,19 @@ class FFT {
     const char* what() const noexcept override { return "FFT index out of range"; }
   };
 
+  // Picks the constructor of a transform that holds no elements of its own
+  // and runs on buffers its caller owns (the block encoder's and decoder's).
+  struct CallerBuffers {};
+  static constexpr CallerBuffers kCallerBuffers{};
+
   // size: the number of points, 0 or a power of two; path: the kernels
   // that transform and estimate run on. std::invalid_argument for another
   // size, or a path this processor lacks. The elements are left
   // uninitialised until loaded.
   explicit FFT(std::int16_t size, KernelPath path = defaultKernelPath());
+  // The same transform without elements of its own: only the overloads
+  // that take the caller's elements may run (data() is null).
+  FFT(std::int16_t size, KernelPath path, CallerBuffers);
 
   KernelPath path() const noexcept { return path_; }
 
@@ -65,7 +73,8 @@ class FFT {
   // i with its low bits() bits in reverse order; 0 when bits() <= 0.
   std::int16_t bitReverse(std::int16_t i) const noexcept;
 
-  // Loads element i with (x[i], 0), for size() values of x.
+  // Loads element i of the transform's own with (x[i], 0), for size()
+  // values of x.
   void setReal(const double* x) noexcept;
   // Loads element i with x[i], for size() values of x.
   void setComplex(const Complex* x) noexcept;
@@ -73,7 +82,10 @@ class FFT {
   // Transforms all elements in place. +1 is the forward transform, -1 the
   // inverse including the division by size(); any other direction runs the
   // stages with angle direction * pi / half and scales nothing.
-  void transform(std::int16_t direction) noexcept;
+  void transform(std::int16_t direction) noexcept { transform(direction, data_.get()); }
+  // The same on the size() elements of a buffer the caller owns, so that
+  // the caller puts its values straight into the transform's input.
+  void transform(std::int16_t direction, Complex* elements) const noexcept;
 
   // The transform of the loaded elements in plain double arithmetic, the
   // parts of its results into re and im (size() values each), the elements
@@ -84,30 +96,38 @@ class FFT {
   // directions, or for elements too large, too small or not numbers for
   // the bound to hold.
   std::optional<double> estimateWithBound(std::int16_t direction, double* re,
-                                          double* im) const noexcept;
+                                          double* im) const noexcept {
+    return estimateWithBound(direction, data_.get(), re, im);
+  }
+  // The same of the size() elements of a buffer the caller owns.
+  std::optional<double> estimateWithBound(std::int16_t direction, const Complex* elements,
+                                          double* re, double* im) const noexcept;
 
-  // The size() elements, for loops over the whole block (coefficient_kernels.h).
+  // The size() elements of the transform's own, for loops over the whole
+  // block; null on a transform of its caller's buffers.
   Complex* data() noexcept { return data_.get(); }
   const Complex* data() const noexcept { return data_.get(); }
 
-  // Inline: the block operations reach every element through these.
+  // One element of the transform's own (the tests and tools reach them so;
+  // the block encoder and decoder use their own buffers): RangeError for
+  // an index outside the block, or on a transform of its caller's buffers.
   Complex& operator[](std::int16_t i) {
-    if (i < 0 || i >= size_) throw RangeError();
+    if (i < 0 || i >= size_ || !data_) throw RangeError();
     return data_[i];
   }
   const Complex& operator[](std::int16_t i) const {
-    if (i < 0 || i >= size_) throw RangeError();
+    if (i < 0 || i >= size_ || !data_) throw RangeError();
     return data_[i];
   }
 
  private:
-  void reorder() noexcept;
-  void runStages(std::int16_t direction) noexcept;
-  void scaleBySize() noexcept;
+  void reorder(Complex* elements) const noexcept;
+  void runStages(std::int16_t direction, Complex* elements) const noexcept;
+  void scaleBySize(Complex* elements) const noexcept;
   // The vector kernels where they can run this transform, else null.
   const vector_transform::LaneKernels* vectorKernels(std::int16_t direction) const noexcept;
 
-  std::unique_ptr<Complex[]> data_;
+  std::unique_ptr<Complex[]> data_;  // null for a transform on its caller's buffers
   std::int16_t size_;
   std::int16_t bits_;
   // The work that every transform of this size repeats, done once per

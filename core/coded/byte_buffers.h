@@ -12,28 +12,51 @@ namespace spq::coded {
 
 inline constexpr std::size_t kBufferBytes = 64 * 1024;
 
+// Collects the coder's bytes in the room its sink lends (ByteSink::room),
+// or where the sink lends none, in a buffer of its own for ByteSink::write.
 class ByteWriter {
  public:
-  explicit ByteWriter(ByteSink& sink) : sink_(sink), buffer_(kBufferBytes) {}
+  explicit ByteWriter(ByteSink& sink) : sink_(sink) {}
 
   void put(std::uint8_t byte) {
-    buffer_[used_++] = byte;
-    if (used_ == buffer_.size()) [[unlikely]]
-      flush();
+    if (next_ == end_) [[unlikely]]
+      makeRoom();
+    *next_++ = byte;
   }
   void put(std::span<const std::uint8_t> bytes) {
     for (const std::uint8_t b : bytes) put(b);
   }
   // Hands what is collected to the sink.
   void flush() {
-    if (used_ > 0) sink_.write(std::span<const std::uint8_t>(buffer_.data(), used_));
-    used_ = 0;
+    const std::span<const std::uint8_t> collected(start_, next_);
+    start_ = next_ = end_ = nullptr;
+    if (collected.empty()) return;
+    if (lent_) {
+      sink_.filled(collected.size());
+    } else {
+      sink_.write(collected);
+    }
   }
 
  private:
+  [[gnu::noinline]] void makeRoom() {
+    flush();
+    std::span<std::uint8_t> room = sink_.room();
+    lent_ = !room.empty();
+    if (!lent_) {
+      if (own_.empty()) own_.resize(kBufferBytes);
+      room = own_;
+    }
+    start_ = next_ = room.data();
+    end_ = room.data() + room.size();
+  }
+
   ByteSink& sink_;
-  std::vector<std::uint8_t> buffer_;
-  std::size_t used_ = 0;
+  std::vector<std::uint8_t> own_;  // allocated when the sink lends no room
+  bool lent_ = false;
+  std::uint8_t* start_ = nullptr;
+  std::uint8_t* next_ = nullptr;
+  std::uint8_t* end_ = nullptr;
 };
 
 class ByteReader {

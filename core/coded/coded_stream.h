@@ -13,6 +13,14 @@ class ByteSink {
  public:
   virtual ~ByteSink() = default;
   virtual void write(std::span<const std::uint8_t> bytes) = 0;
+
+  // A sink that collects bytes in a buffer of its own (an output file) may
+  // lend the coder the free rest of it: the coder puts its next bytes there
+  // in place and hands the first n over with filled(n), so that they are
+  // collected once. Empty by default: the coder then collects its bytes in a
+  // buffer of its own for write. May throw, as write may.
+  virtual std::span<std::uint8_t> room() { return {}; }
+  virtual void filled(std::size_t /*n*/) {}
 };
 
 // Gives bytes in order: read fills as much of into as it can and returns how

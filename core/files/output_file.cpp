@@ -158,62 +158,38 @@ OutputFile::OutputFile(const std::string& name, std::optional<mode_t> permission
     : name_(name),
       temporary_(std::in_place, name_, permissions.value_or(kNewFileMode),
                  modeToKeep(name_, permissions)),
-      file_(temporary_->takeDescriptor()),
-      buffer_(file_, kStreamBufferSize),
-      stream_(&buffer_) {}
+      writer_(temporary_->takeDescriptor(), kBufferSize) {}
 
 OutputFile::OutputFile(StandardOutput)
-    : name_(kStandardOutputName),
-      file_(standardOutputDescriptor()),
-      buffer_(file_, kStreamBufferSize),
-      stream_(&buffer_) {}
+    : name_(kStandardOutputName), writer_(standardOutputDescriptor(), kBufferSize) {}
 
-OutputFile::~OutputFile() {
-  // What is still collected is dropped, not written to a file about to go.
-  if (!committed_) file_.close();
-}
+// What is still collected is dropped with the writer, not written to a file
+// about to go.
+OutputFile::~OutputFile() = default;
 
 void OutputFile::write(std::span<const std::uint8_t> bytes) {
-  stream_.write(reinterpret_cast<const char*>(bytes.data()),
-                static_cast<std::streamsize>(bytes.size()));
+  writer_.write(bytes);
   check();
+}
+
+std::span<std::uint8_t> OutputFile::room() {
+  const std::span<std::uint8_t> room = writer_.room();
+  check();
+  return room;
 }
 
 void OutputFile::passOnToReader() {
   if (temporary_) return;
-  stream_.flush();
+  writer_.flush();
   check();
 }
 
 void OutputFile::check() const {
-  if (stream_) return;
-  // The first failure is the reason: a write the buffer passed on, else one
-  // of this file's own calls.
-  const int error = file_.error() != 0 ? file_.error() : error_;
-  throw FileError(FileError::Kind::Write, name_, error);
-}
-
-void OutputFile::fail(int errorNumber) noexcept {
-  if (error_ == 0) error_ = errorNumber;
-  stream_.setstate(std::ios::badbit);
+  if (writer_.failed()) throw FileError(FileError::Kind::Write, name_, writer_.error());
 }
 
 void OutputFile::overwrite(std::int64_t offset, std::span<const std::uint8_t> bytes) {
-  stream_.flush();
-  check();
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::pwrite(file_.fd(), bytes.data() + done, bytes.size() - done,
-                               static_cast<off_t>(offset) + static_cast<off_t>(done));
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (const int error = n < 0 ? errno : EIO; error == EINTR) {
-      continue;
-    } else {
-      fail(error);
-      break;
-    }
-  }
+  writer_.writeAt(offset, bytes);
   check();
 }
 
@@ -221,29 +197,31 @@ void OutputFile::takeOwnerOf(const struct stat& source) {
   if (!temporary_) return;
   // A user who may not give the file away (anyone but root) may still give
   // it a group of their own.
-  if (::fchown(file_.fd(), source.st_uid, source.st_gid) == 0 ||
-      ::fchown(file_.fd(), static_cast<uid_t>(-1), source.st_gid) == 0) {
+  if (::fchown(writer_.fd(), source.st_uid, source.st_gid) == 0 ||
+      ::fchown(writer_.fd(), static_cast<uid_t>(-1), source.st_gid) == 0) {
     return;
   }
   // The file's group is the user's own, whose members source may not let
   // in: they and everyone else get only what both group and others had.
   struct stat now {};
-  if (::fstat(file_.fd(), &now) != 0) {
-    fail(errno);
+  if (::fstat(writer_.fd(), &now) != 0) {
+    writer_.fail(errno);
   } else {
     const mode_t bits = now.st_mode & kPermissionBits;
     const mode_t shared = (bits >> 3) & bits & S_IRWXO;
-    if (::fchmod(file_.fd(), (bits & S_IRWXU) | (shared << 3) | shared) != 0) fail(errno);
+    if (::fchmod(writer_.fd(), (bits & S_IRWXU) | (shared << 3) | shared) != 0) {
+      writer_.fail(errno);
+    }
   }
   check();
 }
 
 int OutputFile::takeTimesOf(const struct stat& source) {
   if (!temporary_) return 0;
-  stream_.flush();
+  writer_.flush();
   check();
   const struct timespec times[2] = {source.st_atim, source.st_mtim};
-  return ::futimens(file_.fd(), times) == 0 ? 0 : errno;
+  return ::futimens(writer_.fd(), times) == 0 ? 0 : errno;
 }
 
 void OutputFile::commit() { save(true); }
@@ -251,7 +229,7 @@ void OutputFile::commit() { save(true); }
 bool OutputFile::commitUnlessTaken() { return save(false); }
 
 bool OutputFile::save(bool replacing) {
-  stream_.flush();
+  writer_.flush();
   check();
   if (!temporary_) {
     committed_ = true;
@@ -260,11 +238,11 @@ bool OutputFile::save(bool replacing) {
   // On disk before it takes the name, so that even a crash of the system
   // leaves the old file or the whole new one. A file system that cannot sync
   // (EINVAL) has nothing more to write.
-  if (::fsync(file_.fd()) != 0) {
-    if (const int error = errno; error != EINVAL) fail(error);
+  if (::fsync(writer_.fd()) != 0) {
+    if (const int error = errno; error != EINVAL) writer_.fail(error);
   }
   check();
-  if (!file_.close()) stream_.setstate(std::ios::badbit);
+  writer_.close();
   check();
   // A signal from the rename on ends the program all the same, but says
   // first that the output has taken its name.

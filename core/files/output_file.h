@@ -22,15 +22,14 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <ostream>
 #include <span>
 #include <string>
 
-#include "descriptor_buffer.h"
+#include "descriptor_writer.h"
 #include "temporary_file.h"
-#include "write_buffer.h"
 
 namespace spq {
 
@@ -64,11 +63,18 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   const std::string& name() const noexcept { return name_; }
-  std::ostream& stream() noexcept { return stream_; }
 
   // Appends bytes. Throws FileError (Write) carrying name() when that or any
   // earlier write fails.
   void write(std::span<const std::uint8_t> bytes);
+
+  // Room in the output's buffer where the next bytes may be put in place
+  // (the coder's bytes go there straight), appended with filled(n), n at
+  // most the room's size, before anything else is written. Throws
+  // FileError (Write) carrying name() when making room, or any earlier
+  // write, fails.
+  std::span<std::uint8_t> room();
+  void filled(std::size_t n) noexcept { writer_.filled(n); }
 
   // Throws FileError (Write) carrying name() and the errno of the first
   // failing call when any write so far has failed.
@@ -119,7 +125,7 @@ class OutputFile {
   bool commitUnlessTaken();
 
  private:
-  static constexpr std::size_t kStreamBufferSize = 64 * 1024;
+  static constexpr std::size_t kBufferSize = 64 * 1024;
 
   // Both file constructors: permissions, when given, replace the bits the
   // new file would take.
@@ -129,17 +135,12 @@ class OutputFile {
   // the name is taken.
   bool save(bool replacing);
 
-  // Fails the stream, keeping errorNumber as the reason unless an earlier
-  // failure left one.
-  void fail(int errorNumber) noexcept;
-
   std::string name_;
   std::optional<TemporaryFile> temporary_;  // removed on destruction unless renamed to name_
-  DescriptorBuffer file_;                   // writes to temporary_
+  // Writes to temporary_ or standard output; destroyed first, closing the
+  // descriptor and dropping what it still collects.
+  DescriptorWriter writer_;
   bool committed_ = false;
-  int error_ = 0;        // errno of a failing pwrite or fsync made here
-  WriteBuffer buffer_;   // destroyed before file_, passing on what it holds
-  std::ostream stream_;  // writes into buffer_
 };
 
 // Throws the FileError (Open) that OutputFile(name) would throw for what

@@ -17,10 +17,14 @@ WAVFile::WAVFile(const std::string& name, std::int16_t capacity)
 }
 
 int WAVFile::readSamples(std::int64_t first, int count) {
+  return readSamples(first, count, buffer_.get());
+}
+
+int WAVFile::readSamples(std::int64_t first, int count, std::int16_t* into) {
   const int n = std::clamp(count, 0, static_cast<int>(bufferSize_));
   const std::int64_t delivered =
       file_.read(dataStart_ + 2 * first, rawBlock_.get(), 2 * static_cast<std::int64_t>(n));
-  readLE16s(rawBlock_.get(), static_cast<std::size_t>(n), buffer_.get());
+  readLE16s(rawBlock_.get(), static_cast<std::size_t>(n), into);
   return static_cast<int>(delivered / 2);
 }
 

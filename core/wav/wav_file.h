@@ -35,6 +35,9 @@ class WAVFile {
   // with value number first of the data (byte dataStart() + 2 * first).
   // Returns how many of them the file delivered; the rest read as zeros.
   int readSamples(std::int64_t first, int count);
+  // The same, the values into the caller's into (bufferSize() of them at
+  // most) instead of buffer(): the block they are encoded from, say.
+  int readSamples(std::int64_t first, int count, std::int16_t* into);
 
   // Reads count bytes at the absolute byte offset into dest; returns how
   // many the file delivered (the rest read as zeros).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "le_bytes.h"
@@ -45,15 +46,14 @@ CutResult cutAudio(const std::string& input, double seconds, const std::string& 
   OutputFile out = linksToStandardOutput(output) ? OutputFile(kStandardOutput) : OutputFile(output);
   const auto header =
       canonicalHeader(channels, audio.sampleRate(), static_cast<std::uint32_t>(2 * values));
-  out.stream().write(reinterpret_cast<const char*>(header.data()), header.size());
+  out.write(header);
   std::vector<std::int16_t> samples(WavAudio::kChunk);
   std::vector<std::uint8_t> bytes(2 * samples.size());
   for (std::int64_t first = 0; first < values; first += WavAudio::kChunk) {
     const int count = static_cast<int>(std::min<std::int64_t>(WavAudio::kChunk, values - first));
     audio.read(first, count, samples.data());
     for (int i = 0; i < count; ++i) writeLE16(&bytes[2 * i], samples[i]);
-    out.stream().write(reinterpret_cast<const char*>(bytes.data()), 2 * count);
-    out.check();
+    out.write(std::span(bytes.data(), 2 * static_cast<std::size_t>(count)));
   }
   out.commit();
   return CutResult::kWritten;
