@@ -24,8 +24,8 @@ void printVersion(std::string_view programName);
 bool answerInfoOption(const CommandLine& line, std::string_view programName,
                       std::string_view helpText);
 
-// The same for a program that reads its own options (spqmeasure, spqz):
-// only when one of the three is its only argument.
+// The same for a program that reads its own options (spqmeasure): only
+// when one of the three is its only argument.
 bool answerInfoOption(int argc, char** argv, std::string_view programName,
                       std::string_view helpText);
 

@@ -1,8 +1,9 @@
 // The table of what runs on one instruction set's lanes (LaneKernels of
 // lane_kernels.h), from the templates of butterflies.h,
 // stages.h, estimate_decisions.h and coefficient_lanes.h. Included last by
-// lane_kernels_avx2.cpp and lane_kernels_avx512.cpp, inside their target pragma, so that every
-// function here is compiled for that instruction set.
+// each of lane_kernels_avx2.cpp, lane_kernels_avx512.cpp, lane_kernels_neon.cpp
+// and lane_kernels_portable.cpp (the first two inside their target pragma), so
+// that every function here is compiled for that instruction set.
 #pragma once
 
 #include <cstdint>

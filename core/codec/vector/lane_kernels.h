@@ -1,4 +1,5 @@
-// The entry points of the vector transforms (lane_kernels_avx2.cpp, lane_kernels_avx512.cpp),
+// The entry points of the vector transforms (lane_kernels_avx2.cpp,
+// lane_kernels_avx512.cpp, lane_kernels_neon.cpp, lane_kernels_portable.cpp),
 // for FFT::transform. They give the same bits as the scalar stages of
 // fft.cpp and run only where kernel_path.h says that the processor can.
 #pragma once
@@ -27,7 +28,8 @@ struct Tables {
   double estimateBound;
 };
 
-// What runs on one instruction set's lanes (lane_kernels_avx2.cpp, lane_kernels_avx512.cpp).
+// What runs on one instruction set's lanes (one table in each of the four
+// lane_kernels_*.cpp files).
 struct LaneKernels {
   // The lanes of the per-coefficient kernels: their counts are multiples of it.
   int width;
