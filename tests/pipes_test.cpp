@@ -591,7 +591,8 @@ TEST_F(Pipes, RefusalsLeaveNothingBehind) {
   }
 }
 
-// Options are recognised only as spelt; everything else stays positional.
+// Options are recognised as spelt; negative numbers stay numbers, and a name
+// that begins with '-' is given after "--" or as "./-x.wav".
 TEST_F(Pipes, ArgumentsThatLookLikeOptionsStayPositional) {
   write("x.wav", test::wavImage(signal(600)));
   write("-x.wav", test::wavImage(signal(600)));
@@ -599,13 +600,19 @@ TEST_F(Pipes, ArgumentsThatLookLikeOptionsStayPositional) {
   const test::ProgramResult negative = pack({"x.wav", "-1", "0.5"});
   EXPECT_EQ(negative.status, 0);
   EXPECT_EQ(negative.err, "");
-  const test::ProgramResult dashName = pack({"-x.wav", "-q"});
+  const test::ProgramResult dashName = pack({"-q", "--", "-x.wav"});
   EXPECT_EQ(dashName.status, 0);
   EXPECT_TRUE(exists("-x.SPQ"));
-  const test::ProgramResult extra = pack({"-q", "x.wav", "1", "-o", "y.SPQ", "2", "extra"});
-  EXPECT_EQ(extra.status, 0);
-  EXPECT_EQ(extra.err,
-            "warning: \"extra\" is ignored; spqpack takes one file and at most two numbers\n");
+  fs::remove(file("-x.SPQ"));
+  const test::ProgramResult dotSlash = pack({"-q", "./-x.wav"});
+  EXPECT_EQ(dotSlash.status, 0);
+  EXPECT_TRUE(exists("-x.SPQ"));
+  const test::ProgramResult mistyped = pack({"-x.wav", "-q"});
+  EXPECT_EQ(mistyped.status, 1);
+  EXPECT_EQ(mistyped.err, "unknown option: -x.wav\nspqpack infile.wav [redparam factor]\n");
+  const test::ProgramResult options = pack({"-q", "x.wav", "1", "-o", "y.SPQ", "2"});
+  EXPECT_EQ(options.status, 0);
+  EXPECT_EQ(options.err, "");
   EXPECT_TRUE(exists("y.SPQ"));
   // --name changes what is stored, never where the output goes.
   ASSERT_EQ(pack({"--name", "dir/other.wav", "x.wav"}).status, 0);
