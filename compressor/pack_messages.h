@@ -52,11 +52,28 @@ inline std::string beyondDoubleRange(std::string_view role, std::string_view use
   return " is beyond the range of a double; " + std::string(role) + " " + std::string(used) +
          " is used";
 }
+// Follow "warning: ": a number given that is replaced, and the value used.
+inline std::string factorNotAStep(std::string_view given, std::string_view used) {
+  return "factor " + std::string(given) + " is not a step; " + std::string(used) + " is used";
+}
+inline std::string redparamBelowZero(std::string_view given, std::string_view used) {
+  return "redparam " + std::string(given) + " is below 0; " + std::string(used) + " is used";
+}
 inline constexpr std::string_view kRedparamRole = "redparam";
 inline constexpr std::string_view kFactorRole = "factor";
-// Follows "warning: " and an argument after the third.
-inline constexpr std::string_view kIgnored =
-    " is ignored; spqpack takes one file and at most two numbers";
+// A number among the files of a run over several, as shown.
+inline std::string numberAmongFiles(std::string_view number) {
+  return '"' + std::string(number) +
+         "\" is a number among files; give the numbers of several files with --redparam and "
+         "--factor";
+}
+// Two inputs of a run over several, and the output both would be packed to,
+// as shown.
+inline std::string sharedOutput(std::string_view first, std::string_view second,
+                                std::string_view output) {
+  return std::string(first) + " and " + std::string(second) + " would both be packed to " +
+         std::string(output);
+}
 // Follows "warning: " and the input name: the name spqunpack will restore,
 // as shown.
 inline std::string nameShortened(std::string_view restoredName) {

@@ -40,8 +40,9 @@ std::string joined(std::initializer_list<std::string_view> pieces) {
 
 }  // namespace
 
-double targetSnrRedparam(const std::vector<std::string>& positional) {
-  return positional.size() >= 2 ? decimalNumber(positional[1]).value : kTargetSnrRedparam;
+double targetSnrRedparam(const CommandLine& line) {
+  if (line.redparamOption) return *line.redparamOption;
+  return line.positional.size() >= 2 ? decimalNumber(line.positional[1]).value : kTargetSnrRedparam;
 }
 
 std::optional<double> stepForTargetSnr(const CommandLine& line, std::string_view shownInput,
@@ -54,7 +55,7 @@ std::optional<double> stepForTargetSnr(const CommandLine& line, std::string_view
   }
   const double target = *line.targetSnr;
   const StepSearchInput audio{reader, layout.dataOffset, layout.heldSamples(),
-                              targetSnrRedparam(line.positional)};
+                              targetSnrRedparam(line)};
   const auto searched = searchStep(audio, target);
   const std::string targetText = shortestDecimal(target);
   if (const auto* failure = std::get_if<StepSearchFailure>(&searched)) {

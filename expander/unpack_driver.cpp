@@ -11,7 +11,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "batch_workers.h"
 #include "block_decoder.h"
@@ -25,6 +27,7 @@
 #include "packed_file.h"
 #include "packed_format.h"
 #include "packed_header.h"
+#include "printable_name.h"
 #include "replace_question.h"
 #include "restored_name.h"
 #include "run_guard.h"
@@ -199,9 +202,14 @@ OutputFile openOutput(const CommandLine& line, const Destination& destination) {
   return destination.toStdout ? OutputFile(kStandardOutput) : OutputFile(destination.name);
 }
 
+// The restored names that earlier files of a run wrote, with the packed
+// file that each came from.
+using RestoredInRun = std::vector<std::pair<std::string, std::string>>;
+
 // Recreates the WAV file stored in the packed file packedName; returns the
-// exit status. Throws FileError and std::bad_alloc.
-int unpack(const CommandLine& line, const std::string& packedName) {
+// exit status. A restored name in restoredInRun is not written again; the
+// name written is added to it. Throws FileError and std::bad_alloc.
+int unpack(const CommandLine& line, const std::string& packedName, RestoredInRun& restoredInRun) {
   PackedFile reader(packedName);
   const std::string shownInput = shownInputName(packedName);
   const ParsedPackedHeader& parsed = reader.header();
@@ -213,13 +221,20 @@ int unpack(const CommandLine& line, const std::string& packedName) {
     console::error(unpack_messages::kIllegalFile);
     return kExitFailure;
   }
-  // spqunpack *.SPQ restores the first file only: each argument left is
-  // named, so that none is passed over without a word (once the packed file
-  // is one, as spqpack warns once its input is).
-  for (std::size_t i = 1; i < line.positional.size(); ++i) {
-    console::warning('"' + line.positional[i] + '"', unpack_messages::kIgnored);
-  }
   const PackedHeader& stored = parsed.header;
+  // Packed files from several folders may store one name: the first one
+  // restores it, and no later one of the run replaces that file.
+  if (!line.toStdout && !line.outputName) {
+    const std::string restoredName = restoredNameFor(stored.storedName());
+    const auto earlier =
+        std::find_if(restoredInRun.begin(), restoredInRun.end(),
+                     [&](const auto& entry) { return entry.first == restoredName; });
+    if (earlier != restoredInRun.end()) {
+      console::error(unpack_messages::restoredEarlier(
+          printableName(shownInput), printableName(restoredName), printableName(earlier->second)));
+      return kExitFailure;
+    }
+  }
   const auto checked = checkedDestination(line, packedName, stored);
   if (const auto* refusal = std::get_if<Refusal>(&checked)) {
     if (refusal->name) {
@@ -248,6 +263,9 @@ int unpack(const CommandLine& line, const std::string& packedName) {
   const auto finalHeader = restoredHeader(stored, restored.extent);
   const bool headerTrue = finalHeader == header;
   if (!headerTrue && output.rewritable()) output.overwrite(0, finalHeader);
+  // Noted before the file is saved, so that nothing is allocated after it.
+  const bool underStoredName = !line.toStdout && !line.outputName;
+  if (underStoredName) restoredInRun.emplace_back(restoredNameFor(stored.storedName()), packedName);
   output.commit();
 
   const packed::Extent& extent = restored.extent;
@@ -264,7 +282,9 @@ int unpack(const CommandLine& line, const std::string& packedName) {
   return kExitSuccess;
 }
 
-// The whole command line; every allocation of a run happens in here.
+// The whole command line; every allocation of a run happens in here. Each
+// file is restored in turn, as a run of its own would; a file that fails is
+// reported and the next is still restored.
 int unpackCommandLine(int argc, char** argv) {
   const auto parsed = parseCommandLine(Program::Unpack, argc, argv);
   if (const auto* fault = std::get_if<CommandLineFault>(&parsed)) {
@@ -280,12 +300,21 @@ int unpackCommandLine(int argc, char** argv) {
     console::error(unpack_messages::kUsage);
     return kExitFailure;
   }
-  const std::string& packedName = line.positional.front();
-  if (packedName == kStandardInputArgument && ::isatty(STDIN_FILENO) == 1) {
+  const std::string& first = line.positional.front();
+  if (first == kStandardInputArgument && ::isatty(STDIN_FILENO) == 1) {
     console::error(messages::kStdinIsTerminal);
     return kExitFailure;
   }
-  return unpack(line, packedName);
+  const bool severalFiles = namesSeveralFiles(Program::Unpack, line);
+  RestoredInRun restoredInRun;
+  int status = kExitSuccess;
+  for (const std::string& packedName : line.positional) {
+    if (severalFiles) console::setProgressLabel(packedName);
+    const int fileStatus =
+        runReportingFailures([&] { return unpack(line, packedName, restoredInRun); });
+    if (fileStatus != kExitSuccess) status = kExitFailure;
+  }
+  return status;
 }
 
 }  // namespace

@@ -32,8 +32,13 @@ inline std::string saturatedSamples(std::int64_t count) {
   return ": " + std::to_string(count) + " samples were saturated to the 16-bit range -32768..32767";
 }
 inline constexpr std::string_view kProgramName = "spqunpack";
-// Follows "warning: " and an argument after the packed file's name, quoted.
-inline constexpr std::string_view kIgnored = " is ignored; spqunpack takes one packed file";
+// A packed file of a run over several whose stored name an earlier one
+// restored, all three as shown.
+inline std::string restoredEarlier(std::string_view packed, std::string_view restored,
+                                   std::string_view earlier) {
+  return std::string(packed) + ": " + std::string(restored) + " was restored from " +
+         std::string(earlier) + " in this run; not restored again";
+}
 
 // Begins with the usage line exactly as a bare "spqunpack" prints it.
 inline constexpr std::string_view kHelp =

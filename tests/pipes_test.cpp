@@ -599,7 +599,7 @@ TEST_F(Pipes, ArgumentsThatLookLikeOptionsStayPositional) {
 
   const test::ProgramResult negative = pack({"x.wav", "-1", "0.5"});
   EXPECT_EQ(negative.status, 0);
-  EXPECT_EQ(negative.err, "");
+  EXPECT_EQ(negative.err, "warning: redparam -1 is below 0; 0 is used\n");
   const test::ProgramResult dashName = pack({"-q", "--", "-x.wav"});
   EXPECT_EQ(dashName.status, 0);
   EXPECT_TRUE(exists("-x.SPQ"));

@@ -225,9 +225,27 @@ TEST(Spqpack, RefusesWithoutTouchingAnyFile) {
        {}},
       {"missing input, arguments that would be warned of",
        [](Sandbox&) {},
-       {"missing.wav", "abc", "1e999", "extra"},
+       {"missing.wav", "1x", "1e999"},
        "File open error: missing.wav: No such file or directory\n",
        {}},
+      {"several files, missing ones and a number among them: each named, none packed",
+       [](Sandbox& t) { t.write("a.wav", signalWav(600)); },
+       {"a.wav", "abc", "1e999", "b.wav"},
+       "File open error: abc: No such file or directory\n"
+       "\"1e999\" is a number among files; give the numbers of several files with --redparam "
+       "and --factor\n"
+       "File open error: b.wav: No such file or directory\n",
+       {"a.wav"}},
+      {"several files whose outputs collide: each pair named, none packed",
+       [](Sandbox& t) {
+         t.write("take.1.wav", signalWav(600));
+         t.write("take.2.wav", signalWav(600));
+         t.write("a.wav", signalWav(600));
+       },
+       {"a.wav", "take.1.wav", "take.2.wav", "./a.wav"},
+       "take.1.wav and take.2.wav would both be packed to take.SPQ\n"
+       "a.wav and ./a.wav would both be packed to ./a.SPQ\n",
+       {"a.wav", "take.1.wav", "take.2.wav"}},
       {"missing input, name with control bytes",
        [](Sandbox&) {},
        {"\033[2J\agone.wav"},
@@ -487,9 +505,8 @@ std::string notWholly(const std::string& argument, const std::string& used) {
 std::string beyondRange(const std::string& argument, const std::string& used) {
   return "warning: \"" + argument + "\" is beyond the range of a double; " + used + " is used\n";
 }
-std::string ignored(const std::string& argument) {
-  return "warning: \"" + argument +
-         "\" is ignored; spqpack takes one file and at most two numbers\n";
+std::string notAStep(const std::string& factor) {
+  return "warning: factor " + factor + " is not a step; 1 is used\n";
 }
 
 // How the number arguments reach the encoder and the warnings; the parsing
@@ -504,18 +521,20 @@ TEST(Spqpack, TakesRedparamAndFactorAsDecimalNumbersAndWarnsOfAnythingElse) {
   };
   const Case cases[] = {
       {{"2", "0.5"}, 2, 0.5, ""},
-      // A factor of 0 or less is replaced by 1.0, as documented: no warning.
-      {{"1", "0"}, 1, 1, ""},
-      {{"1", "-2"}, 1, 1, ""},
+      // A factor of 0 or less is replaced by 1.0, and a redparam below 0 by
+      // 0, which zeroes no coefficient either; a warning says so.
+      {{"1", "0"}, 1, 1, notAStep("0")},
+      {{"1", "-2"}, 1, 1, notAStep("-2")},
+      {{"-1", "1"}, 0, 1, "warning: redparam -1 is below 0; 0 is used\n"},
+      {{"1", "0,5"}, 1, 1, notWholly("0,5", "factor 1")},
       // The warning names the value used, after that replacement.
       {{"1", "1e-999"}, 1, 1, beyondRange("1e-999", "factor 1")},
       {{"1", "1e400"}, 1, kInf, beyondRange("1e400", "factor inf")},
-      // File names, as from "spqpack sub/*.wav", and what follows them.
-      {{"b.wav", "c.wav", "d.wav"},
-       0,
+      // Arguments that begin as numbers stay numbers.
+      {{"1e", "0.5.wav"},
        1,
-       notWholly("b.wav", "redparam 0") + notWholly("c.wav", "factor 1") + ignored("d.wav")},
-      {{"1", "0.5", "extra", "more"}, 1, 0.5, ignored("extra") + ignored("more")},
+       0.5,
+       notWholly("1e", "redparam 1") + notWholly("0.5.wav", "factor 0.5")},
   };
   for (const Case& c : cases) {
     std::string what = "arguments";
@@ -669,11 +688,11 @@ TEST(Spqpack, WarnsOfCoefficientPartsLimitedByTheStep) {
       {.what = "argument warnings come before the first block, a short file's after the marks",
        .input = "in.wav",
        .wav = signalWav(100, 2000),
-       .numbers = {"1", "2", "3"},
+       .numbers = {"1", "2x"},
        .output = "in.SPQ",
        .factor = 2,
        .blocks = 1,
-       .err = ignored("3") + shortWarning("in.wav", 2000, 200)},
+       .err = notWholly("2x", "factor 2") + shortWarning("in.wav", 2000, 200)},
   };
   for (const PackCase& c : cases) checkPack(c);
 }
