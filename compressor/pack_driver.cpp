@@ -33,6 +33,8 @@
 #include "packed_output.h"
 #include "printable_name.h"
 #include "refusal.h"
+#include "replace_question.h"
+#include "replace_rule.h"
 #include "run_guard.h"
 #include "saved_name.h"
 #include "target_snr.h"
@@ -339,15 +341,21 @@ void startPackedFile(PackedOutput& output, const PackPlan& plan, const WavLayout
 // header written first still states the size it declared) and saves the
 // output. Returns the data size that the header written states: the bytes
 // packed, unless it could not be restated (standard output, the coded
-// form), and the warning says so instead.
-std::int64_t finishPackedFile(PackedOutput& output, const PackPlan& plan, const WavLayout& layout,
-                              double factor, const PackedBlocks& blocks) {
+// form), and the warning says so instead; none when the name was free
+// (saving) and another run has taken it since.
+std::optional<std::int64_t> finishPackedFile(PackedOutput& output, const PackPlan& plan,
+                                             const WavLayout& layout, double factor,
+                                             const PackedBlocks& blocks, Saving saving) {
   const bool restate = blocks.samples < layout.heldSamples();
   if (restate && output.rewritable()) {
     output.overwrite(0, serialize(PackedHeader{plan.nameField.bytes(), factor,
                                                storedWavHeader(layout, blocks.samples)}));
   }
-  output.commit();
+  if (saving == Saving::Free) {
+    if (!output.commitUnlessTaken()) return std::nullopt;
+  } else {
+    output.commit();
+  }
   return restate && !output.rewritable()
              ? wav::dataSize(storedWavHeader(layout, layout.statedSamples()))
              : 2 * blocks.samples;
@@ -386,6 +394,11 @@ int pack(const CommandLine& line, const PackPlan& plan) {
     return kExitFailure;
   }
   const WavLayout& layout = std::get<WavLayout>(examined);
+  // Decided before the output exists, so that a file kept loses nothing.
+  const Saving saving = plan.toStdout
+                            ? Saving::Replace
+                            : savingFor(plan.outputName, plan.nameField.storedName(), line.force);
+  if (saving == Saving::Refused) return kExitFailure;
   // With --snr the step is searched for first, in passes over the input, so
   // that a target out of reach leaves nothing behind.
   const std::optional<double> searchedStep =
@@ -406,8 +419,13 @@ int pack(const CommandLine& line, const PackPlan& plan) {
     return kExitFailure;
   }
   console::endProgressLine();
-  const std::int64_t statedBytes = finishPackedFile(output, plan, layout, factor, blocks);
-  warnOfPacked(plan, layout, reader, blocks, statedBytes);
+  const std::optional<std::int64_t> statedBytes =
+      finishPackedFile(output, plan, layout, factor, blocks, saving);
+  if (!statedBytes) {
+    console::error(printableName(plan.outputName) + std::string(kExistsForceReplaces));
+    return kExitFailure;
+  }
+  warnOfPacked(plan, layout, reader, blocks, *statedBytes);
   return kExitSuccess;
 }
 

@@ -19,6 +19,7 @@
 #include "block_decoder.h"
 #include "command_line.h"
 #include "console.h"
+#include "existing_bytes.h"
 #include "file_error.h"
 #include "info_options.h"
 #include "messages.h"
@@ -98,6 +99,7 @@ void decodeBatch(void* context, int coder, int slot) noexcept {
 struct RestoredBlocks {
   packed::Extent extent;
   std::int64_t saturated = 0;  // Samples saturated to the 16-bit range
+  std::int64_t size = 0;       // bytes of the restored file, its header included
 };
 
 // Reads the blocks in order until the data ends or every declared block is
@@ -107,7 +109,8 @@ struct RestoredBlocks {
 // (none: on this one) and writes them in order, each after its progress
 // mark.
 RestoredBlocks restoreBlocks(PackedFile& reader, const PackedHeader& stored,
-                             const packed::Extent& expected, int threads, OutputFile& output) {
+                             const packed::Extent& expected, int threads, OutputFile& output,
+                             ExistingBytes* existing) {
   const int workers = workersFor(threads, expected.blocks);
   // Everything the workers use is made before they start.
   DecodingRing ring(workers, [&] { return std::make_unique<BlockDecoder>(stored.factor); });
@@ -118,7 +121,8 @@ RestoredBlocks restoreBlocks(PackedFile& reader, const PackedHeader& stored,
   extent.declaredSamples = stored.dataSize() / 2;
   const std::int64_t declaredBlocks = packed::blockCount(extent.declaredSamples);
   bool cutShort = false;
-  std::int64_t next = 0;  // the next block read
+  std::int64_t next = 0;                   // the next block read
+  std::int64_t offset = wav::kHeaderSize;  // of the next Samples in the restored file
   const auto read = [&](int slot) {
     // Every block read so far is written: a reader downstream gets them
     // while the stream keeps this run waiting.
@@ -152,8 +156,11 @@ RestoredBlocks restoreBlocks(PackedFile& reader, const PackedHeader& stored,
       const auto i = static_cast<std::size_t>(b);
       // Shown once the block is decoded, before its Samples go out.
       console::progressMark();
-      output.write(
-          std::span(batch.samples[i].data(), static_cast<std::size_t>(2 * batch.counts[i])));
+      const std::span samples(batch.samples[i].data(),
+                              static_cast<std::size_t>(2 * batch.counts[i]));
+      output.write(samples);
+      if (existing != nullptr) existing->compare(offset, samples);
+      offset += static_cast<std::int64_t>(samples.size());
       ++extent.blocks;
       extent.samples += batch.counts[i];
     }
@@ -161,6 +168,7 @@ RestoredBlocks restoreBlocks(PackedFile& reader, const PackedHeader& stored,
   };
   codeInOrder(coders, read, write, [&] { return reader.wouldWait(); });
   extent.complete = extent.samples == extent.declaredSamples && !cutShort;
+  restored.size = offset;
   return restored;
 }
 
@@ -184,12 +192,8 @@ std::variant<Destination, Refusal> checkedDestination(const CommandLine& line,
                            : isInputFile(packedName, destination.name)) {
     return Refusal{messages::kWouldOverwriteInput, destination.name};
   }
-  // What the name holds is checked before the question: a name that cannot
-  // be saved is refused without one.
+  // A name that cannot be saved is refused before anything is restored.
   if (!destination.toStdout) checkSavable(destination.name);
-  if (!destination.toStdout && !line.force && !mayReplace(destination.name)) {
-    return Refusal{kNotReplaced, destination.name};
-  }
   return destination;
 }
 
@@ -205,6 +209,29 @@ OutputFile openOutput(const CommandLine& line, const Destination& destination) {
 // The restored names that earlier files of a run wrote, with the packed
 // file that each came from.
 using RestoredInRun = std::vector<std::pair<std::string, std::string>>;
+
+// Saves output under name unless that holds something else: a file already
+// there is kept as it is when it holds exactly the restored bytes, and
+// replaced only after a yes at a terminal; a name that another run has taken
+// since it was looked at is not replaced. existing is what the name held,
+// none with -f. Returns whether the run succeeded.
+bool saveRestored(OutputFile& output, const std::string& name, const ExistingBytes* existing,
+                  std::int64_t size) {
+  if (existing == nullptr) {
+    output.commit();
+    return true;
+  }
+  if (existing->found()) {
+    // The temporary is removed with the output: the name keeps its file.
+    if (existing->holdsExactly(size)) return true;
+    if (!mayReplaceAfterAsking(name)) return false;
+    output.commit();
+    return true;
+  }
+  if (output.commitUnlessTaken()) return true;
+  console::error(printableName(name) + std::string(kExistsForceReplaces));
+  return false;
+}
 
 // Recreates the WAV file stored in the packed file packedName; returns the
 // exit status. A restored name in restoredInRun is not written again; the
@@ -244,7 +271,12 @@ int unpack(const CommandLine& line, const std::string& packedName, RestoredInRun
     }
     return kExitFailure;
   }
-  OutputFile output = openOutput(line, std::get<Destination>(checked));
+  const Destination& destination = std::get<Destination>(checked);
+  // Looked at before the output's temporary is made beside it.
+  std::optional<ExistingBytes> existing;
+  if (!destination.toStdout && !line.force) existing.emplace(destination.name);
+  ExistingBytes* const compared = existing ? &*existing : nullptr;
+  OutputFile output = openOutput(line, destination);
 
   // What the file holds now, as far as can be told before reading it: a
   // stream is taken to hold all it declares.
@@ -254,7 +286,7 @@ int unpack(const CommandLine& line, const std::string& packedName, RestoredInRun
   console::progressLine(unpack_messages::size(expected.samples));
 
   const RestoredBlocks restored =
-      restoreBlocks(reader, stored, expected, requestedThreads(line.threads), output);
+      restoreBlocks(reader, stored, expected, requestedThreads(line.threads), output, compared);
   // A coded file is checked whole, bytes after the blocks restored included.
   reader.finish();
   console::endProgressLine();
@@ -263,10 +295,14 @@ int unpack(const CommandLine& line, const std::string& packedName, RestoredInRun
   const auto finalHeader = restoredHeader(stored, restored.extent);
   const bool headerTrue = finalHeader == header;
   if (!headerTrue && output.rewritable()) output.overwrite(0, finalHeader);
+  if (compared != nullptr) compared->compare(0, finalHeader);
   // Noted before the file is saved, so that nothing is allocated after it.
   const bool underStoredName = !line.toStdout && !line.outputName;
   if (underStoredName) restoredInRun.emplace_back(restoredNameFor(stored.storedName()), packedName);
-  output.commit();
+  if (!saveRestored(output, destination.name, compared, restored.size)) {
+    if (underStoredName) restoredInRun.pop_back();
+    return kExitFailure;
+  }
 
   const packed::Extent& extent = restored.extent;
   if (!extent.complete && (headerTrue || output.rewritable())) {

@@ -81,13 +81,13 @@ std::vector<Program> programs() {
   for (const std::string threads : {"1", "4"}) {
     all.push_back({"spqpack -j " + threads,
                    test::kSpqpack,
-                   {"-j", threads, "song.wav"},
+                   {"-f", "-j", threads, "song.wav"},
                    "song.wav",
                    wav,
                    "song.SPQ"});
     all.push_back({"spqunpack -j " + threads,
                    test::kSpqunpack,
-                   {"-j", threads, "in.spq"},
+                   {"-f", "-j", threads, "in.spq"},
                    "in.spq",
                    packedFile,
                    "song.wav"});

@@ -212,11 +212,11 @@ TEST_F(Pipes, PackedFileFromAPipeOrAFifoRestoresWhatItHolds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     write("cut.SPQ", Bytes(packed.begin(), packed.begin() + static_cast<long>(c.keep)));
-    ASSERT_EQ(unpack({"-o", "file.wav", "cut.SPQ"}).status, 0);
+    ASSERT_EQ(unpack({"-f", "-o", "file.wav", "cut.SPQ"}).status, 0);
     const Bytes expected = read("file.wav");
     EXPECT_EQ(expected.size(), 44 + 2 * c.samples);
 
-    const test::ProgramResult piped = shell("cat cut.SPQ | $UNPACK -o piped.wav -");
+    const test::ProgramResult piped = shell("cat cut.SPQ | $UNPACK -f -o piped.wav -");
     EXPECT_EQ(piped.status, 0);
     EXPECT_EQ(piped.out, "size = 1536\n" + std::string(c.samples / 512, '*') + "\n");
     EXPECT_EQ(piped.err, c.err);
@@ -225,7 +225,7 @@ TEST_F(Pipes, PackedFileFromAPipeOrAFifoRestoresWhatItHolds) {
     fs::remove(file("fifo"));
     const test::ProgramResult fifo = [&] {
       const test::FifoHolding holding(file("fifo"), read("cut.SPQ"));
-      return unpack({"-q", "-o", "fifo.wav", "fifo"});
+      return unpack({"-q", "-f", "-o", "fifo.wav", "fifo"});
     }();
     EXPECT_EQ(fifo.status, 0) << fifo.err;
     EXPECT_TRUE(read("fifo.wav") == expected);
@@ -615,7 +615,7 @@ TEST_F(Pipes, ArgumentsThatLookLikeOptionsStayPositional) {
   EXPECT_EQ(options.err, "");
   EXPECT_TRUE(exists("y.SPQ"));
   // --name changes what is stored, never where the output goes.
-  ASSERT_EQ(pack({"--name", "dir/other.wav", "x.wav"}).status, 0);
+  ASSERT_EQ(pack({"-f", "--name", "dir/other.wav", "x.wav"}).status, 0);
   const Bytes stored = read("x.SPQ");
   EXPECT_EQ(std::string(stored.begin() + 4, stored.begin() + 17), "dir/other.wav");
   ASSERT_EQ(unpack({"-q", "x.SPQ"}).status, 0);

@@ -409,12 +409,15 @@ TEST(Spqpack, PacksTheInputUnderTheNameItGives) {
        .wav = signalWav(600),
        .output = "sub/Song.SPQ",
        .blocks = 2},
-      {.what = "an existing packed file is replaced",
+      {.what = "an existing packed file of the same stored name is replaced",
        .input = "x.wav",
        .wav = signalWav(600),
        .output = "x.SPQ",
        .blocks = 2,
-       .setup = [](Sandbox& box) { box.write("x.SPQ", Bytes(20000, 0xAA)); }},
+       .setup =
+           [](Sandbox& box) {
+             box.write("x.SPQ", test::packedImage("sub/x.wav", 2.0, test::wavHeader(2), {5}));
+           }},
       {.what = "an 80-character name fills the name field",
        .input = eighty,
        .wav = signalWav(100),
@@ -745,7 +748,7 @@ TEST(Spqpack, AFullDiskLeavesTheOlderPackedFileIntact) {
     box.write(c.input, signalWav(c.samples));
     const std::string output = c.input.substr(0, c.input.find('.')) + ".SPQ";
     box.write(output, older);
-    const test::ProgramResult result = box.pack({c.input}, {.fileSizeLimit = c.limit});
+    const test::ProgramResult result = box.pack({"-f", c.input}, {.fileSizeLimit = c.limit});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, c.err);
     // Marks of the blocks done so far, the line ended only if all were done.
@@ -755,7 +758,7 @@ TEST(Spqpack, AFullDiskLeavesTheOlderPackedFileIntact) {
   }
 }
 
-// What the output name held is replaced by the new packed file: a symbolic
+// What the output name held is replaced by the new packed file with -f: a symbolic
 // link (whose target stays as it was), a FIFO (never opened, so nothing
 // waits for a reader), a regular file (whose permission bits the new file
 // keeps).
@@ -803,7 +806,7 @@ TEST(Spqpack, ReplacesWhatTheOutputNameHoldsWithoutWritingThroughIt) {
     c.plant(box);
     std::set<std::string> names = box.names();
     names.insert("x.SPQ");
-    const test::ProgramResult result = box.pack({"x.wav"});
+    const test::ProgramResult result = box.pack({"-f", "x.wav"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     const fs::file_status status = fs::symlink_status(box.file("x.SPQ"));

@@ -202,12 +202,48 @@ TEST_F(SpqunpackTest, CommandLinesAndPackedFiles) {
        .packed = packed("", 2, {3}),
        .status = 1,
        .err = "File open error: : No such file or directory\n"},
-      {.what = "existing output replaced",
+      // An existing file is replaced only with -f, or kept when it holds
+      // the restored bytes already.
+      {.what = "existing output replaced with -f",
        .packed = oneBlock,
+       .arguments = {"-f", "in.spq"},
        .out = "size = 1\n*\n",
        .files = {{"out.wav", restored(2, {{3, 1}})}},
        .prepare =
            [](const fs::path& w) { test::writeFile((w / "out.wav").string(), Bytes(5000, 9)); }},
+      {.what = "existing output of other bytes kept without -f",
+       .packed = oneBlock,
+       .status = 1,
+       .out = "size = 1\n*\n",
+       .err = "out.wav: exists; -f replaces it\n",
+       .files = {{"out.wav", Bytes(5000, 9)}},
+       .prepare =
+           [](const fs::path& w) { test::writeFile((w / "out.wav").string(), Bytes(5000, 9)); }},
+      {.what = "existing output that holds the restored bytes and one more kept without -f",
+       .packed = oneBlock,
+       .status = 1,
+       .out = "size = 1\n*\n",
+       .err = "out.wav: exists; -f replaces it\n",
+       .files = {{"out.wav",
+                  [] {
+                    Bytes longer = restored(2, {{3, 1}});
+                    longer.push_back(0);
+                    return longer;
+                  }()}},
+       .prepare =
+           [](const fs::path& w) {
+             Bytes longer = restored(2, {{3, 1}});
+             longer.push_back(0);
+             test::writeFile((w / "out.wav").string(), longer);
+           }},
+      {.what = "existing output that holds the restored bytes kept, status 0",
+       .packed = oneBlock,
+       .out = "size = 1\n*\n",
+       .files = {{"out.wav", restored(2, {{3, 1}})}},
+       .prepare =
+           [](const fs::path& w) {
+             test::writeFile((w / "out.wav").string(), restored(2, {{3, 1}}));
+           }},
       {.what = "dataSize 0",
        .packed = packed("out.wav", 0, {}),
        .out = "size = 0\n\n",
@@ -316,9 +352,22 @@ TEST_F(SpqunpackTest, CommandLinesAndPackedFiles) {
        .out = "size = 1\n*\n",
        .files = {{esc, restored(2, {{3, 1}})}}},
 
-      // What the output name holds is replaced, never written through or opened.
+      // What the output name holds is replaced with -f, never written
+      // through or opened; without -f it is kept.
+      {.what = "symbolic link planted at the output name, kept without -f",
+       .packed = packed("link.wav", 2, {3}),
+       .status = 1,
+       .out = "size = 1\n*\n",
+       .err = "link.wav: exists; -f replaces it\n",
+       .files = {{"link.wav", {'v'}}, {"victim", {'v'}}},
+       .prepare =
+           [](const fs::path& w) {
+             test::writeFile((w / "victim").string(), {'v'});
+             fs::create_symlink("victim", w / "link.wav");
+           }},
       {.what = "symbolic link planted at the output name",
        .packed = packed("link.wav", 2, {3}),
+       .arguments = {"-f", "in.spq"},
        .out = "size = 1\n*\n",
        .files = {{"link.wav", restored(2, {{3, 1}})}, {"victim", {'v'}}},
        .prepare =
@@ -328,6 +377,7 @@ TEST_F(SpqunpackTest, CommandLinesAndPackedFiles) {
            }},
       {.what = "symbolic link planted at the output name, to a missing file outside",
        .packed = packed("link.wav", 2, {3}),
+       .arguments = {"-f", "in.spq"},
        .out = "size = 1\n*\n",
        .files = {{"link.wav", restored(2, {{3, 1}})}},
        .prepare =
@@ -344,6 +394,7 @@ TEST_F(SpqunpackTest, CommandLinesAndPackedFiles) {
            }},
       {.what = "FIFO planted at the output name",
        .packed = packed("fifo.wav", 2, {3}),
+       .arguments = {"-f", "in.spq"},
        .out = "size = 1\n*\n",
        .files = {{"fifo.wav", restored(2, {{3, 1}})}},
        .prepare = [](const fs::path& w) { ASSERT_EQ(mkfifo((w / "fifo.wav").c_str(), 0600), 0); }},

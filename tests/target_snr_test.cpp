@@ -117,11 +117,12 @@ TEST_F(TargetSnr, MeetsTheTargetOnEveryInputAndPacksAsTheReportedStep) {
     const std::vector<std::int16_t> original = samplesOf(read(input.name));
     for (const std::string target : {"20", "40", "55.5"}) {
       SCOPED_TRACE(input.name + " --snr " + target);
-      const auto packed = run(test::kSpqpack, {"-q", "--snr", target, "-o", "a.SPQ", input.name});
+      const auto packed =
+          run(test::kSpqpack, {"-q", "-f", "--snr", target, "-o", "a.SPQ", input.name});
       ASSERT_EQ(packed.status, 0) << packed.err;
       EXPECT_EQ(packed.err, "");
       // The same run shows the step, and makes the same file.
-      const auto shown = run(test::kSpqpack, {"--snr", target, "-o", "b.SPQ", input.name});
+      const auto shown = run(test::kSpqpack, {"-f", "--snr", target, "-o", "b.SPQ", input.name});
       ASSERT_EQ(shown.status, 0) << shown.err;
       std::smatch parts;
       ASSERT_TRUE(std::regex_match(shown.err, parts, line)) << shown.err;
@@ -130,11 +131,11 @@ TEST_F(TargetSnr, MeetsTheTargetOnEveryInputAndPacksAsTheReportedStep) {
       EXPECT_EQ(read("a.SPQ"), read("b.SPQ"));
 
       const std::string step = parts[2];
-      const auto again = run(test::kSpqpack, {"-q", "-o", "c.SPQ", input.name, "0", step});
+      const auto again = run(test::kSpqpack, {"-q", "-f", "-o", "c.SPQ", input.name, "0", step});
       ASSERT_EQ(again.status, 0) << again.err;
       EXPECT_EQ(read("a.SPQ"), read("c.SPQ")) << "step " << step;
 
-      ASSERT_EQ(run(test::kSpqunpack, {"-q", "-o", "restored.wav", "a.SPQ"}).status, 0);
+      ASSERT_EQ(run(test::kSpqunpack, {"-q", "-f", "-o", "restored.wav", "a.SPQ"}).status, 0);
       const double measured = snrOf(original, samplesOf(read("restored.wav")));
       EXPECT_GE(measured, std::stod(target));
       if (!input.fewExactCoefficients) {
