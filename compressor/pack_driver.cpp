@@ -22,6 +22,7 @@
 #include "console.h"
 #include "decimal_number.h"
 #include "file_error.h"
+#include "file_kind.h"
 #include "info_options.h"
 #include "messages.h"
 #include "name_field.h"
@@ -435,7 +436,11 @@ int packFile(const CommandLine& line) {
   // Decided from the names alone, before any file is touched.
   const auto planned = planPack(line);
   if (const auto* refusal = std::get_if<std::string_view>(&planned)) {
+    const std::string& input = line.positional.front();
+    struct stat found {};
     console::error(*refusal);
+    console::error(pack_messages::notWavFileDetail(printableName(input), fileKind(input),
+                                                   ::stat(input.c_str(), &found) == 0));
     return kExitFailure;
   }
   const PackPlan& plan = std::get<PackPlan>(planned);

@@ -10,6 +10,17 @@ namespace spq::pack_messages {
 
 inline constexpr std::string_view kUsage = "spqpack infile.wav [redparam factor]";
 inline constexpr std::string_view kNotWavFile = "not .wav file";
+// The line after it: the input's name, shown, and what it is (file_kind.h,
+// empty when nothing is known of it); found: whether anything has the name.
+inline std::string notWavFileDetail(std::string_view name, std::string_view kind, bool found) {
+  std::string text = "  " + std::string(name) + ": ";
+  if (!found) return text + "no such file";
+  if (kind == "a directory") return text + std::string(kind);
+  const std::string noDot =
+      "its file name has no '.' to put .SPQ in place of; -o names the packed file";
+  if (kind.empty()) return text + noDot;
+  return text + std::string(kind) + ", but " + noDot;
+}
 // Each is followed by the input name.
 inline constexpr std::string_view kNotRiffWave = "not a WAV file: ";
 inline constexpr std::string_view kNotPcm16 = "not 16-bit PCM: ";

@@ -21,6 +21,7 @@
 #include "console.h"
 #include "existing_bytes.h"
 #include "file_error.h"
+#include "file_kind.h"
 #include "info_options.h"
 #include "messages.h"
 #include "output_file.h"
@@ -246,6 +247,11 @@ int unpack(const CommandLine& line, const std::string& packedName, RestoredInRun
   if (!parsed.legal()) {
     reader.finish();
     console::error(unpack_messages::kIllegalFile);
+    // A stream's bytes are gone: only a file is looked at again.
+    if (packedName != kStandardInputArgument) {
+      console::error(
+          unpack_messages::illegalFileDetail(printableName(packedName), fileKind(packedName)));
+    }
     return kExitFailure;
   }
   const PackedHeader& stored = parsed.header;

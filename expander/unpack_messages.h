@@ -10,6 +10,18 @@ namespace spq::unpack_messages {
 
 inline constexpr std::string_view kUsage = "spqunpack infile.spq";
 inline constexpr std::string_view kIllegalFile = "illegal .spq file";
+// The line after it: the file's name, shown, and what it is (file_kind.h,
+// empty when nothing is known of it).
+inline std::string illegalFileDetail(std::string_view name, std::string_view kind) {
+  std::string text = "  " + std::string(name) + ": ";
+  if (kind == "a WAV file") return text + std::string(kind) + "; spqpack packs it";
+  // Its magic, but not the whole header (a coded file: restoring that).
+  if (kind == "a packed file" || kind == "a coded file") {
+    return text + "cut short in its header of 136 bytes";
+  }
+  if (kind.empty()) return text + "neither a packed nor a coded file";
+  return text + std::string(kind);
+}
 // The progress line that shows the samples the packed file holds.
 inline std::string size(std::int64_t samples) { return "size = " + std::to_string(samples); }
 // Follow "warning: " and the packed file's name, for a file that ends before

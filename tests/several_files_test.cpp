@@ -106,6 +106,7 @@ TEST_F(SeveralFiles, SpqunpackRestoresEachFileAndRefusesANameRestoredEarlierInTh
   EXPECT_EQ(result.err,
             "File open error: ../missing.SPQ: No such file or directory\n"
             "illegal .spq file\n"
+            "  ../damaged.SPQ: neither a packed nor a coded file\n"
             "../y/b.SPQ: b.wav was restored from ../x/b.SPQ in this run; not restored again\n");
   EXPECT_EQ(test::namesIn(dir_.path() / "out"), (std::set<std::string>{"a.wav", "b.wav"}));
   EXPECT_EQ(read("out/a.wav").size(), read("a.wav").size());

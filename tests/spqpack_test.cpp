@@ -34,7 +34,12 @@ namespace fs = std::filesystem;
 using test::Bytes;
 
 const std::string kUsageLine = "spqpack infile.wav [redparam factor]\n";
-const std::string kNotWav = "not .wav file\n";
+// "not .wav file" and the line that says what the input is.
+std::string notWav(const std::string& input, const std::string& what) {
+  return "not .wav file\n  " + input + ": " + what + "\n";
+}
+const std::string kNoDot =
+    "its file name has no '.' to put .SPQ in place of; -o names the packed file";
 
 std::string shortWarning(const std::string& shownName, std::uint32_t declared, std::int64_t held) {
   return "warning: " + shownName + " declares " + std::to_string(declared) +
@@ -185,14 +190,23 @@ TEST(Spqpack, RefusesWithoutTouchingAnyFile) {
   };
   const Case cases[] = {
       {"no argument", [](Sandbox&) {}, {}, kUsageLine, {}},
-      {"no '.'", [](Sandbox& t) { t.write("song", signalWav(600)); }, {"song"}, kNotWav, {"song"}},
+      {"no '.'",
+       [](Sandbox& t) { t.write("song", signalWav(600)); },
+       {"song"},
+       notWav("song", "a WAV file, but " + kNoDot),
+       {"song"}},
+      {"a directory",
+       [](Sandbox& t) { fs::create_directory(t.file("somedir")); },
+       {"somedir"},
+       notWav("somedir", "a directory"),
+       {"somedir"}},
       {"a '.' only in a directory part",
        [](Sandbox& t) {
          fs::create_directory(t.file("dir.d"));
          t.write("dir.d/noext", signalWav(600));
        },
        {"dir.d/noext"},
-       kNotWav,
+       notWav("dir.d/noext", "a WAV file, but " + kNoDot),
        {"dir.d"}},
       {"a zero-length file",
        [](Sandbox& t) { t.write("x.wav", {}); },
@@ -217,7 +231,11 @@ TEST(Spqpack, RefusesWithoutTouchingAnyFile) {
        {"x.wav"},
        "not a WAV file: x.wav\n  it holds only 42 bytes; a WAV file holds at least 44\n",
        {"x.wav"}},
-      {"--help after --, as a name", [](Sandbox&) {}, {"--", "--help"}, kNotWav, {}},
+      {"--help after --, as a name",
+       [](Sandbox&) {},
+       {"--", "--help"},
+       notWav("--help", "no such file"),
+       {}},
       {"missing input",
        [](Sandbox&) {},
        {"missing.wav"},
