@@ -8,7 +8,9 @@
 
 namespace spq::pack_messages {
 
-inline constexpr std::string_view kUsage = "spqpack infile.wav [redparam factor]";
+inline constexpr std::string_view kUsage =
+    "spqpack infile.wav [redparam factor]\n"
+    "spqpack [options] infile.wav...";
 inline constexpr std::string_view kNotWavFile = "not .wav file";
 // The line after it: the input's name, shown, and what it is (file_kind.h,
 // empty when nothing is known of it); found: whether anything has the name.
@@ -118,9 +120,10 @@ inline constexpr std::string_view kSnrAtMostEnd = " dB)";
 
 inline constexpr std::string_view kProgramName = "spqpack";
 
-// Begins with the usage line exactly as a bare "spqpack" prints it.
+// Begins with the usage lines exactly as a bare "spqpack" prints them.
 inline constexpr std::string_view kHelp =
     "spqpack infile.wav [redparam factor]\n"
+    "spqpack [options] infile.wav...\n"
     "\n"
     "Packs a 16-bit PCM WAV file into a .SPQ file. The samples are cut into\n"
     "blocks of 512; each block is transformed (complex DFT), coefficients whose\n"

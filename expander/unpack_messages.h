@@ -8,7 +8,9 @@
 
 namespace spq::unpack_messages {
 
-inline constexpr std::string_view kUsage = "spqunpack infile.spq";
+inline constexpr std::string_view kUsage =
+    "spqunpack infile.spq\n"
+    "spqunpack [options] infile.spq...";
 inline constexpr std::string_view kIllegalFile = "illegal .spq file";
 // The line after it: the file's name, shown, and what it is (file_kind.h,
 // empty when nothing is known of it).
@@ -52,9 +54,10 @@ inline std::string restoredEarlier(std::string_view packed, std::string_view res
          std::string(earlier) + " in this run; not restored again";
 }
 
-// Begins with the usage line exactly as a bare "spqunpack" prints it.
+// Begins with the usage lines exactly as a bare "spqunpack" prints them.
 inline constexpr std::string_view kHelp =
     "spqunpack infile.spq\n"
+    "spqunpack [options] infile.spq...\n"
     "\n"
     "Recreates a 16-bit PCM WAV file from a packed .SPQ file made by spqpack:\n"
     "each stored block of 512 transform coefficients is dequantised with the\n"

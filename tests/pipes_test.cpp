@@ -513,8 +513,9 @@ TEST_F(Pipes, RefusalsLeaveNothingBehind) {
   write("x.wav", test::wavImage(signal(600)));
   ASSERT_EQ(pack({"x.wav"}).status, 0);
   const Bytes packed = read("x.SPQ");
-  const std::string packUsage = "spqpack infile.wav [redparam factor]\n";
-  const std::string unpackUsage = "spqunpack infile.spq\n";
+  const std::string packUsage =
+      "spqpack infile.wav [redparam factor]\nspqpack [options] infile.wav...\n";
+  const std::string unpackUsage = "spqunpack infile.spq\nspqunpack [options] infile.spq...\n";
 
   struct Case {
     const char* what;
@@ -612,7 +613,9 @@ TEST_F(Pipes, ArgumentsThatLookLikeOptionsStayPositional) {
   EXPECT_TRUE(exists("-x.SPQ"));
   const test::ProgramResult mistyped = pack({"-x.wav", "-q"});
   EXPECT_EQ(mistyped.status, 1);
-  EXPECT_EQ(mistyped.err, "unknown option: -x.wav\nspqpack infile.wav [redparam factor]\n");
+  EXPECT_EQ(mistyped.err,
+            "unknown option: -x.wav\nspqpack infile.wav [redparam factor]\nspqpack [options] "
+            "infile.wav...\n");
   const test::ProgramResult options = pack({"-q", "x.wav", "1", "-o", "y.SPQ", "2"});
   EXPECT_EQ(options.status, 0);
   EXPECT_EQ(options.err, "");

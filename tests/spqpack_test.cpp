@@ -33,7 +33,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::Bytes;
 
-const std::string kUsageLine = "spqpack infile.wav [redparam factor]\n";
+const std::string kUsageLine =
+    "spqpack infile.wav [redparam factor]\nspqpack [options] infile.wav...\n";
 // "not .wav file" and the line that says what the input is.
 std::string notWav(const std::string& input, const std::string& what) {
   return "not .wav file\n  " + input + ": " + what + "\n";

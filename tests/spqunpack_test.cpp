@@ -143,7 +143,7 @@ TEST_F(SpqunpackTest, CommandLinesAndPackedFiles) {
        .packed = {},
        .arguments = {},
        .status = 1,
-       .err = "spqunpack infile.spq\n"},
+       .err = "spqunpack infile.spq\nspqunpack [options] infile.spq...\n"},
       {.what = "missing packed file",
        .packed = {},
        .arguments = {"missing.spq"},
@@ -279,7 +279,8 @@ TEST_F(SpqunpackTest, CommandLinesAndPackedFiles) {
        .packed = oneBlock,
        .arguments = {"in.spq", "other.spq", "-"},
        .status = 1,
-       .err = "\"-\" (standard input) cannot be one of several files\nspqunpack infile.spq\n"},
+       .err = "\"-\" (standard input) cannot be one of several files\nspqunpack "
+              "infile.spq\nspqunpack [options] infile.spq...\n"},
       {.what = "a packed file named --help, given after --",
        .packed = oneBlock,
        .arguments = {"--", "--help"},
@@ -569,7 +570,8 @@ TEST_F(SpqunpackTest, AFullDiskStopsTheRunAndLeavesTheOlderFileIntact) {
 TEST_F(SpqunpackTest, HelpAndVersion) {
   const test::ProgramResult help = run({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(help.out.starts_with("spqunpack infile.spq\n")) << help.out;
+  EXPECT_TRUE(help.out.starts_with("spqunpack infile.spq\nspqunpack [options] infile.spq...\n"))
+      << help.out;
   EXPECT_NE(help.out.find("current directory"), std::string::npos);
   EXPECT_NE(help.out.find("Exit status"), std::string::npos);
   EXPECT_EQ(help.err, "");

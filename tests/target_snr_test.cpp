@@ -23,7 +23,8 @@ namespace {
 using test::Bytes;
 
 const std::string kMakeGoldenInputs = MAKE_GOLDEN_INPUTS_PATH;
-const std::string kUsageLine = "spqpack infile.wav [redparam factor]\n";
+const std::string kUsageLine =
+    "spqpack infile.wav [redparam factor]\nspqpack [options] infile.wav...\n";
 
 // How far above its target the restored SNR may lie, for audio whose
 // spectrum is not made of a few exact values (there an SNR of a step can
@@ -185,10 +186,12 @@ TEST_F(TargetSnr, RefusesWhatNoStepCanDoAndCreatesNothing) {
       {{"--snr", "40", "tone.wav", "0", "0.01"},
        "",
        "--snr chooses the factor itself; give no factor with it: \"0\\.01\"\n" +
-           std::string("spqpack infile\\.wav \\[redparam factor\\]\n")},
+           std::string("spqpack infile\\.wav \\[redparam factor\\]\nspqpack \\[options\\] "
+                       "infile\\.wav\\.\\.\\.\n")},
       {{"--snr", "forty", "tone.wav"},
        "",
-       "--snr needs a number above 0, not \"forty\"\nspqpack infile\\.wav \\[redparam factor\\]\n"},
+       "--snr needs a number above 0, not \"forty\"\nspqpack infile\\.wav \\[redparam "
+       "factor\\]\nspqpack \\[options\\] infile\\.wav\\.\\.\\.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
