@@ -113,5 +113,69 @@ TEST_F(SeveralFiles, SpqunpackRestoresEachFileAndRefusesANameRestoredEarlierInTh
   EXPECT_EQ(read("out/b.wav").size(), read("x/b.wav").size());
 }
 
+// Options as users type them: each form gives what its spelt-out form gives,
+// and an unknown one is refused before anything is created.
+TEST_F(SeveralFiles, OptionsAreTakenInTheFormsUsersTypeThem) {
+  write("x.wav", signalWav(1000, 1));
+  write("-x.wav", signalWav(700, 2));
+  const std::string usage =
+      "spqpack infile.wav [redparam factor]\nspqpack [options] infile.wav...\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;
+    std::string output;  // the file made, compared with what the reference arguments make
+    std::vector<std::string> reference;
+  };
+  const std::vector<Case> cases = {
+      {{"-q", "-j4", "-oa.SPQ", "x.wav"}, 0, "", "a.SPQ", {"x.wav"}},
+      {{"-q", "--threads=4", "--output=b.SPQ", "x.wav", "2", "0.5"},
+       0,
+       "",
+       "b.SPQ",
+       {"x.wav", "2", "0.5"}},
+      {{"-q", "--redparam=2", "--factor", "0.5", "-o", "c.SPQ", "x.wav"},
+       0,
+       "",
+       "c.SPQ",
+       {"x.wav", "2", "0.5"}},
+      {{"-q", "-o", "d.SPQ", "x.wav", "-0.5", "0.5"},
+       0,
+       "warning: redparam -0.5 is below 0; 0 is used\n",
+       "d.SPQ",
+       {"x.wav", "0", "0.5"}},
+      {{"-q", "--", "-x.wav"}, 0, "", "-x.SPQ", {"--", "-x.wav"}},
+      {{"--quite", "x.wav"}, 1, "unknown option: --quite\n" + usage, "", {}},
+      {{"-k", "x.wav"}, 1, "unknown option: -k\n" + usage, "", {}},
+      {{"-qc", "x.wav"}, 1, "unknown option: -qc\n" + usage, "", {}},
+      {{"-9", "x.wav"}, 1, "unknown option: -9\n" + usage, "", {}},
+      {{"x.wav", "--snr=40", "0", "1"},
+       1,
+       "--snr chooses the factor itself; give no factor with it: \"1\"\n" + usage,
+       "",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
+    const auto before = test::namesIn(dir_.path());
+    const test::ProgramResult result = run(test::kSpqpack, c.arguments);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+    if (c.output.empty()) {
+      EXPECT_EQ(test::namesIn(dir_.path()), before);
+      continue;
+    }
+    const Bytes made = read(c.output);
+    fs::remove(dir_.file(c.output));
+    EXPECT_EQ(made, packedAlone(c.reference));
+  }
+  const test::ProgramResult unpackOption = run(test::kSpqunpack, {"-z", "x.SPQ"});
+  EXPECT_EQ(unpackOption.status, 1);
+  EXPECT_EQ(unpackOption.err,
+            "-z is an option of spqpack, not of spqunpack\nspqunpack infile.spq\nspqunpack "
+            "[options] infile.spq...\n");
+}
+
 }  // namespace
 }  // namespace spq
