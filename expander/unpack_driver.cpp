@@ -247,11 +247,12 @@ int unpack(const CommandLine& line, const std::string& packedName, RestoredInRun
   if (!parsed.legal()) {
     reader.finish();
     console::error(unpack_messages::kIllegalFile);
-    // A stream's bytes are gone: only a file is looked at again.
-    if (packedName != kStandardInputArgument) {
-      console::error(
-          unpack_messages::illegalFileDetail(printableName(packedName), fileKind(packedName)));
-    }
+    // A stream's bytes are gone: only a file is looked at again; of a
+    // stream the header read tells whether it began as a packed file.
+    const std::string kind = packedName != kStandardInputArgument ? fileKind(packedName)
+                             : parsed.hasMagic                    ? "a packed file"
+                                                                  : "";
+    console::error(unpack_messages::illegalFileDetail(printableName(shownInput), kind));
     return kExitFailure;
   }
   const PackedHeader& stored = parsed.header;
