@@ -342,19 +342,22 @@ void startPackedFile(PackedOutput& output, const PackPlan& plan, const WavLayout
 // header written first still states the size it declared) and saves the
 // output. Returns the data size that the header written states: the bytes
 // packed, unless it could not be restated (standard output, the coded
-// form), and the warning says so instead; none when the name was free
-// (saving) and another run has taken it since.
+// form), and the warning says so instead; none when another run has taken
+// the name since it was found free, or put another file there since what
+// it held was judged (saving).
 std::optional<std::int64_t> finishPackedFile(PackedOutput& output, const PackPlan& plan,
                                              const WavLayout& layout, double factor,
-                                             const PackedBlocks& blocks, Saving saving) {
+                                             const PackedBlocks& blocks,
+                                             const SavingDecision& saving) {
   const bool restate = blocks.samples < layout.heldSamples();
   if (restate && output.rewritable()) {
     output.overwrite(0, serialize(PackedHeader{plan.nameField.bytes(), factor,
                                                storedWavHeader(layout, blocks.samples)}));
   }
-  if (saving == Saving::Free) {
+  if (saving.saving == Saving::Free) {
     if (!output.commitUnlessTaken()) return std::nullopt;
   } else {
+    if (!stillAsJudged(saving, plan.outputName)) return std::nullopt;
     output.commit();
   }
   return restate && !output.rewritable()
@@ -396,10 +399,10 @@ int pack(const CommandLine& line, const PackPlan& plan) {
   }
   const WavLayout& layout = std::get<WavLayout>(examined);
   // Decided before the output exists, so that a file kept loses nothing.
-  const Saving saving = plan.toStdout
-                            ? Saving::Replace
-                            : savingFor(plan.outputName, plan.nameField.storedName(), line.force);
-  if (saving == Saving::Refused) return kExitFailure;
+  const SavingDecision saving =
+      plan.toStdout ? SavingDecision{Saving::Replace, std::nullopt}
+                    : savingFor(plan.outputName, plan.nameField.storedName(), line.force);
+  if (saving.saving == Saving::Refused) return kExitFailure;
   // With --snr the step is searched for first, in passes over the input, so
   // that a target out of reach leaves nothing behind.
   const std::optional<double> searchedStep =

@@ -29,13 +29,21 @@ bool storesSameName(const std::string& name, std::string_view storedName) {
 
 }  // namespace
 
-Saving savingFor(const std::string& name, std::string_view storedName, bool force) {
+SavingDecision savingFor(const std::string& name, std::string_view storedName, bool force) {
   struct stat entry {};
-  if (::lstat(name.c_str(), &entry) != 0) return Saving::Free;
+  if (::lstat(name.c_str(), &entry) != 0) return {Saving::Free, std::nullopt};
   checkSavable(name);
-  if (force) return Saving::Replace;
-  if (S_ISREG(entry.st_mode) && storesSameName(name, storedName)) return Saving::Replace;
-  return mayReplaceAfterAsking(name) ? Saving::Replace : Saving::Refused;
+  if (force) return {Saving::Replace, std::nullopt};
+  const EntryIdentity judged{entry.st_dev, entry.st_ino};
+  if (S_ISREG(entry.st_mode) && storesSameName(name, storedName)) {
+    return {Saving::Replace, judged};
+  }
+  if (mayReplaceAfterAsking(name)) return {Saving::Replace, judged};
+  return {Saving::Refused, std::nullopt};
+}
+
+bool stillAsJudged(const SavingDecision& decision, const std::string& name) {
+  return !decision.judged || entryIdentity(name) == decision.judged;
 }
 
 }  // namespace spq

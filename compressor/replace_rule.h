@@ -5,8 +5,11 @@
 // or the user says yes at a terminal.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "saved_name.h"
 
 namespace spq {
 
@@ -16,12 +19,24 @@ enum class Saving {
   Refused,  // kept; the reason is written on standard error
 };
 
+// What was decided about an output name.
+struct SavingDecision {
+  Saving saving = Saving::Free;
+  // The entry judged replaceable by what it holds or by the user's yes;
+  // none with force, which replaces whatever is there.
+  std::optional<EntryIdentity> judged;
+};
+
 // How the output name may be saved for a run that stores storedName: Free
 // when nothing is there; Replace with force, for a packed or coded file that
 // stores a name of the same last component (restoredNameFor), or after a
 // yes at a terminal; Refused otherwise. Throws FileError (Open) as
 // OutputFile would for a name that cannot be saved (a directory, a device),
 // before any question.
-Saving savingFor(const std::string& name, std::string_view storedName, bool force);
+SavingDecision savingFor(const std::string& name, std::string_view storedName, bool force);
+
+// Whether name may be replaced now, as decision allows: false when another
+// entry has taken the place of the one judged.
+bool stillAsJudged(const SavingDecision& decision, const std::string& name);
 
 }  // namespace spq

@@ -12,14 +12,15 @@ namespace spq {
 
 ExistingBytes::ExistingBytes(const std::string& name) {
   struct stat entry {};
-  found_ = ::lstat(name.c_str(), &entry) == 0;
-  if (!found_ || !S_ISREG(entry.st_mode)) return;
+  if (::lstat(name.c_str(), &entry) != 0) return;
+  entry_ = EntryIdentity{entry.st_dev, entry.st_ino};
+  if (!S_ISREG(entry.st_mode)) return;
   // O_NONBLOCK: a FIFO put there since the look is not waited on.
   fd_ = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   struct stat opened {};
-  if (fd_ >= 0 && ::fstat(fd_, &opened) == 0 && S_ISREG(opened.st_mode)) {
-    same_ = true;
-  }
+  // Only the file looked at, not one put there in between.
+  same_ = fd_ >= 0 && ::fstat(fd_, &opened) == 0 && opened.st_dev == entry.st_dev &&
+          opened.st_ino == entry.st_ino;
 }
 
 ExistingBytes::~ExistingBytes() {

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+
+#include "saved_name.h"
 
 namespace spq {
 
@@ -20,7 +23,11 @@ class ExistingBytes {
   ExistingBytes& operator=(const ExistingBytes&) = delete;
 
   // Whether anything was at the name when it was looked at.
-  bool found() const noexcept { return found_; }
+  bool found() const noexcept { return entry_.has_value(); }
+
+  // Whether name still holds the entry looked at, not one that another run
+  // has put there since.
+  bool stillAt(const std::string& name) const { return entryIdentity(name) == entry_; }
 
   // Compares bytes with those the file holds from offset on.
   void compare(std::int64_t offset, std::span<const std::uint8_t> bytes);
@@ -29,7 +36,7 @@ class ExistingBytes {
   bool holdsExactly(std::int64_t size) const;
 
  private:
-  bool found_ = false;
+  std::optional<EntryIdentity> entry_;
   int fd_ = -1;
   bool same_ = false;
 };

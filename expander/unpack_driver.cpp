@@ -226,6 +226,11 @@ bool saveRestored(OutputFile& output, const std::string& name, const ExistingByt
     // The temporary is removed with the output: the name keeps its file.
     if (existing->holdsExactly(size)) return true;
     if (!mayReplaceAfterAsking(name)) return false;
+    // What another run has put there since is not replaced unasked.
+    if (!existing->stillAt(name)) {
+      console::error(printableName(name) + std::string(kExistsForceReplaces));
+      return false;
+    }
     output.commit();
     return true;
   }

@@ -18,4 +18,10 @@ SavedName savedName(const std::string& name) {
   return saved;
 }
 
+std::optional<EntryIdentity> entryIdentity(const std::string& name) {
+  struct stat entry {};
+  if (::lstat(name.c_str(), &entry) != 0) return std::nullopt;
+  return EntryIdentity{entry.st_dev, entry.st_ino};
+}
+
 }  // namespace spq

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 
 namespace spq {
@@ -24,5 +25,18 @@ struct SavedName {
 // The folder (up to the last '/', "." when there is none) and the last
 // component of name.
 SavedName savedName(const std::string& name);
+
+// The entry that a name holds, itself (a link is not followed): a run that
+// judged what it may replace replaces only that entry, not one that another
+// run has put there since.
+struct EntryIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+
+  bool operator==(const EntryIdentity&) const = default;
+};
+
+// The entry at name; none when nothing is there (or it cannot be looked up).
+std::optional<EntryIdentity> entryIdentity(const std::string& name);
 
 }  // namespace spq
