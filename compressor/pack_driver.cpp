@@ -1,9 +1,11 @@
 #include "pack_driver.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -19,6 +21,8 @@
 #include "command_line.h"
 #include "console.h"
 #include "decimal_number.h"
+#include "file_error.h"
+#include "file_kind.h"
 #include "info_options.h"
 #include "messages.h"
 #include "name_field.h"
@@ -30,8 +34,11 @@
 #include "packed_output.h"
 #include "printable_name.h"
 #include "refusal.h"
+#include "replace_question.h"
+#include "replace_rule.h"
 #include "run_guard.h"
 #include "sample_checksum.h"
+#include "saved_name.h"
 #include "target_snr.h"
 #include "thread_count.h"
 #include "wav_file.h"
@@ -42,6 +49,8 @@ namespace {
 
 constexpr double kDefaultRedparam = 1.0;
 constexpr double kDefaultFactor = 1.0;
+// Zeroes no coefficient, as every redparam below it does.
+constexpr double kLeastRedparam = 0.0;
 
 // A warning about one argument: the argument and what is wrong with it.
 struct ArgumentWarning {
@@ -56,11 +65,13 @@ struct Numbers {
   double redparam = kDefaultRedparam;
   double factor = kDefaultFactor;
   std::vector<ArgumentWarning> warnings;
+  std::vector<std::string> replaced;  // values replaced, for "warning: "
 };
 
 // Notes a warning when argument, converted to number, is not a plain decimal
-// number; used is the value that the run goes on with.
-void checkNumber(std::vector<ArgumentWarning>& warnings, std::string_view argument,
+// number; used is the value that the run goes on with. Returns whether it
+// did.
+bool checkNumber(std::vector<ArgumentWarning>& warnings, std::string_view argument,
                  const DecimalNumber& number, std::string_view role, double used) {
   std::string problem;
   if (!number.whole) {
@@ -68,31 +79,54 @@ void checkNumber(std::vector<ArgumentWarning>& warnings, std::string_view argume
   } else if (number.outOfRange) {
     problem = pack_messages::beyondDoubleRange(role, shortestDecimal(used));
   } else {
-    return;
+    return false;
   }
   warnings.push_back({quoted(argument), std::move(problem)});
+  return true;
 }
 
-// redparam and factor from the positional arguments after the input name.
-// Nothing here can fail; the warnings only describe what the values are.
-Numbers convertNumbers(const std::vector<std::string>& positional) {
+// redparam and factor from --redparam and --factor or the positional
+// arguments after the input name. Nothing here can fail; the warnings only
+// describe what the values are. A factor of 0 or below is no step and a
+// redparam below 0 zeroes no coefficient, as 0 does: 1 and 0 are used, and
+// a warning says so unless one about the argument already names the value
+// used.
+Numbers convertNumbers(const CommandLine& line) {
+  const std::vector<std::string>& positional = line.positional;
   Numbers numbers;
-  if (positional.size() >= 2) {
+  bool redparamWarned = false;
+  bool factorWarned = false;
+  if (line.redparamOption) {
+    numbers.redparam = *line.redparamOption;
+  } else if (positional.size() >= 2) {
     const DecimalNumber redparam = decimalNumber(positional[1]);
-    numbers.redparam = redparam.value;
-    checkNumber(numbers.warnings, positional[1], redparam, pack_messages::kRedparamRole,
-                numbers.redparam);
+    numbers.redparam = redparam.value < 0 ? kLeastRedparam : redparam.value;
+    redparamWarned = checkNumber(numbers.warnings, positional[1], redparam,
+                                 pack_messages::kRedparamRole, numbers.redparam);
   }
-  if (positional.size() >= 3) {
+  if (line.factorOption) {
+    numbers.factor = *line.factorOption;
+  } else if (positional.size() >= 3) {
     const DecimalNumber factor = decimalNumber(positional[2]);
-    numbers.factor = factor.value;
-    // Only this comparison: a NaN factor stays as it is.
-    if (numbers.factor <= 0) numbers.factor = kDefaultFactor;
-    checkNumber(numbers.warnings, positional[2], factor, pack_messages::kFactorRole,
-                numbers.factor);
+    numbers.factor = factor.value <= 0 ? kDefaultFactor : factor.value;
+    factorWarned = checkNumber(numbers.warnings, positional[2], factor, pack_messages::kFactorRole,
+                               numbers.factor);
   }
-  for (std::size_t i = 3; i < positional.size(); ++i) {
-    numbers.warnings.push_back({quoted(positional[i]), std::string(pack_messages::kIgnored)});
+  const double givenRedparam = line.redparamOption      ? *line.redparamOption
+                               : positional.size() >= 2 ? decimalNumber(positional[1]).value
+                                                        : kDefaultRedparam;
+  const double givenFactor = line.factorOption        ? *line.factorOption
+                             : positional.size() >= 3 ? decimalNumber(positional[2]).value
+                                                      : kDefaultFactor;
+  if (givenRedparam < 0 && !redparamWarned) {
+    numbers.redparam = kLeastRedparam;
+    numbers.replaced.push_back(pack_messages::redparamBelowZero(shortestDecimal(givenRedparam),
+                                                                shortestDecimal(kLeastRedparam)));
+  }
+  if (givenFactor <= 0 && !factorWarned) {
+    numbers.factor = kDefaultFactor;
+    numbers.replaced.push_back(pack_messages::factorNotAStep(shortestDecimal(givenFactor),
+                                                             shortestDecimal(kDefaultFactor)));
   }
   return numbers;
 }
@@ -292,7 +326,7 @@ PackedBlocks packBlocks(WAVFile& reader, const WavLayout& layout, double redpara
 // the declared size, and warns of the layout, the stored name and the
 // arguments.
 void startPackedFile(PackedOutput& output, const PackPlan& plan, const WavLayout& layout,
-                     double factor, const std::vector<ArgumentWarning>& warnings) {
+                     double factor, const Numbers& numbers) {
   output.write(serialize(PackedHeader{plan.nameField.bytes(), factor,
                                       storedWavHeader(layout, layout.statedSamples())}));
   if (layout.kind != WavLayout::Kind::Canonical) {
@@ -302,22 +336,34 @@ void startPackedFile(PackedOutput& output, const PackPlan& plan, const WavLayout
     console::warning(plan.storedFrom,
                      pack_messages::nameShortened(printableName(plan.nameField.storedName())));
   }
-  for (const ArgumentWarning& w : warnings) console::warning(w.argument, w.problem);
+  for (const ArgumentWarning& w : numbers.warnings) console::warning(w.argument, w.problem);
+  for (const std::string& replaced : numbers.replaced) {
+    console::error(std::string(messages::kWarning) + replaced);
+  }
 }
 
 // Restates the header when a stream ended before its data chunk did (the
 // header written first still states the size it declared) and saves the
 // output. Returns the data size that the header written states: the bytes
 // packed, unless it could not be restated (standard output, the coded
-// form), and the warning says so instead.
-std::int64_t finishPackedFile(PackedOutput& output, const PackPlan& plan, const WavLayout& layout,
-                              double factor, const PackedBlocks& blocks) {
+// form), and the warning says so instead; none when another run has taken
+// the name since it was found free, or put another file there since what
+// it held was judged (saving).
+std::optional<std::int64_t> finishPackedFile(PackedOutput& output, const PackPlan& plan,
+                                             const WavLayout& layout, double factor,
+                                             const PackedBlocks& blocks,
+                                             const SavingDecision& saving) {
   const bool restate = blocks.samples < layout.heldSamples();
   if (restate && output.rewritable()) {
     output.overwrite(0, serialize(PackedHeader{plan.nameField.bytes(), factor,
                                                storedWavHeader(layout, blocks.samples)}));
   }
-  output.commit();
+  if (saving.saving == Saving::Free) {
+    if (!output.commitUnlessTaken()) return std::nullopt;
+  } else {
+    if (!stillAsJudged(saving, plan.outputName)) return std::nullopt;
+    output.commit();
+  }
   return restate && !output.rewritable()
              ? wav::dataSize(storedWavHeader(layout, layout.statedSamples()))
              : 2 * blocks.samples;
@@ -356,6 +402,11 @@ int pack(const CommandLine& line, const PackPlan& plan) {
     return kExitFailure;
   }
   const WavLayout& layout = std::get<WavLayout>(examined);
+  // Decided before the output exists, so that a file kept loses nothing.
+  const SavingDecision saving =
+      plan.toStdout ? SavingDecision{Saving::Replace, std::nullopt}
+                    : savingFor(plan.outputName, plan.nameField.storedName(), line.force);
+  if (saving.saving == Saving::Refused) return kExitFailure;
   // With --snr the step is searched for first, in passes over the input, so
   // that a target out of reach leaves nothing behind.
   const std::optional<SearchedStep> searchedStep =
@@ -364,10 +415,10 @@ int pack(const CommandLine& line, const PackPlan& plan) {
   OutputFile file = openOutput(line, plan);
   PackedOutput output(file, line.coded);
   // Converted only once the output exists; no conversion can fail.
-  const Numbers numbers = convertNumbers(line.positional);
-  const double redparam = line.targetSnr ? targetSnrRedparam(line.positional) : numbers.redparam;
+  const Numbers numbers = convertNumbers(line);
+  const double redparam = line.targetSnr ? targetSnrRedparam(line) : numbers.redparam;
   const double factor = searchedStep ? searchedStep->step : numbers.factor;
-  startPackedFile(output, plan, layout, factor, numbers.warnings);
+  startPackedFile(output, plan, layout, factor, numbers);
   const PackedBlocks blocks =
       packBlocks(reader, layout, redparam, factor, requestedThreads(line.threads), output);
   if (blocks.tooLong) {
@@ -380,12 +431,106 @@ int pack(const CommandLine& line, const PackPlan& plan) {
   if (searchedStep && changedSinceSearch(*searchedStep, plan.shownInput, reader, blocks.audio)) {
     return kExitFailure;
   }
-  const std::int64_t statedBytes = finishPackedFile(output, plan, layout, factor, blocks);
-  warnOfPacked(plan, layout, reader, blocks, statedBytes);
+  const std::optional<std::int64_t> statedBytes =
+      finishPackedFile(output, plan, layout, factor, blocks, saving);
+  if (!statedBytes) {
+    console::error(printableName(plan.outputName) + std::string(kExistsForceReplaces));
+    return kExitFailure;
+  }
+  warnOfPacked(plan, layout, reader, blocks, *statedBytes);
   if (line.midpoint && !line.coded) {
     console::warning(plan.outputName, pack_messages::kMidpointNotRecorded);
   }
   return kExitSuccess;
+}
+
+// Packs the one file that line names, with its numbers; returns the exit
+// status. What it throws is reported by the caller.
+int packFile(const CommandLine& line) {
+  // Decided from the names alone, before any file is touched.
+  const auto planned = planPack(line);
+  if (const auto* refusal = std::get_if<std::string_view>(&planned)) {
+    const std::string& input = line.positional.front();
+    struct stat found {};
+    console::error(*refusal);
+    console::error(pack_messages::notWavFileDetail(printableName(input), fileKind(input),
+                                                   ::stat(input.c_str(), &found) == 0));
+    return kExitFailure;
+  }
+  const PackPlan& plan = std::get<PackPlan>(planned);
+  if (plan.input == kStandardInputArgument && ::isatty(STDIN_FILENO) == 1) {
+    console::error(messages::kStdinIsTerminal);
+    return kExitFailure;
+  }
+  if (plan.toStdout && !line.force && ::isatty(STDOUT_FILENO) == 1) {
+    console::error(messages::kStdoutIsTerminal);
+    return kExitFailure;
+  }
+  return pack(line, plan);
+}
+
+// line for one of the files of a run over several: the options' settings
+// and that file alone.
+CommandLine lineForFile(const CommandLine& line, const std::string& file) {
+  CommandLine one = line;
+  one.positional = {file};
+  return one;
+}
+
+// Whether every file of a run over several exists; each that does not is
+// named, with a hint for a number among them.
+bool allFilesExist(const CommandLine& line) {
+  bool all = true;
+  for (const std::string& file : line.positional) {
+    struct stat found {};
+    if (::stat(file.c_str(), &found) == 0) continue;
+    const FileError missing(FileError::Kind::Open, file, errno);
+    all = false;
+    if (beginsAsNumber(file)) {
+      console::error(pack_messages::numberAmongFiles(printableName(file)));
+    } else {
+      console::error(missing.prefix(), missing.name(), missing.reason());
+    }
+  }
+  return all;
+}
+
+// Whether the files of a run over several each have an output of their
+// own; each pair that would share one is named with it.
+bool outputsApart(const CommandLine& line) {
+  std::vector<std::pair<SavedName, std::string>> outputs;  // and the input that gives it
+  bool apart = true;
+  for (const std::string& file : line.positional) {
+    const auto planned = planPack(lineForFile(line, file));
+    // An input without an output is refused when its turn comes.
+    const auto* plan = std::get_if<PackPlan>(&planned);
+    if (plan == nullptr) continue;
+    const SavedName output = savedName(plan->outputName);
+    const auto earlier = std::find_if(outputs.begin(), outputs.end(),
+                                      [&](const auto& entry) { return entry.first == output; });
+    if (earlier != outputs.end()) {
+      console::error(pack_messages::sharedOutput(
+          printableName(earlier->second), printableName(file), printableName(plan->outputName)));
+      apart = false;
+    }
+    outputs.emplace_back(output, file);
+  }
+  return apart;
+}
+
+// Packs each file of a run over several in turn, after checking them all:
+// a file that fails is reported and the next is still packed.
+int packSeveralFiles(const CommandLine& line) {
+  if (!allFilesExist(line) || !outputsApart(line)) return kExitFailure;
+  int status = kExitSuccess;
+  for (const std::string& file : line.positional) {
+    console::setProgressLabel(file);
+    const CommandLine one = lineForFile(line, file);
+    if (runReportingFailures([&] { return packFile(one); }) != kExitSuccess) {
+      status = kExitFailure;
+    }
+  }
+  return status;
 }
 
 // The whole command line; every allocation of a run happens in here.
@@ -404,23 +549,8 @@ int packCommandLine(int argc, char** argv) {
     console::error(pack_messages::kUsage);
     return kExitFailure;
   }
-
-  // Decided from the names alone, before any file is touched.
-  const auto planned = planPack(line);
-  if (const auto* refusal = std::get_if<std::string_view>(&planned)) {
-    console::error(*refusal);
-    return kExitFailure;
-  }
-  const PackPlan& plan = std::get<PackPlan>(planned);
-  if (plan.input == kStandardInputArgument && ::isatty(STDIN_FILENO) == 1) {
-    console::error(messages::kStdinIsTerminal);
-    return kExitFailure;
-  }
-  if (plan.toStdout && !line.force && ::isatty(STDOUT_FILENO) == 1) {
-    console::error(messages::kStdoutIsTerminal);
-    return kExitFailure;
-  }
-  return pack(line, plan);
+  if (namesSeveralFiles(Program::Pack, line)) return packSeveralFiles(line);
+  return packFile(line);
 }
 
 }  // namespace

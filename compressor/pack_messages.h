@@ -8,8 +8,21 @@
 
 namespace spq::pack_messages {
 
-inline constexpr std::string_view kUsage = "spqpack infile.wav [redparam factor]";
+inline constexpr std::string_view kUsage =
+    "spqpack infile.wav [redparam factor]\n"
+    "spqpack [options] infile.wav...";
 inline constexpr std::string_view kNotWavFile = "not .wav file";
+// The line after it: the input's name, shown, and what it is (file_kind.h,
+// empty when nothing is known of it); found: whether anything has the name.
+inline std::string notWavFileDetail(std::string_view name, std::string_view kind, bool found) {
+  std::string text = "  " + std::string(name) + ": ";
+  if (!found) return text + "no such file";
+  if (kind == "a directory") return text + std::string(kind);
+  const std::string noDot =
+      "its file name has no '.' to put .SPQ in place of; -o names the packed file";
+  if (kind.empty()) return text + noDot;
+  return text + std::string(kind) + ", but " + noDot;
+}
 // Each is followed by the input name.
 inline constexpr std::string_view kNotRiffWave = "not a WAV file: ";
 inline constexpr std::string_view kNotPcm16 = "not 16-bit PCM: ";
@@ -52,11 +65,28 @@ inline std::string beyondDoubleRange(std::string_view role, std::string_view use
   return " is beyond the range of a double; " + std::string(role) + " " + std::string(used) +
          " is used";
 }
+// Follow "warning: ": a number given that is replaced, and the value used.
+inline std::string factorNotAStep(std::string_view given, std::string_view used) {
+  return "factor " + std::string(given) + " is not a step; " + std::string(used) + " is used";
+}
+inline std::string redparamBelowZero(std::string_view given, std::string_view used) {
+  return "redparam " + std::string(given) + " is below 0; " + std::string(used) + " is used";
+}
 inline constexpr std::string_view kRedparamRole = "redparam";
 inline constexpr std::string_view kFactorRole = "factor";
-// Follows "warning: " and an argument after the third.
-inline constexpr std::string_view kIgnored =
-    " is ignored; spqpack takes one file and at most two numbers";
+// A number among the files of a run over several, as shown.
+inline std::string numberAmongFiles(std::string_view number) {
+  return '"' + std::string(number) +
+         "\" is a number among files; give the numbers of several files with --redparam and "
+         "--factor";
+}
+// Two inputs of a run over several, and the output both would be packed to,
+// as shown.
+inline std::string sharedOutput(std::string_view first, std::string_view second,
+                                std::string_view output) {
+  return std::string(first) + " and " + std::string(second) + " would both be packed to " +
+         std::string(output);
+}
 // Follows "warning: " and the input name: the name spqunpack will restore,
 // as shown.
 inline std::string nameShortened(std::string_view restoredName) {
@@ -98,9 +128,10 @@ inline constexpr std::string_view kChangedWhileRead = ": changed while it was re
 
 inline constexpr std::string_view kProgramName = "spqpack";
 
-// Begins with the usage line exactly as a bare "spqpack" prints it.
+// Begins with the usage lines exactly as a bare "spqpack" prints them.
 inline constexpr std::string_view kHelp =
     "spqpack infile.wav [redparam factor]\n"
+    "spqpack [options] infile.wav...\n"
     "\n"
     "Packs a 16-bit PCM WAV file into a .SPQ file. The samples are cut into\n"
     "blocks of 512; each block is transformed (complex DFT), coefficients whose\n"
@@ -108,21 +139,39 @@ inline constexpr std::string_view kHelp =
     "parts of the rest are quantised to 16-bit integers with the step factor.\n"
     "spqunpack recreates the WAV file from the .SPQ file.\n"
     "\n"
+    "Several files: spqpack *.wav packs each file in turn, with --redparam and\n"
+    "--factor for every one, as a run of its own would.\n"
+    "\n"
     "Arguments:\n"
     "  infile.wav  a 16-bit PCM WAV file, any channel count and sample rate;\n"
     "              its file name (after the last '/') must contain a '.',\n"
     "              unless -c or -o names the output; \"-\" reads standard input\n"
     "  redparam    reduction parameter, a decimal number (default 1.0); larger\n"
-    "              values zero more coefficients, 0 or less zeroes none\n"
+    "              values zero more coefficients; one below 0 is replaced by 0,\n"
+    "              which zeroes none either, with a warning\n"
     "  factor      quantisation step, a decimal number (default 1.0); a value of\n"
-    "              0 or less, or no number, is replaced by 1.0\n"
+    "              0 or less is replaced by 1.0, with a warning\n"
+    "  A second or third argument that does not begin as a number (take2.wav)\n"
+    "  makes a run over several files: every argument must then be an existing\n"
+    "  file (a missing one, or a number among them, is named and nothing is\n"
+    "  done), no two may give one output (take.1.wav and take.2.wav both give\n"
+    "  take.SPQ), \"-\", -c, -o and --name are refused, and each progress line\n"
+    "  begins with its file's name. A file that fails is reported and the next\n"
+    "  is still packed; the run ends with status 1 then.\n"
     "\n"
-    "Options (anywhere on the line; \"--\" ends them, so \"-- -h.wav\" packs a\n"
-    "file named -h.wav; every other argument is taken as it is, \"-1\" too):\n"
+    "Options (anywhere on the line; a value follows as the next argument, after\n"
+    "'=' (--output=x.SPQ) or attached to a short option (-j4, -ox.SPQ); short\n"
+    "options are not grouped. An argument that begins with '-' and is no option\n"
+    "is refused (\"unknown option: ARG\"), except a number given as redparam or\n"
+    "factor (-1, -0.5); \"--\" ends the options, so \"-- -h.wav\" or \"./-h.wav\"\n"
+    "packs a file named -h.wav):\n"
     "  -c, --stdout       write the packed file to standard output (not to a\n"
     "                     terminal, unless -f is given)\n"
     "  -o, --output NAME  write the packed file to NAME, directories included\n"
-    "  -f, --force        write binary data to a terminal all the same\n"
+    "  -f, --force        replace an existing file that holds something else\n"
+    "                     without asking; write binary data to a terminal\n"
+    "      --redparam R   redparam for every file (instead of the argument)\n"
+    "      --factor F     factor for every file (instead of the argument)\n"
     "  -q, --quiet        no progress marks; warnings, errors and the --snr\n"
     "                     result line still shown\n"
     "  -j, --threads N    encode on N threads, 1 to 64; 0: every core the process\n"
@@ -145,16 +194,20 @@ inline constexpr std::string_view kHelp =
     "  -h, --help         show this text\n"
     "      --version      show the version\n"
     "\n"
-    "A number argument that is not wholly a decimal number (1,5 or b.wav, say)\n"
-    "or lies beyond a double's range (1e400) is warned of with the value used;\n"
-    "arguments after the third are ignored, each with a warning.\n"
+    "A number argument that begins as a number but is not wholly one (1,5 or\n"
+    "1e, say) or lies beyond a double's range (1e400) is warned of with the\n"
+    "value used.\n"
     "\n"
     "Output: the -o name, or standard output with -c or for the input \"-\";\n"
     "otherwise next to the input, its file name up to the first '.' followed\n"
     "by \".SPQ\" (song.wav -> song.SPQ, a.b.wav -> a.SPQ, ../d/x.wav ->\n"
-    "../d/x.SPQ, dir.d/x.wav -> dir.d/x.SPQ). An existing file of that name is replaced,\n"
-    "unless it is the input itself. A name of up to 80 bytes is stored in it as\n"
-    "typed, a longer one as its file name alone; a file name longer than 80\n"
+    "../d/x.SPQ, dir.d/x.wav -> dir.d/x.SPQ). An existing file of that name is\n"
+    "replaced only when it is the packed (or coded) file of a recording of the\n"
+    "same file name (packing it again), never when it is the input; anything\n"
+    "else is kept: \"NAME: exists; -f replaces it\", status 1, or at a terminal\n"
+    "the question \"NAME exists; replace it? [y/N]\"; -f replaces it. A name\n"
+    "of up to 80 bytes is stored in it as typed, a longer one as its file name\n"
+    "alone; a file name longer than 80\n"
     "bytes keeps its extension and whole UTF-8 characters of its stem, with a\n"
     "warning naming what spqunpack will restore. The file is written under a\n"
     "hidden name beside it and renamed only when complete: after a failure or\n"
@@ -213,10 +266,14 @@ inline constexpr std::string_view kHelp =
     "being the system's: No such file or directory, Is a directory, Permission\n"
     "denied, No space left on device, File too large (ulimit -f), ...\n"
     "\n"
-    "Exit status: 0 when the file was packed (warnings included), 1 on a usage\n"
+    "A name without '.' is refused with \"not .wav file\" and a second line that\n"
+    "says what the file is (\"somedir: a directory\").\n"
+    "\n"
+    "Exit status: 0 when every file was packed (warnings included), 1 on a usage\n"
     "error, a name without '.', a file that is no 16-bit PCM WAV file or is too\n"
     "long for a packed file, a file that cannot be opened, read or written, an\n"
-    "output that would overwrite the input, a terminal as standard input or\n"
+    "output that would overwrite the input, an existing file kept, a terminal\n"
+    "as standard input or\n"
     "(without -f) standard output for the packed file, a faulty option, or lack\n"
     "of memory. Ended by a signal that would end it (SIGINT, SIGTERM, SIGHUP,\n"
     "SIGQUIT, SIGUSR1, the real-time signals, ...), it removes its unfinished\n"

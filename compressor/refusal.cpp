@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "command_line.h"
+#include "file_kind.h"
 #include "pack_messages.h"
 #include "printable_name.h"
 #include "wav_header.h"
@@ -143,35 +144,10 @@ SampleKind sampleKind(const wav::FormatChunk& f) {
   }
 }
 
-bool startsWith(const WavLayout& layout, std::string_view magic, std::size_t at = 0) {
-  if (static_cast<std::size_t>(layout.size) < at + magic.size()) return false;
-  return std::equal(magic.begin(), magic.end(),
-                    layout.lead.begin() + static_cast<std::ptrdiff_t>(at),
-                    [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; });
-}
-
 // What kind of file begins with the bytes of layout, when one is known.
 std::string knownKind(const WavLayout& layout) {
-  if (startsWith(layout, "fLaC")) return "a FLAC file";
-  if (startsWith(layout, "OggS")) return "an Ogg file";
-  if (startsWith(layout, "ID3")) return "an MP3 file";
-  // An MPEG audio frame begins with 11 set bits.
-  if (layout.size >= 2 && layout.lead[0] == 0xFF && (layout.lead[1] & 0xE0) == 0xE0) {
-    return "an MP3 file";
-  }
-  if (startsWith(layout, "ftyp", 4)) return "an MP4 or M4A file";
-  if (startsWith(layout, "FORM")) {
-    // IFF: AIFF and AIFF-C, or another form (8SVX, 16SV, ...).
-    if (startsWith(layout, "AIFF", 8) || startsWith(layout, "AIFC", 8)) return "an AIFF file";
-    return layout.size >= 12 ? "an IFF file of form " + shownBytes(&layout.lead[8], 4)
-                             : "an IFF file";
-  }
-  // Sony Wave64: "riff" and the rest of a GUID.
-  if (startsWith(layout, "riff\x2E\x91\xCF\x11")) return "a Sony Wave64 file";
-  if (startsWith(layout, "caff")) return "a CAF file";
-  if (startsWith(layout, ".snd")) return "an AU file";
-  if (startsWith(layout, "RIFX")) return "a big-endian RIFF file";
-  return {};
+  const auto held = std::min(static_cast<std::size_t>(layout.size), layout.lead.size());
+  return otherAudioKind(std::span(layout.lead.data(), held));
 }
 
 }  // namespace

@@ -44,8 +44,9 @@ void reportChanged(std::string_view shownInput) {
 
 }  // namespace
 
-double targetSnrRedparam(const std::vector<std::string>& positional) {
-  return positional.size() >= 2 ? decimalNumber(positional[1]).value : kTargetSnrRedparam;
+double targetSnrRedparam(const CommandLine& line) {
+  if (line.redparamOption) return *line.redparamOption;
+  return line.positional.size() >= 2 ? decimalNumber(line.positional[1]).value : kTargetSnrRedparam;
 }
 
 std::optional<SearchedStep> stepForTargetSnr(const CommandLine& line, std::string_view shownInput,
@@ -59,7 +60,7 @@ std::optional<SearchedStep> stepForTargetSnr(const CommandLine& line, std::strin
   const double target = *line.targetSnr;
   const struct stat opened = reader.status();
   const StepSearchInput audio{reader, layout.dataOffset, layout.heldSamples(),
-                              targetSnrRedparam(line.positional),
+                              targetSnrRedparam(line),
                               line.midpoint ? Restore::Midpoint : Restore::Standard};
   const auto searched = searchStep(audio, target);
   const std::string targetText = shortestDecimal(target);

@@ -17,9 +17,10 @@ namespace spq {
 class WAVFile;
 struct WavLayout;
 
-// The redparam of a run with --snr: the second positional argument's value
-// when there is one, 0 (no coefficient zeroed) otherwise.
-double targetSnrRedparam(const std::vector<std::string>& positional);
+// The redparam of a run with --snr: --redparam's value or the second
+// positional argument's when there is one, 0 (no coefficient zeroed)
+// otherwise.
+double targetSnrRedparam(const CommandLine& line);
 
 // The step found for a target, and what it was found on.
 struct SearchedStep {

@@ -11,13 +11,17 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "batch_workers.h"
 #include "block_decoder.h"
 #include "command_line.h"
 #include "console.h"
+#include "existing_bytes.h"
 #include "file_error.h"
+#include "file_kind.h"
 #include "info_options.h"
 #include "messages.h"
 #include "output_file.h"
@@ -28,6 +32,7 @@
 #include "packed_listing.h"
 #include "packed_scan.h"
 #include "packed_testing.h"
+#include "printable_name.h"
 #include "replace_question.h"
 #include "restored_name.h"
 #include "run_guard.h"
@@ -98,6 +103,7 @@ void decodeBatch(void* context, int coder, int slot) noexcept {
 struct RestoredBlocks {
   packed::Extent extent;
   std::int64_t saturated = 0;  // Samples saturated to the 16-bit range
+  std::int64_t size = 0;       // bytes of the restored file, its header included
 };
 
 // Reads the blocks in order until the data ends or every declared block is
@@ -108,7 +114,7 @@ struct RestoredBlocks {
 // its progress mark.
 RestoredBlocks restoreBlocks(PackedFile& reader, const PackedHeader& stored,
                              const packed::Extent& expected, int threads, Restore restore,
-                             OutputFile& output) {
+                             OutputFile& output, ExistingBytes* existing) {
   const int workers = workersFor(threads, expected.blocks);
   // Everything the workers use is made before they start.
   DecodingRing ring(workers, [&] {
@@ -121,7 +127,8 @@ RestoredBlocks restoreBlocks(PackedFile& reader, const PackedHeader& stored,
   extent.declaredSamples = stored.dataSize() / 2;
   const std::int64_t declaredBlocks = packed::blockCount(extent.declaredSamples);
   bool cutShort = false;
-  std::int64_t next = 0;  // the next block read
+  std::int64_t next = 0;                   // the next block read
+  std::int64_t offset = wav::kHeaderSize;  // of the next Samples in the restored file
   const auto read = [&](int slot) {
     // Every block read so far is written: a reader downstream gets them
     // while the stream keeps this run waiting.
@@ -155,8 +162,11 @@ RestoredBlocks restoreBlocks(PackedFile& reader, const PackedHeader& stored,
       const auto i = static_cast<std::size_t>(b);
       // Shown once the block is decoded, before its Samples go out.
       console::progressMark();
-      output.write(
-          std::span(batch.samples[i].data(), static_cast<std::size_t>(2 * batch.counts[i])));
+      const std::span samples(batch.samples[i].data(),
+                              static_cast<std::size_t>(2 * batch.counts[i]));
+      output.write(samples);
+      if (existing != nullptr) existing->compare(offset, samples);
+      offset += static_cast<std::int64_t>(samples.size());
       ++extent.blocks;
       extent.samples += batch.counts[i];
     }
@@ -164,6 +174,7 @@ RestoredBlocks restoreBlocks(PackedFile& reader, const PackedHeader& stored,
   };
   codeInOrder(coders, read, write, [&] { return reader.wouldWait(); });
   extent.complete = extent.samples == extent.declaredSamples && !cutShort;
+  restored.size = offset;
   return restored;
 }
 
@@ -187,12 +198,8 @@ std::variant<Destination, Refusal> checkedDestination(const CommandLine& line,
                            : isInputFile(packedName, destination.name)) {
     return Refusal{messages::kWouldOverwriteInput, destination.name};
   }
-  // What the name holds is checked before the question: a name that cannot
-  // be saved is refused without one.
+  // A name that cannot be saved is refused before anything is restored.
   if (!destination.toStdout) checkSavable(destination.name);
-  if (!destination.toStdout && !line.force && !mayReplace(destination.name)) {
-    return Refusal{kNotReplaced, destination.name};
-  }
   return destination;
 }
 
@@ -205,9 +212,42 @@ OutputFile openOutput(const CommandLine& line, const Destination& destination) {
   return destination.toStdout ? OutputFile(kStandardOutput) : OutputFile(destination.name);
 }
 
+// The restored names that earlier files of a run wrote, with the packed
+// file that each came from.
+using RestoredInRun = std::vector<std::pair<std::string, std::string>>;
+
+// Saves output under name unless that holds something else: a file already
+// there is kept as it is when it holds exactly the restored bytes, and
+// replaced only after a yes at a terminal; a name that another run has taken
+// since it was looked at is not replaced. existing is what the name held,
+// none with -f. Returns whether the run succeeded.
+bool saveRestored(OutputFile& output, const std::string& name, const ExistingBytes* existing,
+                  std::int64_t size) {
+  if (existing == nullptr) {
+    output.commit();
+    return true;
+  }
+  if (existing->found()) {
+    // The temporary is removed with the output: the name keeps its file.
+    if (existing->holdsExactly(size)) return true;
+    if (!mayReplaceAfterAsking(name)) return false;
+    // What another run has put there since is not replaced unasked.
+    if (!existing->stillAt(name)) {
+      console::error(printableName(name) + std::string(kExistsForceReplaces));
+      return false;
+    }
+    output.commit();
+    return true;
+  }
+  if (output.commitUnlessTaken()) return true;
+  console::error(printableName(name) + std::string(kExistsForceReplaces));
+  return false;
+}
+
 // Recreates the WAV file stored in the packed file packedName; returns the
-// exit status. Throws FileError and std::bad_alloc.
-int unpack(const CommandLine& line, const std::string& packedName) {
+// exit status. A restored name in restoredInRun is not written again; the
+// name written is added to it. Throws FileError and std::bad_alloc.
+int unpack(const CommandLine& line, const std::string& packedName, RestoredInRun& restoredInRun) {
   PackedFile reader(packedName);
   const std::string shownInput = shownInputName(packedName);
   const ParsedPackedHeader& parsed = reader.header();
@@ -217,15 +257,28 @@ int unpack(const CommandLine& line, const std::string& packedName) {
   if (!parsed.legal()) {
     reader.finish();
     console::error(unpack_messages::kIllegalFile);
+    // A stream's bytes are gone: only a file is looked at again; of a
+    // stream the header read tells whether it began as a packed file.
+    const std::string kind = packedName != kStandardInputArgument ? fileKind(packedName)
+                             : parsed.hasMagic                    ? "a packed file"
+                                                                  : "";
+    console::error(unpack_messages::illegalFileDetail(printableName(shownInput), kind));
     return kExitFailure;
   }
-  // spqunpack *.SPQ restores the first file only: each argument left is
-  // named, so that none is passed over without a word (once the packed file
-  // is one, as spqpack warns once its input is).
-  for (std::size_t i = 1; i < line.positional.size(); ++i) {
-    console::warning('"' + line.positional[i] + '"', unpack_messages::kIgnored);
-  }
   const PackedHeader& stored = parsed.header;
+  // Packed files from several folders may store one name: the first one
+  // restores it, and no later one of the run replaces that file.
+  if (!line.toStdout && !line.outputName) {
+    const std::string restoredName = restoredNameFor(stored.storedName());
+    const auto earlier =
+        std::find_if(restoredInRun.begin(), restoredInRun.end(),
+                     [&](const auto& entry) { return entry.first == restoredName; });
+    if (earlier != restoredInRun.end()) {
+      console::error(unpack_messages::restoredEarlier(
+          printableName(shownInput), printableName(restoredName), printableName(earlier->second)));
+      return kExitFailure;
+    }
+  }
   const auto checked = checkedDestination(line, packedName, stored);
   if (const auto* refusal = std::get_if<Refusal>(&checked)) {
     if (refusal->name) {
@@ -235,7 +288,12 @@ int unpack(const CommandLine& line, const std::string& packedName) {
     }
     return kExitFailure;
   }
-  OutputFile output = openOutput(line, std::get<Destination>(checked));
+  const Destination& destination = std::get<Destination>(checked);
+  // Looked at before the output's temporary is made beside it.
+  std::optional<ExistingBytes> existing;
+  if (!destination.toStdout && !line.force) existing.emplace(destination.name);
+  ExistingBytes* const compared = existing ? &*existing : nullptr;
+  OutputFile output = openOutput(line, destination);
 
   // What the file holds now, as far as can be told before reading it: a
   // stream is taken to hold all it declares.
@@ -246,7 +304,7 @@ int unpack(const CommandLine& line, const std::string& packedName) {
 
   const RestoredBlocks restored =
       restoreBlocks(reader, stored, expected, requestedThreads(line.threads),
-                    line.midpoint ? Restore::Midpoint : Restore::Standard, output);
+                    line.midpoint ? Restore::Midpoint : Restore::Standard, output, compared);
   // A coded file is checked whole, bytes after the blocks restored included.
   reader.finish();
   console::endProgressLine();
@@ -255,7 +313,14 @@ int unpack(const CommandLine& line, const std::string& packedName) {
   const auto finalHeader = restoredHeader(stored, restored.extent);
   const bool headerTrue = finalHeader == header;
   if (!headerTrue && output.rewritable()) output.overwrite(0, finalHeader);
-  output.commit();
+  if (compared != nullptr) compared->compare(0, finalHeader);
+  // Noted before the file is saved, so that nothing is allocated after it.
+  const bool underStoredName = !line.toStdout && !line.outputName;
+  if (underStoredName) restoredInRun.emplace_back(restoredNameFor(stored.storedName()), packedName);
+  if (!saveRestored(output, destination.name, compared, restored.size)) {
+    if (underStoredName) restoredInRun.pop_back();
+    return kExitFailure;
+  }
 
   const packed::Extent& extent = restored.extent;
   if (!extent.complete && (headerTrue || output.rewritable())) {
@@ -271,7 +336,9 @@ int unpack(const CommandLine& line, const std::string& packedName) {
   return kExitSuccess;
 }
 
-// The whole command line; every allocation of a run happens in here.
+// The whole command line; every allocation of a run happens in here. Each
+// file is restored in turn, as a run of its own would; a file that fails is
+// reported and the next is still restored.
 int unpackCommandLine(int argc, char** argv) {
   const auto parsed = parseCommandLine(Program::Unpack, argc, argv);
   if (const auto* fault = std::get_if<CommandLineFault>(&parsed)) {
@@ -297,12 +364,21 @@ int unpackCommandLine(int argc, char** argv) {
     console::error(unpack_messages::kUsage);
     return kExitFailure;
   }
-  const std::string& packedName = line.positional.front();
-  if (packedName == kStandardInputArgument && ::isatty(STDIN_FILENO) == 1) {
+  const std::string& first = line.positional.front();
+  if (first == kStandardInputArgument && ::isatty(STDIN_FILENO) == 1) {
     console::error(messages::kStdinIsTerminal);
     return kExitFailure;
   }
-  return unpack(line, packedName);
+  const bool severalFiles = namesSeveralFiles(Program::Unpack, line);
+  RestoredInRun restoredInRun;
+  int status = kExitSuccess;
+  for (const std::string& packedName : line.positional) {
+    if (severalFiles) console::setProgressLabel(packedName);
+    const int fileStatus =
+        runReportingFailures([&] { return unpack(line, packedName, restoredInRun); });
+    if (fileStatus != kExitSuccess) status = kExitFailure;
+  }
+  return status;
 }
 
 }  // namespace

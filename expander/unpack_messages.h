@@ -8,8 +8,22 @@
 
 namespace spq::unpack_messages {
 
-inline constexpr std::string_view kUsage = "spqunpack infile.spq";
+inline constexpr std::string_view kUsage =
+    "spqunpack infile.spq\n"
+    "spqunpack [options] infile.spq...";
 inline constexpr std::string_view kIllegalFile = "illegal .spq file";
+// The line after it: the file's name, shown, and what it is (file_kind.h,
+// empty when nothing is known of it).
+inline std::string illegalFileDetail(std::string_view name, std::string_view kind) {
+  std::string text = "  " + std::string(name) + ": ";
+  if (kind == "a WAV file") return text + std::string(kind) + "; spqpack packs it";
+  // Its magic, but not the whole header (a coded file: restoring that).
+  if (kind == "a packed file" || kind == "a coded file") {
+    return text + "cut short in its header of 136 bytes";
+  }
+  if (kind.empty()) return text + "neither a packed nor a coded file";
+  return text + std::string(kind);
+}
 // The progress line that shows the samples the packed file holds.
 inline std::string size(std::int64_t samples) { return "size = " + std::to_string(samples); }
 // Follow "warning: " and the packed file's name, for a file that ends before
@@ -32,35 +46,50 @@ inline std::string saturatedSamples(std::int64_t count) {
   return ": " + std::to_string(count) + " samples were saturated to the 16-bit range -32768..32767";
 }
 inline constexpr std::string_view kProgramName = "spqunpack";
-// Follows "warning: " and an argument after the packed file's name, quoted.
-inline constexpr std::string_view kIgnored = " is ignored; spqunpack takes one packed file";
+// A packed file of a run over several whose stored name an earlier one
+// restored, all three as shown.
+inline std::string restoredEarlier(std::string_view packed, std::string_view restored,
+                                   std::string_view earlier) {
+  return std::string(packed) + ": " + std::string(restored) + " was restored from " +
+         std::string(earlier) + " in this run; not restored again";
+}
 
-// Begins with the usage line exactly as a bare "spqunpack" prints it.
+// Begins with the usage lines exactly as a bare "spqunpack" prints them.
 inline constexpr std::string_view kHelp =
     "spqunpack infile.spq\n"
+    "spqunpack [options] infile.spq...\n"
     "\n"
     "Recreates a 16-bit PCM WAV file from a packed .SPQ file made by spqpack:\n"
     "each stored block of 512 transform coefficients is dequantised with the\n"
     "stored step, inverse transformed and rounded back to 512 samples. One '*'\n"
     "is printed per block.\n"
     "\n"
-    "Argument:\n"
+    "Arguments:\n"
     "  infile.spq  the packed file to read, as typed; it is never changed.\n"
     "              \"-\" reads standard input; a pipe or FIFO is read once,\n"
     "              front to back. A coded file (.SPQZ, by its magic) is\n"
     "              restored as the packed file it stands for; a damaged one\n"
     "              gives \"NAME: damaged .SPQZ file: ...\", status 1.\n"
-    "  Arguments after the first are ignored, each with a warning.\n"
+    "  Several files are restored in turn, each as a run of its own would; a\n"
+    "  file that fails is reported with its name and the next is still\n"
+    "  restored (status 1 at the end); a name that an earlier file of the run\n"
+    "  restored is not written again; \"-\", -c and -o are refused with\n"
+    "  several files, and each progress line begins with its file's name.\n"
+    "  A file that is no packed file gives \"illegal .spq file\" and a second\n"
+    "  line that says what it is (\"take1.wav: a WAV file; spqpack packs it\").\n"
     "\n"
     "Output:\n"
     "  The WAV file is created in the current directory under the name stored\n"
     "  in the packed file, cut to its last component (the text after its last\n"
-    "  '/' or '\\'), so a packed file cannot choose where it is written. An\n"
-    "  existing file of that name is replaced, unless it is the packed file\n"
-    "  itself; when standard input and standard error are terminals, only\n"
-    "  after a yes to \"NAME exists; replace it? [y/N]\" (-f replaces without\n"
-    "  asking; any other answer gives \"not replaced: NAME\", status 1). The\n"
-    "  file is written under a hidden name beside it and renamed\n"
+    "  '/' or '\\'), so a packed file cannot choose where it is written. The\n"
+    "  file is restored first, under a hidden name beside it. An existing file\n"
+    "  of that name that holds the very bytes restored is kept as it is (status\n"
+    "  0); one that holds anything else is replaced only with -f or, when\n"
+    "  standard input and standard error are terminals, after a yes to \"NAME\n"
+    "  exists; replace it? [y/N]\" (any other answer gives \"not replaced:\n"
+    "  NAME\", status 1); otherwise \"NAME: exists; -f replaces it\", status 1,\n"
+    "  and the old file stays as it was. The packed file itself is never\n"
+    "  replaced. The file is renamed\n"
     "  only when complete: after a failure or Ctrl-C the name holds what it\n"
     "  held before. A link there is replaced, never followed.\n"
     "\n"
@@ -75,8 +104,9 @@ inline constexpr std::string_view kHelp =
     "  -32768..32767, and a warning gives their number.\n"
     "\n"
     "Exit status:\n"
-    "  0  the WAV file was recreated (also from a truncated packed file); with\n"
-    "     -l every file was listed, with -t every file is sound\n"
+    "  0  every WAV file was recreated (also from a truncated packed file) or\n"
+    "     found already as restored; with -l every file was listed, with -t\n"
+    "     every file is sound\n"
     "  1  no argument; not a packed file; a file that cannot be opened,\n"
     "     read, created or written; the output would overwrite the input; an\n"
     "     existing file not replaced; a terminal as standard input or (without\n"
@@ -91,8 +121,11 @@ inline constexpr std::string_view kHelp =
     "  and ends by that signal; one that comes once the file is saved first\n"
     "  says \"NAME: saved before the interruption\".\n"
     "\n"
-    "Options (anywhere on the line; \"--\" ends them, so \"-- -h\" unpacks a\n"
-    "file named -h):\n"
+    "Options (anywhere on the line; a value follows as the next argument, after\n"
+    "'=' (--output=x.wav) or attached to a short option (-j4, -ox.wav); short\n"
+    "options are not grouped. An argument that begins with '-' and is no option\n"
+    "is refused (\"unknown option: ARG\"); \"--\" ends the options, so \"-- -h\"\n"
+    "or \"./-h\" unpacks a file named -h):\n"
     "  -c, --stdout       write the WAV file to standard output (not to a\n"
     "                     terminal, unless -f is given)\n"
     "  -o, --output NAME  write the WAV file to NAME, as typed, directories\n"

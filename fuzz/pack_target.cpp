@@ -61,6 +61,15 @@ int runPackOn(const fuzz::PackInput& input) {
   return runPack(argc, argv.data());
 }
 
+// Whether a number text does not begin as a number, which makes the run one
+// over several files: the text names a file, and the private directory holds
+// none of that name but in.wav (given twice, its output would be shared) and
+// "." (no WAV file).
+bool namesFiles(const fuzz::PackInput& input) {
+  return (input.numbers >= 1 && !beginsAsNumber(input.redparam)) ||
+         (input.numbers >= 2 && !beginsAsNumber(input.factor));
+}
+
 bool holdsTag(const fuzz::Bytes& bytes, std::size_t at, const char* tag) {
   return std::equal(tag, tag + 4, bytes.begin() + static_cast<std::ptrdiff_t>(at));
 }
@@ -175,12 +184,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(2 * samples + static_cast<std::int64_t>(kWavHeaderSize) <=
                 static_cast<std::int64_t>(wav.size()),
             "no more samples are packed than the file holds");
+  } else if (namesFiles(input)) {
+    require(status == 1, "a run over files that are missing, shared or no WAV files fails");
   } else {
     require(status == 1, "spqpack either packs or refuses");
     require(directory.entries() == std::set<std::string>{kInputName},
             "a refused input creates nothing");
   }
-  if (input.recipe) checkRecipe(input, recipe, status);
+  if (input.recipe && !namesFiles(input)) checkRecipe(input, recipe, status);
   directory.leave();
   return 0;
 }

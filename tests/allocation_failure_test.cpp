@@ -190,7 +190,8 @@ class AllocationFailureTest : public testing::Test {
 };
 
 TEST_F(AllocationFailureTest, SpqpackReportsItAndLeavesTheOutputNameAsItWas) {
-  checkFailures(runPack, {"spqpack", kInput, "0", "0.015625"}, kPacked);
+  // -f: the older output is replaced, as the run would replace it.
+  checkFailures(runPack, {"spqpack", "-f", kInput, "0", "0.015625"}, kPacked);
 }
 
 TEST_F(AllocationFailureTest, SpqunpackReportsItAndLeavesTheOutputNameAsItWas) {
@@ -198,7 +199,7 @@ TEST_F(AllocationFailureTest, SpqunpackReportsItAndLeavesTheOutputNameAsItWas) {
   ASSERT_EQ(runInProcess(runPack, pack, dir_, 0).status, 0);
   std::filesystem::rename(runFile(kPacked), runFile("packed.SPQ"));
   std::filesystem::remove(runFile(kInput));
-  checkFailures(runUnpack, {"spqunpack", "packed.SPQ"}, kInput);
+  checkFailures(runUnpack, {"spqunpack", "-f", "packed.SPQ"}, kInput);
 }
 
 }  // namespace

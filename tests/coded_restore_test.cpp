@@ -82,7 +82,8 @@ TEST_F(CodedRestore, ACodedFileRestoresAsItsPackedFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::string> arguments = {"-q", "song.wav"};
+    // -f: an earlier case leaves a packed file cut inside its header.
+    std::vector<std::string> arguments = {"-q", "-f", "song.wav"};
     arguments.insert(arguments.end(), c.numbers.begin(), c.numbers.end());
     ASSERT_EQ(run(test::kSpqpack, arguments).status, 0);
     Bytes packed = read("song.SPQ");
@@ -98,7 +99,7 @@ TEST_F(CodedRestore, ACodedFileRestoresAsItsPackedFile) {
     // A coded file is told by its magic, not its name.
     fs::copy_file(file("song.SPQZ"), file("renamed.spq"), fs::copy_options::overwrite_existing);
 
-    const test::ProgramResult fromPacked = run(test::kSpqunpack, {"-o", "a.wav", "song.SPQ"});
+    const test::ProgramResult fromPacked = run(test::kSpqunpack, {"-f", "-o", "a.wav", "song.SPQ"});
     for (const std::string& coded : {std::string("song.SPQZ"), std::string("renamed.spq")}) {
       const test::ProgramResult fromCoded = run(test::kSpqunpack, {"-f", "-o", "b.wav", coded});
       EXPECT_EQ(fromCoded.status, fromPacked.status);

@@ -24,12 +24,13 @@ TEST(CommandLine, SortsOptionsFromPositionalArguments) {
   };
   const std::vector<Case> cases = {
       {{"x.wav", "-1", "0.5"}, {"x.wav", "-1", "0.5"}},
-      {{"-x.wav"}, {"-x.wav"}},
       {{"-"}, {"-"}},
       {{"-q", "x.wav", "-c", "2"}, {"x.wav", "2"}},
       {{"--", "-q", "--help"}, {"-q", "--help"}},
       {{"-o", "-q", "x.wav"}, {"x.wav"}},  // a value is taken as typed
-      {{"--quiet=1", "-qc", "---"}, {"--quiet=1", "-qc", "---"}},
+      {{"--", "-x.wav", "--"}, {"-x.wav", "--"}},
+      {{"./-x.wav", "-0.5", "-1e3"}, {"./-x.wav", "-0.5", "-1e3"}},
+      {{"a.wav", "b.wav", "-j4", "c.wav"}, {"a.wav", "b.wav", "c.wav"}},
   };
   for (const Case& c : cases) {
     const auto parsed = parse(Program::Pack, c.arguments);
@@ -51,6 +52,63 @@ TEST(CommandLine, SetsEachOption) {
   EXPECT_EQ(line.outputName, "o");
   EXPECT_TRUE(std::get<CommandLine>(parse(Program::Unpack, {"--stdout"})).toStdout);
   EXPECT_FALSE(line.targetSnr);
+}
+
+TEST(CommandLine, TakesValuesAttachedAndAfterEquals) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::optional<std::string> outputName;
+    std::optional<int> threads;
+  };
+  const std::vector<Case> cases = {
+      {{"-oy.SPQ", "x.wav"}, "y.SPQ", {}},
+      {{"--output=y.SPQ", "x.wav"}, "y.SPQ", {}},
+      {{"--output=a=b", "x.wav"}, "a=b", {}},
+      {{"-o", "--output=z", "x.wav"}, "--output=z", {}},
+      {{"-j4", "x.wav"}, {}, 4},
+      {{"--threads=4", "x.wav"}, {}, 4},
+      {{"-j", "4", "x.wav"}, {}, 4},
+  };
+  for (const Program program : {Program::Pack, Program::Unpack}) {
+    for (const Case& c : cases) {
+      const auto parsed = parse(program, c.arguments);
+      ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed)) << c.arguments.front();
+      const CommandLine& line = std::get<CommandLine>(parsed);
+      EXPECT_EQ(line.outputName, c.outputName) << c.arguments.front();
+      EXPECT_EQ(line.threads, c.threads) << c.arguments.front();
+      EXPECT_EQ(line.positional, std::vector<std::string>{"x.wav"}) << c.arguments.front();
+    }
+  }
+  const auto numbers = parse(Program::Pack, {"--redparam=-0.5", "--factor", "0.25", "--snr=3"});
+  ASSERT_TRUE(std::holds_alternative<CommandLineFault>(numbers));  // --snr with --factor
+  const auto both = parse(Program::Pack, {"--redparam=-0.5", "--factor", "0.25", "x"});
+  const CommandLine& line = std::get<CommandLine>(both);
+  EXPECT_EQ(line.redparamOption, -0.5);
+  EXPECT_EQ(line.factorOption, 0.25);
+}
+
+TEST(CommandLine, TellsOneFileAndItsNumbersFromSeveralFiles) {
+  struct Case {
+    Program program;
+    std::vector<std::string> positional;
+    bool several;
+  };
+  const std::vector<Case> cases = {
+      {Program::Pack, {"a.wav"}, false},
+      {Program::Pack, {"a.wav", "0.5", "2"}, false},
+      {Program::Pack, {"a.wav", "0,5", "1e"}, false},  // begin as numbers: warned of
+      {Program::Pack, {"a.wav", "-1"}, false},
+      {Program::Pack, {"a.wav", "b.wav"}, true},
+      {Program::Pack, {"a.wav", "0", "abc"}, true},
+      {Program::Pack, {"a.wav", "1", "2", "3"}, true},
+      {Program::Unpack, {"a.SPQ"}, false},
+      {Program::Unpack, {"a.SPQ", "b.SPQ"}, true},
+  };
+  for (const Case& c : cases) {
+    CommandLine line;
+    line.positional = c.positional;
+    EXPECT_EQ(namesSeveralFiles(c.program, line), c.several) << c.positional.back();
+  }
 }
 
 TEST(CommandLine, TakesATargetSnrWithARedparamButNoFactor) {
@@ -127,8 +185,52 @@ TEST(CommandLine, NamesEachFault) {
        {"--snr", "\033]0;x\a", "x.wav"},
        "--snr needs a number above 0, not \"\\033]0;x\\007\""},
       {Program::Pack,
-       {"--snr", "40", "x.wav", "0", "\u009b2J"},
-       "--snr chooses the factor itself; give no factor with it: \"\\302\\2332J\""},
+       {"--snr", "40", "x.wav", "0", "2\u009bJ"},
+       "--snr chooses the factor itself; give no factor with it: \"2\\302\\233J\""},
+      {Program::Pack,
+       {"--snr=40", "x.wav", "0", "1"},
+       "--snr chooses the factor itself; give no factor with it: \"1\""},
+      {Program::Pack,
+       {"--snr", "40", "--factor", "1", "x.wav"},
+       "--snr chooses the factor itself; give no --factor with it"},
+      {Program::Pack,
+       {"--redparam=1", "x.wav", "0"},
+       "--redparam and a redparam argument cannot be used together: \"0\""},
+      {Program::Pack,
+       {"--factor", "2", "x.wav", "0", "1"},
+       "--factor and a factor argument cannot be used together: \"1\""},
+      {Program::Pack, {"--factor", "abc", "x.wav"}, "--factor needs a number, not \"abc\""},
+      {Program::Pack, {"--redparam=1e999", "x.wav"}, "--redparam needs a number, not \"1e999\""},
+      // Options as users mistype them: never taken for a file.
+      {Program::Pack, {"--quite", "x.wav"}, "unknown option: --quite"},
+      {Program::Pack, {"x.wav", "--outptu=y"}, "unknown option: --outptu"},
+      {Program::Pack, {"-9", "x.wav"}, "unknown option: -9"},
+      {Program::Pack, {"x.wav", "-k"}, "unknown option: -k"},
+      {Program::Pack, {"x.wav", "0", "-v"}, "unknown option: -v"},
+      {Program::Pack, {"a.wav", "b.wav", "-x.wav"}, "unknown option: -x.wav"},
+      {Program::Pack, {"-zq", "x.wav"}, "unknown option: -zq"},
+      {Program::Unpack, {"-k", "x.SPQ"}, "unknown option: -k"},
+      {Program::Unpack, {"x.SPQ", "-1"}, "unknown option: -1"},
+      {Program::Unpack, {"-zq", "x.SPQ"}, "unknown option: -zq"},
+      {Program::Unpack, {"-z", "x.SPQ"}, "-z is an option of spqpack, not of spqunpack"},
+      {Program::Unpack, {"--snr=40", "x.SPQ"}, "--snr is an option of spqpack, not of spqunpack"},
+      {Program::Unpack,
+       {"x.SPQ", "--factor=2"},
+       "--factor is an option of spqpack, not of spqunpack"},
+      {Program::Pack, {"--quiet=1", "x.wav"}, "--quiet takes no value"},
+      {Program::Unpack, {"--output=", "x.SPQ", "-c"}, "-c and -o cannot be used together"},
+      {Program::Unpack, {"unknown\033", "--\033x"}, "unknown option: --\\033x"},
+      // Several files take no option that names one output.
+      {Program::Pack, {"-o", "y.SPQ", "a.wav", "b.wav"}, "-o names the output of one file"},
+      {Program::Unpack, {"--output=y.wav", "a.SPQ", "b.SPQ"}, "-o names the output of one file"},
+      {Program::Unpack, {"-c", "a.SPQ", "b.SPQ"}, "-c writes the output of one file"},
+      {Program::Pack,
+       {"--name", "n.wav", "a.wav", "b.wav"},
+       "--name names the stored name of one file"},
+      {Program::Pack,
+       {"a.wav", "-", "b.wav"},
+       "\"-\" (standard input) cannot be one of several files"},
+      {Program::Unpack, {"a.SPQ", "-"}, "\"-\" (standard input) cannot be one of several files"},
   };
   for (const Case& c : cases) {
     const auto parsed = parse(c.program, c.arguments);

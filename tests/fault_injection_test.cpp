@@ -35,8 +35,9 @@ const std::string kBase = "a-recording-with-a-long-name-0123456";
 struct Program {
   std::string what;
   std::string path;
-  std::vector<std::string> options = {"-j", "1"};  // before the input on the command line
-  std::string input;                               // as named on the command line
+  // Before the input on the command line; -f: an older output is replaced.
+  std::vector<std::string> options = {"-f", "-j", "1"};
+  std::string input;  // as named on the command line
   Bytes inputBytes;
   std::string output;
   std::int64_t midHeader = 0;  // offsets inside the input
@@ -81,7 +82,7 @@ Program threaded(Program program) {
   const bool packs = program.path == test::kSpqpack;
   program = packs ? packer(kThreadedBlocks) : unpacker(kThreadedBlocks);
   program.what += " -j 3";
-  program.options = {"-j", "3"};
+  program.options = {"-f", "-j", "3"};
   program.midBlock = packs ? 44 + kThreadedFaultBlock * 1024 + 300
                            : packed::kHeaderSize + kThreadedFaultBlock * packed::kBlockBytes + 100;
   return program;

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -83,13 +84,13 @@ std::vector<Program> programs() {
   for (const std::string threads : {"1", "4"}) {
     all.push_back({"spqpack -j " + threads,
                    test::kSpqpack,
-                   {"-j", threads, "song.wav"},
+                   {"-f", "-j", threads, "song.wav"},
                    "song.wav",
                    wav,
                    "song.SPQ"});
     all.push_back({"spqunpack -j " + threads,
                    test::kSpqunpack,
-                   {"-j", threads, "in.spq"},
+                   {"-f", "-j", threads, "in.spq"},
                    "in.spq",
                    packedFile,
                    "song.wav"});
@@ -505,6 +506,54 @@ TEST(Interruption, AFileChangedUnderTheSnrSearchIsNotPacked) {
         << result.err;
     EXPECT_EQ(result.err.starts_with("--snr 30: step "), c.rewrite) << result.err;
     EXPECT_EQ(names(work.path()), std::set<std::string>{"song.wav"});
+  }
+}
+
+}  // namespace
+}  // namespace spq
+
+namespace spq {
+namespace {
+
+// Another run saves a file at the output name while this one works: what
+// it saved is not replaced, whether the name was free when this run looked
+// or held the packed file of the same recording then.
+TEST(Interruption, AFileSavedAtTheOutputNameDuringTheRunIsNotReplaced) {
+  const Bytes wav = test::wavImage(std::vector<std::int16_t>(3000, 700));
+  const Bytes packedFile = test::packedImage("song.wav", 1.0, test::wavHeader(2), {5});
+  const Bytes other = {'o', 't', 'h', 'e', 'r'};
+  struct Case {
+    const char* what;
+    std::string path;
+    std::string input;
+    Bytes inputBytes;
+    std::string output;
+    std::optional<Bytes> older;  // at the output name when the run starts
+  };
+  const Case cases[] = {
+      {"spqpack, the name free", test::kSpqpack, "song.wav", wav, "song.SPQ", std::nullopt},
+      {"spqpack, the packed file of the same recording there", test::kSpqpack, "song.wav", wav,
+       "song.SPQ", packedFile},
+      {"spqunpack, the name free", test::kSpqunpack, "in.SPQ", packedFile, "song.wav",
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test::TempDir work;
+    test::writeFile(work.file(c.input), c.inputBytes);
+    if (c.older) test::writeFile(work.file(c.output), *c.older);
+    test::RunOptions options = test::withFaults({work.path().string()}, {"SPQ_FAULT_STOP=open"});
+    options.whenStopped = [&](pid_t pid) {
+      // Saved as a run saves: a new file renamed over the name.
+      test::writeFile(work.file("other"), other);
+      fs::rename(work.file("other"), work.file(c.output));
+      kill(pid, SIGCONT);
+    };
+    const test::ProgramResult result = test::runProgram(c.path, {"-q", c.input}, options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, c.output + ": exists; -f replaces it\n");
+    EXPECT_TRUE(test::readFile(work.file(c.output)) == other);
+    EXPECT_EQ(test::namesIn(work.path()), (std::set<std::string>{c.input, c.output}));
   }
 }
 

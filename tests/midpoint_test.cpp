@@ -100,7 +100,7 @@ TEST_F(Midpoint, TheLastOfMidpointAndNoMidpointWins) {
       {{"--midpoint", "--no-midpoint", "--midpoint"}, "midpoint.wav"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> arguments = {"-q", "-o", "out.wav", "song.SPQ"};
+    std::vector<std::string> arguments = {"-q", "-f", "-o", "out.wav", "song.SPQ"};
     // Before the file name and after it, as every option.
     arguments.insert(arguments.begin(), c.options.begin(), c.options.end() - 1);
     arguments.push_back(c.options.back());

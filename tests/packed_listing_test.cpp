@@ -266,7 +266,7 @@ TEST_F(PackedListingTest, RefusesAnOutputAndBothAtOnce) {
     std::vector<std::string> arguments;
     std::string err;
   };
-  const std::string unpackUsage = "spqunpack infile.spq\n";
+  const std::string unpackUsage = "spqunpack infile.spq\nspqunpack [options] infile.spq...\n";
   const std::string spqzHint = "spqz --help shows the options\n";
   const std::string writesNothing = "-l and -t write no file: -o and -c cannot be used with them\n";
   const std::vector<Case> cases = {
@@ -281,7 +281,8 @@ TEST_F(PackedListingTest, RefusesAnOutputAndBothAtOnce) {
       {kSpqz, {"-lt", "song.SPQ"}, "-l and -t cannot be used together\n" + spqzHint},
       {test::kSpqpack,
        {"-l", "song.wav"},
-       "-l is an option of spqunpack, not of spqpack\nspqpack infile.wav [redparam factor]\n"},
+       "-l is an option of spqunpack, not of spqpack\nspqpack infile.wav [redparam factor]\n"
+       "spqpack [options] infile.wav...\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());

@@ -212,11 +212,11 @@ TEST_F(Pipes, PackedFileFromAPipeOrAFifoRestoresWhatItHolds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     write("cut.SPQ", Bytes(packed.begin(), packed.begin() + static_cast<long>(c.keep)));
-    ASSERT_EQ(unpack({"-o", "file.wav", "cut.SPQ"}).status, 0);
+    ASSERT_EQ(unpack({"-f", "-o", "file.wav", "cut.SPQ"}).status, 0);
     const Bytes expected = read("file.wav");
     EXPECT_EQ(expected.size(), 44 + 2 * c.samples);
 
-    const test::ProgramResult piped = shell("cat cut.SPQ | $UNPACK -o piped.wav -");
+    const test::ProgramResult piped = shell("cat cut.SPQ | $UNPACK -f -o piped.wav -");
     EXPECT_EQ(piped.status, 0);
     EXPECT_EQ(piped.out, "size = 1536\n" + std::string(c.samples / 512, '*') + "\n");
     EXPECT_EQ(piped.err, c.err);
@@ -225,7 +225,7 @@ TEST_F(Pipes, PackedFileFromAPipeOrAFifoRestoresWhatItHolds) {
     fs::remove(file("fifo"));
     const test::ProgramResult fifo = [&] {
       const test::FifoHolding holding(file("fifo"), read("cut.SPQ"));
-      return unpack({"-q", "-o", "fifo.wav", "fifo"});
+      return unpack({"-q", "-f", "-o", "fifo.wav", "fifo"});
     }();
     EXPECT_EQ(fifo.status, 0) << fifo.err;
     EXPECT_TRUE(read("fifo.wav") == expected);
@@ -561,8 +561,9 @@ TEST_F(Pipes, RefusalsLeaveNothingBehind) {
   write("x.wav", test::wavImage(signal(600)));
   ASSERT_EQ(pack({"x.wav"}).status, 0);
   const Bytes packed = read("x.SPQ");
-  const std::string packUsage = "spqpack infile.wav [redparam factor]\n";
-  const std::string unpackUsage = "spqunpack infile.spq\n";
+  const std::string packUsage =
+      "spqpack infile.wav [redparam factor]\nspqpack [options] infile.wav...\n";
+  const std::string unpackUsage = "spqunpack infile.spq\nspqunpack [options] infile.spq...\n";
 
   struct Case {
     const char* what;
@@ -591,7 +592,10 @@ TEST_F(Pipes, RefusalsLeaveNothingBehind) {
        "--name is an option of spqpack, not of spqunpack\n" + unpackUsage},
       {"options alone", true, {"-q", "-f"}, packUsage},
       {"-- alone", false, {"--"}, unpackUsage},
-      {"no '.' and no -c or -o", true, {"--name", "y.wav", "noext"}, "not .wav file\n"},
+      {"no '.' and no -c or -o",
+       true,
+       {"--name", "y.wav", "noext"},
+       "not .wav file\n  noext: no such file\n"},
       {"standard output is the input",
        true,
        {"-o", "x.wav", "x.wav"},
@@ -639,24 +643,33 @@ TEST_F(Pipes, RefusalsLeaveNothingBehind) {
   }
 }
 
-// Options are recognised only as spelt; everything else stays positional.
+// Options are recognised as spelt; negative numbers stay numbers, and a name
+// that begins with '-' is given after "--" or as "./-x.wav".
 TEST_F(Pipes, ArgumentsThatLookLikeOptionsStayPositional) {
   write("x.wav", test::wavImage(signal(600)));
   write("-x.wav", test::wavImage(signal(600)));
 
   const test::ProgramResult negative = pack({"x.wav", "-1", "0.5"});
   EXPECT_EQ(negative.status, 0);
-  EXPECT_EQ(negative.err, "");
-  const test::ProgramResult dashName = pack({"-x.wav", "-q"});
+  EXPECT_EQ(negative.err, "warning: redparam -1 is below 0; 0 is used\n");
+  const test::ProgramResult dashName = pack({"-q", "--", "-x.wav"});
   EXPECT_EQ(dashName.status, 0);
   EXPECT_TRUE(exists("-x.SPQ"));
-  const test::ProgramResult extra = pack({"-q", "x.wav", "1", "-o", "y.SPQ", "2", "extra"});
-  EXPECT_EQ(extra.status, 0);
-  EXPECT_EQ(extra.err,
-            "warning: \"extra\" is ignored; spqpack takes one file and at most two numbers\n");
+  fs::remove(file("-x.SPQ"));
+  const test::ProgramResult dotSlash = pack({"-q", "./-x.wav"});
+  EXPECT_EQ(dotSlash.status, 0);
+  EXPECT_TRUE(exists("-x.SPQ"));
+  const test::ProgramResult mistyped = pack({"-x.wav", "-q"});
+  EXPECT_EQ(mistyped.status, 1);
+  EXPECT_EQ(mistyped.err,
+            "unknown option: -x.wav\nspqpack infile.wav [redparam factor]\nspqpack [options] "
+            "infile.wav...\n");
+  const test::ProgramResult options = pack({"-q", "x.wav", "1", "-o", "y.SPQ", "2"});
+  EXPECT_EQ(options.status, 0);
+  EXPECT_EQ(options.err, "");
   EXPECT_TRUE(exists("y.SPQ"));
   // --name changes what is stored, never where the output goes.
-  ASSERT_EQ(pack({"--name", "dir/other.wav", "x.wav"}).status, 0);
+  ASSERT_EQ(pack({"-f", "--name", "dir/other.wav", "x.wav"}).status, 0);
   const Bytes stored = read("x.SPQ");
   EXPECT_EQ(std::string(stored.begin() + 4, stored.begin() + 17), "dir/other.wav");
   ASSERT_EQ(unpack({"-q", "x.SPQ"}).status, 0);

@@ -368,8 +368,8 @@ TEST_F(SpqmeasureTest, CountsTheBlocksSpqunpackRestores) {
     writeLE32(&header[40], static_cast<std::int32_t>(c.dataSize));
     write("x.SPQ",
           test::packedImage("x.wav", 1.0, header, std::vector<std::int16_t>(c.storedValues, 3)));
-    const auto unpacked =
-        test::runProgram(test::kSpqunpack, {"x.SPQ"}, {.workingDirectory = dir_.path().string()});
+    const auto unpacked = test::runProgram(test::kSpqunpack, {"-f", "x.SPQ"},
+                                           {.workingDirectory = dir_.path().string()});
     ASSERT_EQ(unpacked.status, 0) << unpacked.err;
     const auto restoredBlocks = std::count(unpacked.out.begin(), unpacked.out.end(), '*');
 

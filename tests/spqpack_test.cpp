@@ -33,8 +33,14 @@ namespace {
 namespace fs = std::filesystem;
 using test::Bytes;
 
-const std::string kUsageLine = "spqpack infile.wav [redparam factor]\n";
-const std::string kNotWav = "not .wav file\n";
+const std::string kUsageLine =
+    "spqpack infile.wav [redparam factor]\nspqpack [options] infile.wav...\n";
+// "not .wav file" and the line that says what the input is.
+std::string notWav(const std::string& input, const std::string& what) {
+  return "not .wav file\n  " + input + ": " + what + "\n";
+}
+const std::string kNoDot =
+    "its file name has no '.' to put .SPQ in place of; -o names the packed file";
 
 std::string shortWarning(const std::string& shownName, std::uint32_t declared, std::int64_t held) {
   return "warning: " + shownName + " declares " + std::to_string(declared) +
@@ -185,14 +191,23 @@ TEST(Spqpack, RefusesWithoutTouchingAnyFile) {
   };
   const Case cases[] = {
       {"no argument", [](Sandbox&) {}, {}, kUsageLine, {}},
-      {"no '.'", [](Sandbox& t) { t.write("song", signalWav(600)); }, {"song"}, kNotWav, {"song"}},
+      {"no '.'",
+       [](Sandbox& t) { t.write("song", signalWav(600)); },
+       {"song"},
+       notWav("song", "a WAV file, but " + kNoDot),
+       {"song"}},
+      {"a directory",
+       [](Sandbox& t) { fs::create_directory(t.file("somedir")); },
+       {"somedir"},
+       notWav("somedir", "a directory"),
+       {"somedir"}},
       {"a '.' only in a directory part",
        [](Sandbox& t) {
          fs::create_directory(t.file("dir.d"));
          t.write("dir.d/noext", signalWav(600));
        },
        {"dir.d/noext"},
-       kNotWav,
+       notWav("dir.d/noext", "a WAV file, but " + kNoDot),
        {"dir.d"}},
       {"a zero-length file",
        [](Sandbox& t) { t.write("x.wav", {}); },
@@ -217,7 +232,11 @@ TEST(Spqpack, RefusesWithoutTouchingAnyFile) {
        {"x.wav"},
        "not a WAV file: x.wav\n  it holds only 42 bytes; a WAV file holds at least 44\n",
        {"x.wav"}},
-      {"--help after --, as a name", [](Sandbox&) {}, {"--", "--help"}, kNotWav, {}},
+      {"--help after --, as a name",
+       [](Sandbox&) {},
+       {"--", "--help"},
+       notWav("--help", "no such file"),
+       {}},
       {"missing input",
        [](Sandbox&) {},
        {"missing.wav"},
@@ -225,9 +244,27 @@ TEST(Spqpack, RefusesWithoutTouchingAnyFile) {
        {}},
       {"missing input, arguments that would be warned of",
        [](Sandbox&) {},
-       {"missing.wav", "abc", "1e999", "extra"},
+       {"missing.wav", "1x", "1e999"},
        "File open error: missing.wav: No such file or directory\n",
        {}},
+      {"several files, missing ones and a number among them: each named, none packed",
+       [](Sandbox& t) { t.write("a.wav", signalWav(600)); },
+       {"a.wav", "abc", "1e999", "b.wav"},
+       "File open error: abc: No such file or directory\n"
+       "\"1e999\" is a number among files; give the numbers of several files with --redparam "
+       "and --factor\n"
+       "File open error: b.wav: No such file or directory\n",
+       {"a.wav"}},
+      {"several files whose outputs collide: each pair named, none packed",
+       [](Sandbox& t) {
+         t.write("take.1.wav", signalWav(600));
+         t.write("take.2.wav", signalWav(600));
+         t.write("a.wav", signalWav(600));
+       },
+       {"a.wav", "take.1.wav", "take.2.wav", "./a.wav"},
+       "take.1.wav and take.2.wav would both be packed to take.SPQ\n"
+       "a.wav and ./a.wav would both be packed to ./a.SPQ\n",
+       {"a.wav", "take.1.wav", "take.2.wav"}},
       {"missing input, name with control bytes",
        [](Sandbox&) {},
        {"\033[2J\agone.wav"},
@@ -391,12 +428,15 @@ TEST(Spqpack, PacksTheInputUnderTheNameItGives) {
        .wav = signalWav(600),
        .output = "sub/Song.SPQ",
        .blocks = 2},
-      {.what = "an existing packed file is replaced",
+      {.what = "an existing packed file of the same stored name is replaced",
        .input = "x.wav",
        .wav = signalWav(600),
        .output = "x.SPQ",
        .blocks = 2,
-       .setup = [](Sandbox& box) { box.write("x.SPQ", Bytes(20000, 0xAA)); }},
+       .setup =
+           [](Sandbox& box) {
+             box.write("x.SPQ", test::packedImage("sub/x.wav", 2.0, test::wavHeader(2), {5}));
+           }},
       {.what = "an 80-character name fills the name field",
        .input = eighty,
        .wav = signalWav(100),
@@ -487,9 +527,8 @@ std::string notWholly(const std::string& argument, const std::string& used) {
 std::string beyondRange(const std::string& argument, const std::string& used) {
   return "warning: \"" + argument + "\" is beyond the range of a double; " + used + " is used\n";
 }
-std::string ignored(const std::string& argument) {
-  return "warning: \"" + argument +
-         "\" is ignored; spqpack takes one file and at most two numbers\n";
+std::string notAStep(const std::string& factor) {
+  return "warning: factor " + factor + " is not a step; 1 is used\n";
 }
 
 // How the number arguments reach the encoder and the warnings; the parsing
@@ -504,18 +543,20 @@ TEST(Spqpack, TakesRedparamAndFactorAsDecimalNumbersAndWarnsOfAnythingElse) {
   };
   const Case cases[] = {
       {{"2", "0.5"}, 2, 0.5, ""},
-      // A factor of 0 or less is replaced by 1.0, as documented: no warning.
-      {{"1", "0"}, 1, 1, ""},
-      {{"1", "-2"}, 1, 1, ""},
+      // A factor of 0 or less is replaced by 1.0, and a redparam below 0 by
+      // 0, which zeroes no coefficient either; a warning says so.
+      {{"1", "0"}, 1, 1, notAStep("0")},
+      {{"1", "-2"}, 1, 1, notAStep("-2")},
+      {{"-1", "1"}, 0, 1, "warning: redparam -1 is below 0; 0 is used\n"},
+      {{"1", "0,5"}, 1, 1, notWholly("0,5", "factor 1")},
       // The warning names the value used, after that replacement.
       {{"1", "1e-999"}, 1, 1, beyondRange("1e-999", "factor 1")},
       {{"1", "1e400"}, 1, kInf, beyondRange("1e400", "factor inf")},
-      // File names, as from "spqpack sub/*.wav", and what follows them.
-      {{"b.wav", "c.wav", "d.wav"},
-       0,
+      // Arguments that begin as numbers stay numbers.
+      {{"1e", "0.5.wav"},
        1,
-       notWholly("b.wav", "redparam 0") + notWholly("c.wav", "factor 1") + ignored("d.wav")},
-      {{"1", "0.5", "extra", "more"}, 1, 0.5, ignored("extra") + ignored("more")},
+       0.5,
+       notWholly("1e", "redparam 1") + notWholly("0.5.wav", "factor 0.5")},
   };
   for (const Case& c : cases) {
     std::string what = "arguments";
@@ -669,11 +710,11 @@ TEST(Spqpack, WarnsOfCoefficientPartsLimitedByTheStep) {
       {.what = "argument warnings come before the first block, a short file's after the marks",
        .input = "in.wav",
        .wav = signalWav(100, 2000),
-       .numbers = {"1", "2", "3"},
+       .numbers = {"1", "2x"},
        .output = "in.SPQ",
        .factor = 2,
        .blocks = 1,
-       .err = ignored("3") + shortWarning("in.wav", 2000, 200)},
+       .err = notWholly("2x", "factor 2") + shortWarning("in.wav", 2000, 200)},
   };
   for (const PackCase& c : cases) checkPack(c);
 }
@@ -726,7 +767,7 @@ TEST(Spqpack, AFullDiskLeavesTheOlderPackedFileIntact) {
     box.write(c.input, signalWav(c.samples));
     const std::string output = c.input.substr(0, c.input.find('.')) + ".SPQ";
     box.write(output, older);
-    const test::ProgramResult result = box.pack({c.input}, {.fileSizeLimit = c.limit});
+    const test::ProgramResult result = box.pack({"-f", c.input}, {.fileSizeLimit = c.limit});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, c.err);
     // Marks of the blocks done so far, the line ended only if all were done.
@@ -736,7 +777,7 @@ TEST(Spqpack, AFullDiskLeavesTheOlderPackedFileIntact) {
   }
 }
 
-// What the output name held is replaced by the new packed file: a symbolic
+// What the output name held is replaced by the new packed file with -f: a symbolic
 // link (whose target stays as it was), a FIFO (never opened, so nothing
 // waits for a reader), a regular file (whose permission bits the new file
 // keeps).
@@ -784,7 +825,7 @@ TEST(Spqpack, ReplacesWhatTheOutputNameHoldsWithoutWritingThroughIt) {
     c.plant(box);
     std::set<std::string> names = box.names();
     names.insert("x.SPQ");
-    const test::ProgramResult result = box.pack({"x.wav"});
+    const test::ProgramResult result = box.pack({"-f", "x.wav"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     const fs::file_status status = fs::symlink_status(box.file("x.SPQ"));

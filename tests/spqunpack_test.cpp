@@ -145,7 +145,7 @@ TEST_F(SpqunpackTest, CommandLinesAndPackedFiles) {
        .packed = {},
        .arguments = {},
        .status = 1,
-       .err = "spqunpack infile.spq\n"},
+       .err = "spqunpack infile.spq\nspqunpack [options] infile.spq...\n"},
       {.what = "missing packed file",
        .packed = {},
        .arguments = {"missing.spq"},
@@ -160,42 +160,46 @@ TEST_F(SpqunpackTest, CommandLinesAndPackedFiles) {
       {.what = "a WAV file",
        .packed = test::wavImage(std::vector<std::int16_t>(300, 7)),
        .status = 1,
-       .err = "illegal .spq file\n"},
-      {.what = "a WAV file, with an argument after it",
+       .err = "illegal .spq file\n  in.spq: a WAV file; spqpack packs it\n"},
+      {.what = "a WAV file, then a missing file: each reported",
        .packed = test::wavImage(std::vector<std::int16_t>(300, 7)),
        .arguments = {"in.spq", "other.spq"},
        .status = 1,
-       .err = "illegal .spq file\n"},
+       .err = "illegal .spq file\n  in.spq: a WAV file; spqpack packs it\nFile open error: "
+              "other.spq: No such file or directory\n"},
       {.what = "magic in small letters",
        .packed = test::packedImage("out.wav", kStep, test::wavHeader(2), levelBlocks({3}), "spq "),
        .status = 1,
-       .err = "illegal .spq file\n"},
+       .err = "illegal .spq file\n  in.spq: neither a packed nor a coded file\n"},
       {.what = "magic without its blank",
        .packed = test::packedImage("out.wav", kStep, test::wavHeader(2), levelBlocks({3}), "SPQ_"),
        .status = 1,
-       .err = "illegal .spq file\n"},
+       .err = "illegal .spq file\n  in.spq: neither a packed nor a coded file\n"},
       // Cut short at every field of the header.
-      {.what = "empty file", .packed = Bytes{}, .status = 1, .err = "illegal .spq file\n"},
+      {.what = "empty file",
+       .packed = Bytes{},
+       .status = 1,
+       .err = "illegal .spq file\n  in.spq: an empty file\n"},
       {.what = "file of one byte",
        .packed = cut(oneBlock, 1),
        .status = 1,
-       .err = "illegal .spq file\n"},
+       .err = "illegal .spq file\n  in.spq: neither a packed nor a coded file\n"},
       {.what = "file of only the magic",
        .packed = cut(oneBlock, 4),
        .status = 1,
-       .err = "illegal .spq file\n"},
+       .err = "illegal .spq file\n  in.spq: cut short in its header of 136 bytes\n"},
       {.what = "file of only the magic and name",
        .packed = cut(oneBlock, 84),
        .status = 1,
-       .err = "illegal .spq file\n"},
+       .err = "illegal .spq file\n  in.spq: cut short in its header of 136 bytes\n"},
       {.what = "file cut inside the factor",
        .packed = cut(oneBlock, 91),
        .status = 1,
-       .err = "illegal .spq file\n"},
+       .err = "illegal .spq file\n  in.spq: cut short in its header of 136 bytes\n"},
       {.what = "file one byte shorter than its header",
        .packed = cut(oneBlock, 135),
        .status = 1,
-       .err = "illegal .spq file\n"},
+       .err = "illegal .spq file\n  in.spq: cut short in its header of 136 bytes\n"},
       {.what = "80-character stored name without a zero byte",
        .packed = packed(name80, 2, {3}),
        .out = "size = 1\n*\n",
@@ -204,12 +208,48 @@ TEST_F(SpqunpackTest, CommandLinesAndPackedFiles) {
        .packed = packed("", 2, {3}),
        .status = 1,
        .err = "File open error: : No such file or directory\n"},
-      {.what = "existing output replaced",
+      // An existing file is replaced only with -f, or kept when it holds
+      // the restored bytes already.
+      {.what = "existing output replaced with -f",
        .packed = oneBlock,
+       .arguments = {"-f", "in.spq"},
        .out = "size = 1\n*\n",
        .files = {{"out.wav", restored(2, {{3, 1}})}},
        .prepare =
            [](const fs::path& w) { test::writeFile((w / "out.wav").string(), Bytes(5000, 9)); }},
+      {.what = "existing output of other bytes kept without -f",
+       .packed = oneBlock,
+       .status = 1,
+       .out = "size = 1\n*\n",
+       .err = "out.wav: exists; -f replaces it\n",
+       .files = {{"out.wav", Bytes(5000, 9)}},
+       .prepare =
+           [](const fs::path& w) { test::writeFile((w / "out.wav").string(), Bytes(5000, 9)); }},
+      {.what = "existing output that holds the restored bytes and one more kept without -f",
+       .packed = oneBlock,
+       .status = 1,
+       .out = "size = 1\n*\n",
+       .err = "out.wav: exists; -f replaces it\n",
+       .files = {{"out.wav",
+                  [] {
+                    Bytes longer = restored(2, {{3, 1}});
+                    longer.push_back(0);
+                    return longer;
+                  }()}},
+       .prepare =
+           [](const fs::path& w) {
+             Bytes longer = restored(2, {{3, 1}});
+             longer.push_back(0);
+             test::writeFile((w / "out.wav").string(), longer);
+           }},
+      {.what = "existing output that holds the restored bytes kept, status 0",
+       .packed = oneBlock,
+       .out = "size = 1\n*\n",
+       .files = {{"out.wav", restored(2, {{3, 1}})}},
+       .prepare =
+           [](const fs::path& w) {
+             test::writeFile((w / "out.wav").string(), restored(2, {{3, 1}}));
+           }},
       {.what = "dataSize 0",
        .packed = packed("out.wav", 0, {}),
        .out = "size = 0\n\n",
@@ -237,13 +277,12 @@ TEST_F(SpqunpackTest, CommandLinesAndPackedFiles) {
        .packed = packed("out.wav", 1000, {4, 9}),
        .out = "size = 500\n*\n",
        .files = {{"out.wav", restored(1000, {{4, 500}})}}},
-      {.what = "arguments after the first ignored, each with a warning",
+      {.what = "standard input among several files",
        .packed = oneBlock,
        .arguments = {"in.spq", "other.spq", "-"},
-       .out = "size = 1\n*\n",
-       .err = "warning: \"other.spq\" is ignored; spqunpack takes one packed file\n"
-              "warning: \"-\" is ignored; spqunpack takes one packed file\n",
-       .files = {{"out.wav", restored(2, {{3, 1}})}}},
+       .status = 1,
+       .err = "\"-\" (standard input) cannot be one of several files\nspqunpack "
+              "infile.spq\nspqunpack [options] infile.spq...\n"},
       {.what = "a packed file named --help, given after --",
        .packed = oneBlock,
        .arguments = {"--", "--help"},
@@ -320,9 +359,22 @@ TEST_F(SpqunpackTest, CommandLinesAndPackedFiles) {
        .out = "size = 1\n*\n",
        .files = {{esc, restored(2, {{3, 1}})}}},
 
-      // What the output name holds is replaced, never written through or opened.
+      // What the output name holds is replaced with -f, never written
+      // through or opened; without -f it is kept.
+      {.what = "symbolic link planted at the output name, kept without -f",
+       .packed = packed("link.wav", 2, {3}),
+       .status = 1,
+       .out = "size = 1\n*\n",
+       .err = "link.wav: exists; -f replaces it\n",
+       .files = {{"link.wav", {'v'}}, {"victim", {'v'}}},
+       .prepare =
+           [](const fs::path& w) {
+             test::writeFile((w / "victim").string(), {'v'});
+             fs::create_symlink("victim", w / "link.wav");
+           }},
       {.what = "symbolic link planted at the output name",
        .packed = packed("link.wav", 2, {3}),
+       .arguments = {"-f", "in.spq"},
        .out = "size = 1\n*\n",
        .files = {{"link.wav", restored(2, {{3, 1}})}, {"victim", {'v'}}},
        .prepare =
@@ -332,6 +384,7 @@ TEST_F(SpqunpackTest, CommandLinesAndPackedFiles) {
            }},
       {.what = "symbolic link planted at the output name, to a missing file outside",
        .packed = packed("link.wav", 2, {3}),
+       .arguments = {"-f", "in.spq"},
        .out = "size = 1\n*\n",
        .files = {{"link.wav", restored(2, {{3, 1}})}},
        .prepare =
@@ -348,6 +401,7 @@ TEST_F(SpqunpackTest, CommandLinesAndPackedFiles) {
            }},
       {.what = "FIFO planted at the output name",
        .packed = packed("fifo.wav", 2, {3}),
+       .arguments = {"-f", "in.spq"},
        .out = "size = 1\n*\n",
        .files = {{"fifo.wav", restored(2, {{3, 1}})}},
        .prepare = [](const fs::path& w) { ASSERT_EQ(mkfifo((w / "fifo.wav").c_str(), 0600), 0); }},
@@ -575,7 +629,8 @@ TEST_F(SpqunpackTest, AFullDiskStopsTheRunAndLeavesTheOlderFileIntact) {
 TEST_F(SpqunpackTest, HelpAndVersion) {
   const test::ProgramResult help = run({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(help.out.starts_with("spqunpack infile.spq\n")) << help.out;
+  EXPECT_TRUE(help.out.starts_with("spqunpack infile.spq\nspqunpack [options] infile.spq...\n"))
+      << help.out;
   EXPECT_NE(help.out.find("current directory"), std::string::npos);
   EXPECT_NE(help.out.find("Exit status"), std::string::npos);
   EXPECT_EQ(help.err, "");

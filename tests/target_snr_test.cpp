@@ -26,7 +26,8 @@ using test::samplesOf;
 using test::snrOf;
 
 const std::string kMakeGoldenInputs = MAKE_GOLDEN_INPUTS_PATH;
-const std::string kUsageLine = "spqpack infile.wav [redparam factor]\n";
+const std::string kUsageLine =
+    "spqpack infile.wav [redparam factor]\nspqpack [options] infile.wav...\n";
 
 // How far above its target the restored SNR may lie, for audio whose
 // spectrum is not made of a few exact values (there an SNR of a step can
@@ -101,13 +102,14 @@ TEST_F(TargetSnr, MeetsTheTargetOnEveryInputAndPacksAsTheReportedStep) {
     const std::vector<std::int16_t> original = samplesOf(read(input.name));
     for (const std::string target : {"20", "40", "55.5"}) {
       SCOPED_TRACE(input.name + " --snr " + target);
-      const auto packed = run(test::kSpqpack, {"-q", "--snr", target, "-o", "a.SPQ", input.name});
+      const auto packed =
+          run(test::kSpqpack, {"-q", "-f", "--snr", target, "-o", "a.SPQ", input.name});
       ASSERT_EQ(packed.status, 0) << packed.err;
       // -q keeps the result line (it is the run's result, not a warning);
       // the same run without it shows the same and makes the same file.
       std::smatch parts;
       ASSERT_TRUE(std::regex_match(packed.err, parts, line)) << packed.err;
-      const auto shown = run(test::kSpqpack, {"--snr", target, "-o", "b.SPQ", input.name});
+      const auto shown = run(test::kSpqpack, {"-f", "--snr", target, "-o", "b.SPQ", input.name});
       ASSERT_EQ(shown.status, 0) << shown.err;
       EXPECT_EQ(shown.err, packed.err);
       EXPECT_EQ(parts[1], target);
@@ -115,11 +117,11 @@ TEST_F(TargetSnr, MeetsTheTargetOnEveryInputAndPacksAsTheReportedStep) {
       EXPECT_EQ(read("a.SPQ"), read("b.SPQ"));
 
       const std::string step = parts[2];
-      const auto again = run(test::kSpqpack, {"-q", "-o", "c.SPQ", input.name, "0", step});
+      const auto again = run(test::kSpqpack, {"-q", "-f", "-o", "c.SPQ", input.name, "0", step});
       ASSERT_EQ(again.status, 0) << again.err;
       EXPECT_EQ(read("a.SPQ"), read("c.SPQ")) << "step " << step;
 
-      ASSERT_EQ(run(test::kSpqunpack, {"-q", "-o", "restored.wav", "a.SPQ"}).status, 0);
+      ASSERT_EQ(run(test::kSpqunpack, {"-q", "-f", "-o", "restored.wav", "a.SPQ"}).status, 0);
       const double measured = snrOf(original, samplesOf(read("restored.wav")));
       EXPECT_GE(measured, std::stod(target));
       if (!input.fewExactCoefficients) {
@@ -148,10 +150,10 @@ TEST_F(TargetSnr, MidpointMeetsTheTargetRestoredAtTheMidpoint) {
     const std::vector<std::int16_t> original = samplesOf(read(input));
     for (const std::string target : {"20", "40"}) {
       SCOPED_TRACE(input + " --snr " + target);
-      const auto standard = run(test::kSpqpack, {"--snr", target, "-o", "s.SPQ", input});
+      const auto standard = run(test::kSpqpack, {"-f", "--snr", target, "-o", "s.SPQ", input});
       ASSERT_EQ(standard.status, 0) << standard.err;
       const auto packed =
-          run(test::kSpqpack, {"--snr", target, "--midpoint", "-o", "a.SPQ", input});
+          run(test::kSpqpack, {"-f", "--snr", target, "--midpoint", "-o", "a.SPQ", input});
       ASSERT_EQ(packed.status, 0) << packed.err;
       std::smatch standardParts;
       std::smatch parts;
@@ -160,8 +162,9 @@ TEST_F(TargetSnr, MidpointMeetsTheTargetRestoredAtTheMidpoint) {
       EXPECT_TRUE(packed.err.ends_with(warning)) << packed.err;
       EXPECT_GT(std::stod(parts[1]), std::stod(standardParts[1]));
 
-      ASSERT_EQ(run(test::kSpqunpack, {"-q", "--midpoint", "-o", "restored.wav", "a.SPQ"}).status,
-                0);
+      ASSERT_EQ(
+          run(test::kSpqunpack, {"-q", "-f", "--midpoint", "-o", "restored.wav", "a.SPQ"}).status,
+          0);
       const double measured = snrOf(original, samplesOf(read("restored.wav")));
       EXPECT_GE(measured, std::stod(target));
       EXPECT_LE(measured, std::stod(target) + kMarginDecibels);
@@ -183,7 +186,7 @@ TEST_F(TargetSnr, TinyTargetsPickTheCoarsestStepThatKeepsAnything) {
     double coarsestDecibels = 0.0;
     for (const std::string target : {"4.9e-324", "1e-300", "1e-15", "1e-14", "1e-12", "0.001"}) {
       SCOPED_TRACE("--snr " + target);
-      const auto r = run(test::kSpqpack, {"--snr", target, "-o", "a.SPQ", input});
+      const auto r = run(test::kSpqpack, {"-f", "--snr", target, "-o", "a.SPQ", input});
       ASSERT_EQ(r.status, 0) << r.err;
       std::smatch parts;
       ASSERT_TRUE(std::regex_match(r.err, parts, line)) << r.err;
@@ -196,13 +199,13 @@ TEST_F(TargetSnr, TinyTargetsPickTheCoarsestStepThatKeepsAnything) {
     }
     EXPECT_GT(coarsestDecibels, 0.0);
     // A target below what that step gives picks it too.
-    const auto below =
-        run(test::kSpqpack, {"--snr", std::to_string(coarsestDecibels / 2), "-o", "a.SPQ", input});
+    const auto below = run(test::kSpqpack, {"-f", "--snr", std::to_string(coarsestDecibels / 2),
+                                            "-o", "a.SPQ", input});
     EXPECT_NE(below.err.find("step " + coarsest + ","), std::string::npos) << below.err;
 
     char coarser[32];
     std::snprintf(coarser, sizeof coarser, "%.17g", std::stod(coarsest) * (1 + 1e-9));
-    ASSERT_EQ(run(test::kSpqpack, {"-q", "-o", "b.SPQ", input, "0", coarser}).status, 0);
+    ASSERT_EQ(run(test::kSpqpack, {"-q", "-f", "-o", "b.SPQ", input, "0", coarser}).status, 0);
     ASSERT_EQ(run(test::kSpqunpack, {"-q", "-f", "-o", "restored.wav", "b.SPQ"}).status, 0);
     const std::vector<std::int16_t> restored = samplesOf(read("restored.wav"));
     EXPECT_TRUE(
@@ -251,10 +254,12 @@ TEST_F(TargetSnr, RefusesWhatNoStepCanDoAndCreatesNothing) {
       {{"--snr", "40", "tone.wav", "0", "0.01"},
        "",
        "--snr chooses the factor itself; give no factor with it: \"0\\.01\"\n" +
-           std::string("spqpack infile\\.wav \\[redparam factor\\]\n")},
+           std::string("spqpack infile\\.wav \\[redparam factor\\]\nspqpack \\[options\\] "
+                       "infile\\.wav\\.\\.\\.\n")},
       {{"--snr", "forty", "tone.wav"},
        "",
-       "--snr needs a number above 0, not \"forty\"\nspqpack infile\\.wav \\[redparam factor\\]\n"},
+       "--snr needs a number above 0, not \"forty\"\nspqpack infile\\.wav \\[redparam "
+       "factor\\]\nspqpack \\[options\\] infile\\.wav\\.\\.\\.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -377,7 +377,8 @@ TEST(WavInput, FilesThatAreNot16BitPcmWavAreRefusedWithWhatTheyHoldAndNothingIsC
       SCOPED_TRACE(c.what);
       test::TempDir dir;
       test::writeFile(dir.file(c.input), c.file);
-      const test::ProgramResult result = test::runProgram(test::kSpqpack, {c.input}, {dir.path()});
+      const test::ProgramResult result =
+          test::runProgram(test::kSpqpack, {"--", c.input}, {dir.path()});
       EXPECT_EQ(result.status, 1);
       EXPECT_EQ(result.out, "");
       const std::string shown = c.shownInput.empty() ? c.input : c.shownInput;

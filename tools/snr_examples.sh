@@ -48,11 +48,11 @@ row() {
   local recording=$1 label=$2 file=$3
   shift 3
   local said step
-  said=$("$spqpack" -o input.SPQ "$file" "$@" 2>&1 >/dev/null)
+  said=$("$spqpack" -f -o input.SPQ "$file" "$@" 2>&1 >/dev/null)
   # The step: the one --snr chose, or the factor given.
   step=$(sed -n 's/.*: step \([^,]*\),.*/\1/p' <<<"$said")
   [[ -n $step ]] || step=${2:-1}
-  "$spqunpack" -q -o restored.wav input.SPQ
+  "$spqunpack" -q -f -o restored.wav input.SPQ
   "$spqmeasure" --csv -- "$file" input.SPQ restored.wav |
     /usr/bin/python3 "$work/row.py" "$recording" "$label" "$step"
 }

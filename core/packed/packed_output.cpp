@@ -34,4 +34,9 @@ void PackedOutput::commit() {
   output_.commit();
 }
 
+bool PackedOutput::commitUnlessTaken() {
+  if (encoder_) encoder_->finish();
+  return output_.commitUnlessTaken();
+}
+
 }  // namespace spq

@@ -39,6 +39,9 @@ class PackedOutput {
 
   // Ends the coded form, if any, and saves the output (OutputFile::commit).
   void commit();
+  // The same, but an entry that has taken the name since the output was
+  // created is not replaced (OutputFile::commitUnlessTaken): false then.
+  bool commitUnlessTaken();
 
  private:
   class Encoder;

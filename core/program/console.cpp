@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <iostream>
+#include <string>
 
 #include "console_buffer.h"
 #include "messages.h"
@@ -21,6 +22,13 @@ Progress progress = Progress::StandardOutput;
 // are one terminal and a failure stops the run halfway through its marks.
 bool marksOnStdout = false;
 bool marksOnStderr = false;
+// What each progress line begins with; empty for none.
+std::string progressLabel;
+
+// The label before the first mark or the text of a progress line.
+void startLine(bool lineStarted, std::ostream& stream) {
+  if (!lineStarted && !progressLabel.empty()) stream << progressLabel;
+}
 
 void endMarksLine() {
   if (marksOnStdout) {
@@ -58,15 +66,21 @@ void prepare() {
 
 void setProgress(Progress where) { progress = where; }
 
+void setProgressLabel(std::string_view label) {
+  progressLabel = label.empty() ? std::string() : printableName(label) + ": ";
+}
+
 void progressMark() {
   switch (progress) {
     case Progress::StandardOutput:
+      startLine(marksOnStdout, std::cout);
       std::cout.put('*');
       marksOnStdout = true;
       if (stdoutIsTerminal) std::cout.flush();
       break;
     case Progress::StandardError:
       // Straight into the buffer: std::cerr would flush every mark.
+      startLine(marksOnStderr, std::cerr);
       std::cerr.rdbuf()->sputc('*');
       marksOnStderr = true;
       if (stderrIsTerminal) std::cerr.flush();
@@ -81,10 +95,12 @@ void endProgressLine() { progressLine({}); }
 void progressLine(std::string_view text) {
   switch (progress) {
     case Progress::StandardOutput:
+      startLine(marksOnStdout, std::cout);
       marksOnStdout = false;
       std::cout << text << std::endl;
       break;
     case Progress::StandardError:
+      startLine(marksOnStderr, std::cerr);
       marksOnStderr = false;
       std::cerr << text << std::endl;
       break;

@@ -32,6 +32,10 @@ enum class Progress { StandardOutput, StandardError, Off };
 // is a terminal, where each shows at once.
 void setProgress(Progress where);
 
+// Begins each progress line from now on with label and ": " (the file it is
+// about, in a run over several files); none when label is empty.
+void setProgressLabel(std::string_view label);
+
 // Writes one progress mark, "*".
 void progressMark();
 

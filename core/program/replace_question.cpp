@@ -1,7 +1,6 @@
 #include "replace_question.h"
 
 #include <poll.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <cerrno>
 #include <iostream>
 
+#include "console.h"
 #include "printable_name.h"
 
 namespace spq {
@@ -50,18 +50,18 @@ bool isYes(std::string_view answer) {
   return lower == "y" || lower == "yes";
 }
 
-bool mayReplace(const std::string& name) {
-  struct stat existing {};
-  // A directory is no file to replace: the output's own checks refuse it.
-  if (::lstat(name.c_str(), &existing) != 0 || S_ISDIR(existing.st_mode)) return true;
-  if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDERR_FILENO) != 1) return true;
-  std::cerr << printableName(name) << kReplacePrompt << std::flush;
-  std::string answer;
-  if (!readAnswer(answer)) {
-    std::cerr << '\n';  // the prompt's line ends here, not in the next message
+bool mayReplaceAfterAsking(const std::string& name) {
+  if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDERR_FILENO) != 1) {
+    console::error(printableName(name) + std::string(kExistsForceReplaces));
     return false;
   }
-  return isYes(answer);
+  std::cerr << printableName(name) << kReplacePrompt << std::flush;
+  std::string answer;
+  const bool answered = readAnswer(answer);
+  if (!answered) std::cerr << '\n';  // the prompt's line ends here, not in the next message
+  if (answered && isYes(answer)) return true;
+  console::error(kNotReplaced, name);
+  return false;
 }
 
 }  // namespace spq

@@ -30,6 +30,10 @@ struct DecimalNumber {
 // of its sign, one too small for the smallest subnormal gives 0 of its sign.
 DecimalNumber decimalNumber(std::string_view text);
 
+// Whether text begins as a decimal number does, as decimalNumber reads it:
+// "1e", "0,5" and "-1" do, "abc", "take2.wav" and "-x" do not.
+bool beginsAsNumber(std::string_view text);
+
 // The shortest decimal text that reads back as value ("1", "0.0012207031",
 // "inf").
 std::string shortestDecimal(double value);

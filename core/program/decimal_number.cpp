@@ -82,6 +82,14 @@ DecimalNumber decimalNumber(std::string_view text) {
           .outOfRange = std::isinf(magnitude) || (magnitude == 0 && nonZeroSeen)};
 }
 
+bool beginsAsNumber(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && isSpace(text[i])) ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  if (i < text.size() && text[i] == '.') ++i;
+  return i < text.size() && isDigit(text[i]);
+}
+
 std::string shortestDecimal(double value) {
   std::array<char, 32> text{};
   const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
