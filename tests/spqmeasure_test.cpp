@@ -27,7 +27,8 @@ namespace {
 
 const std::string kSpqmeasure = SPQMEASURE_PATH;
 constexpr const char* kUsage =
-    "spqmeasure [--csv] [--packed-only] original.wav packed.SPQ restored.wav [...]\n"
+    "spqmeasure [--csv] [--packed-only] [--compressors] original.wav packed.SPQ restored.wav "
+    "[...]\n"
     "spqmeasure --cut SECONDS input.wav output.wav\n";
 
 // What each library makes of bytes, called here the plain one-shot way.
@@ -412,7 +413,7 @@ TEST_F(SpqmeasureTest, CompressedSizesAreThoseOfTheLibraries) {
                                {.workingDirectory = dir_.file(stem)})
                   .status,
               0);
-    const auto r = run({"--csv", c.name, stem + ".SPQ", stem + "/" + c.name});
+    const auto r = run({"--csv", "--compressors", c.name, stem + ".SPQ", stem + "/" + c.name});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto rows = parseCsv(r.out);
     ASSERT_EQ(rows.size(), 2u);
@@ -445,18 +446,27 @@ TEST_F(SpqmeasureTest, CompressedSizesAreThoseOfTheLibraries) {
   }
 }
 
-TEST_F(SpqmeasureTest, FlacIsNotApplicableBeyondEightChannelsAndPackedOnlyLeavesTheOriginalOut) {
+// FLAC is measured by default; the general-purpose compressors only with
+// --compressors, their columns kept and left empty otherwise.
+TEST_F(SpqmeasureTest, FlacIsNotApplicableBeyondEightChannelsAndCompressorsOnlyWhenAsked) {
   write("nine.wav", wavOf(std::vector<std::int16_t>(512, 1000), 9, 44100));
   write("eight.wav", wavOf(std::vector<std::int16_t>(512, 1000), 8, 44100));
   struct Case {
     std::vector<std::string> arguments;
     std::string flac;
-    bool originalMeasured;
+    bool originalCompressed;
+    bool packedCompressed;
   };
   const std::vector<Case> cases = {
-      {{"--csv", "nine.wav", "song.SPQ", "nine.wav"}, "n/a", true},
-      {{"--csv", "eight.wav", "song.SPQ", "eight.wav"}, "", true},
-      {{"--csv", "--packed-only", "eight.wav", "song.SPQ", "eight.wav"}, "", false},
+      {{"--csv", "nine.wav", "song.SPQ", "nine.wav"}, "n/a", false, false},
+      {{"--csv", "eight.wav", "song.SPQ", "eight.wav"}, "", false, false},
+      {{"--csv", "--compressors", "nine.wav", "song.SPQ", "nine.wav"}, "n/a", true, true},
+      {{"--csv", "--compressors", "eight.wav", "song.SPQ", "eight.wav"}, "", true, true},
+      {{"--csv", "--packed-only", "eight.wav", "song.SPQ", "eight.wav"}, "-", false, false},
+      {{"--csv", "--packed-only", "--compressors", "eight.wav", "song.SPQ", "eight.wav"},
+       "-",
+       false,
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -465,16 +475,32 @@ TEST_F(SpqmeasureTest, FlacIsNotApplicableBeyondEightChannelsAndPackedOnlyLeaves
     const auto rows = parseCsv(r.out);
     ASSERT_EQ(rows.size(), 2u);
     for (const auto& row : rows) {
-      if (c.flac.empty() && c.originalMeasured) {
+      if (c.flac.empty()) {
         EXPECT_GT(std::stoll(row.at("flac_bytes")), 0);
       } else {
-        EXPECT_EQ(row.at("flac_bytes"), c.flac);
-        EXPECT_EQ(row.at("flac_bps"), c.flac);
+        const std::string shown = c.flac == "-" ? "" : c.flac;
+        EXPECT_EQ(row.at("flac_bytes"), shown);
+        EXPECT_EQ(row.at("flac_bps"), shown);
       }
-      EXPECT_EQ(row.at("wav_xz_bytes").empty(), !c.originalMeasured);
-      EXPECT_FALSE(row.at("spq_xz_bytes").empty());
+      for (const char* column : {"wav_zst", "wav_xz", "wav_gz"}) {
+        for (const char* unit : {"_bytes", "_bps"}) {
+          EXPECT_EQ(row.at(std::string(column) + unit).empty(), !c.originalCompressed) << column;
+        }
+      }
+      for (const char* column : {"spq_zst", "spq_xz", "spq_gz"}) {
+        for (const char* unit : {"_bytes", "_bps"}) {
+          EXPECT_EQ(row.at(std::string(column) + unit).empty(), !c.packedCompressed) << column;
+        }
+      }
+      EXPECT_GT(std::stoll(row.at("spqz_bytes")), 0);
+      EXPECT_GT(std::stoll(row.at("spq_bytes")), 0);
     }
   }
+  // The text tables show a figure not measured as "-".
+  const auto text = run({"eight.wav", "song.SPQ", "eight.wav"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find(" spq.zst "), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("       -          -          -"), std::string::npos) << text.out;
 }
 
 TEST_F(SpqmeasureTest, CutWritesTheFirstSecondsAsACanonicalWavFile) {
