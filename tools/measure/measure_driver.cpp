@@ -115,6 +115,10 @@ constexpr std::string_view kNotPcm16 = "not 16-bit PCM: ";
 constexpr std::string_view kNotRegularFile =
     "not a regular file; save the stream to a file first: ";
 
+// Each task on a thread of its own; where none can be had, it runs when
+// its result is asked for.
+constexpr auto kOwnThreadOrLater = std::launch::async | std::launch::deferred;
+
 struct Options {
   bool csv = false;
   bool packedOnly = false;
@@ -280,15 +284,16 @@ int measure(const Options& options) {
     // The WAV files are measured while the packed file is read; a task
     // still running when the packed file fails is stopped (or waited for).
     std::atomic<bool> abandoned = false;
-    auto audioTask = std::async(std::launch::async, compareAudio, original, restored);
-    auto originalTask = std::async(std::launch::async, measureOriginal, std::cref(original),
+    auto audioTask = std::async(kOwnThreadOrLater, compareAudio, original, restored);
+    auto originalTask = std::async(kOwnThreadOrLater, measureOriginal, std::cref(original),
                                    std::cref(options), std::cref(abandoned));
     auto flacTask =
-        std::async(std::launch::async, measureFlac, std::cref(original), std::cref(options));
+        std::async(kOwnThreadOrLater, measureFlac, std::cref(original), std::cref(options));
     const Abandon abandonOnFailure(abandoned);
+    const std::string shownName = shownInputName(packedName);
     const PackedStats stats = packed.measure(
         options.compressors,
-        [&](std::int64_t read, std::int64_t total) { progress.show(packedName, read, total); });
+        [&](std::int64_t read, std::int64_t total) { progress.show(shownName, read, total); });
     progress.clear();
 
     const AudioComparison audio = audioTask.get();

@@ -1,13 +1,24 @@
 #include "side_by_side.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace spq {
 
 SideBySide::SideBySide(std::vector<StreamSize*> sizes) : sizes_(std::move(sizes)) {
   gathering_.reserve(kPieceBytes);
   threads_.reserve(sizes_.size());
-  for (StreamSize* size : sizes_) threads_.emplace_back([this, size] { work(*size); });
+  for (StreamSize* size : sizes_) {
+    // Where no thread can be had (a low limit on processes or on memory),
+    // the size is taken on the writer's own thread instead.
+    try {
+      threads_.emplace_back([this, size] { work(*size); });
+      continue;
+    } catch (const std::system_error&) {
+    }
+    const std::lock_guard lock(mutex_);
+    onWriter_.push_back(size);
+  }
 }
 
 SideBySide::~SideBySide() {
@@ -39,6 +50,7 @@ void SideBySide::finish() {
   changed_.notify_all();
   threads_.clear();  // each finishes its sequence, then ends
   rethrowFailure();
+  for (StreamSize* size : onWriter_) size->finish();
 }
 
 void SideBySide::handOn() {
@@ -47,11 +59,12 @@ void SideBySide::handOn() {
     changed_.wait(lock, [this] { return busy_ == 0; });
     if (failure_) std::rethrow_exception(failure_);
     handed_.swap(gathering_);
-    busy_ = sizes_.size();
+    busy_ = sizes_.size() - onWriter_.size();
     ++piecesHanded_;
   }
   gathering_.clear();
   changed_.notify_all();
+  for (StreamSize* size : onWriter_) size->write(handed_);
 }
 
 void SideBySide::work(StreamSize& size) {

@@ -42,6 +42,7 @@ class SideBySide {
   static constexpr std::size_t kPieceBytes = 1 << 20;
 
   std::vector<StreamSize*> sizes_;
+  std::vector<StreamSize*> onWriter_;  // those no thread could be started for
   std::vector<std::uint8_t> gathering_;
   std::vector<std::uint8_t> handed_;  // the piece the encoders work on
   std::mutex mutex_;
