@@ -243,7 +243,9 @@ std::optional<std::optional<std::int64_t>> measureFlac(const std::string& origin
   return flacSize(audio);
 }
 
-// Waits for every task still running when the figures are given up.
+// Tells the tasks still running that their figures are given up (the
+// packed file failed), so that they stop early; their futures then wait for
+// them.
 class Abandon {
  public:
   explicit Abandon(std::atomic<bool>& flag) : flag_(flag) {}

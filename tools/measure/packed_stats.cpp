@@ -10,6 +10,7 @@
 #include "command_line.h"
 #include "damaged_input.h"
 #include "le_bytes.h"
+#include "memory_stream.h"
 #include "packed_extent.h"
 #include "packed_format.h"
 #include "side_by_side.h"
@@ -27,37 +28,34 @@ constexpr std::size_t kPieceBytes = 1 << 16;
 // file by its magic, are delivered again to whoever reads on.
 class PackedMeasure::FileSource : public coded::ByteSource {
  public:
-  explicit FileSource(FileReader& file) : file_(file) {}
+  explicit FileSource(FileReader& file) : file_(file), again_(first_) {}
 
-  // The first count bytes of the file, or as many as it holds.
-  std::span<const std::uint8_t> first(std::size_t count) {
-    first_.resize(count);
-    first_.resize(static_cast<std::size_t>(
-        file_.read(0, first_.data(), static_cast<std::int64_t>(first_.size()))));
-    position_ = static_cast<std::int64_t>(first_.size());
-    return first_;
+  // The first bytes of the file, as many of kMagicBytes as it holds.
+  std::span<const std::uint8_t> first() {
+    const auto held = file_.read(0, first_.data(), static_cast<std::int64_t>(first_.size()));
+    position_ = held;
+    again_ = coded::MemorySource(std::span(first_.data(), static_cast<std::size_t>(held)));
+    return std::span(first_.data(), static_cast<std::size_t>(held));
   }
 
   std::size_t read(std::span<std::uint8_t> into) override {
-    std::size_t n = std::min(into.size(), first_.size() - firstTaken_);
-    std::memcpy(into.data(), first_.data() + firstTaken_, n);
-    firstTaken_ += n;
-    if (n < into.size()) {
-      const std::int64_t more =
-          file_.read(position_, into.data() + n, static_cast<std::int64_t>(into.size() - n));
-      position_ += more;
-      n += static_cast<std::size_t>(more);
-    }
-    return n;
+    const std::size_t n = again_.read(into);
+    if (n == into.size()) return n;
+    const std::int64_t more =
+        file_.read(position_, into.data() + n, static_cast<std::int64_t>(into.size() - n));
+    position_ += more;
+    return n + static_cast<std::size_t>(more);
   }
 
   // Bytes of the file read so far.
   std::int64_t position() const noexcept { return position_; }
 
  private:
+  static constexpr std::size_t kMagicBytes = coded::kMagic.size();
+
   FileReader& file_;
-  std::vector<std::uint8_t> first_;
-  std::size_t firstTaken_ = 0;
+  std::array<std::uint8_t, kMagicBytes> first_{};
+  coded::MemorySource again_;  // what of first_ is still to be delivered
   std::int64_t position_ = 0;
 };
 
@@ -66,21 +64,26 @@ PackedMeasure::PackedMeasure(const std::string& name)
       file_(name),
       fileSource_(std::make_unique<FileSource>(file_)),
       piece_(kPieceBytes) {
-  const auto first = fileSource_->first(coded::kMagic.size());
+  const auto first = fileSource_->first();
   if (first.size() == coded::kMagic.size() && coded::hasCodedMagic(first)) {
     decoder_ = std::make_unique<coded::CodedDecoder>(*fileSource_);
   }
-  pieceHeld_ = readPacked();
+  // The header, however the bytes come in.
+  while (pieceHeld_ < static_cast<std::size_t>(packed::kHeaderSize)) {
+    const std::size_t n = readPacked(std::span(piece_).subspan(pieceHeld_));
+    if (n == 0) break;
+    pieceHeld_ += n;
+  }
   header_ = parsePackedHeader(
       std::span(piece_.data(), std::min<std::size_t>(pieceHeld_, packed::kHeaderSize)));
 }
 
 PackedMeasure::~PackedMeasure() = default;
 
-std::size_t PackedMeasure::readPacked() {
+std::size_t PackedMeasure::readPacked(std::span<std::uint8_t> into) {
   coded::ByteSource& source = decoder_ ? *decoder_ : static_cast<coded::ByteSource&>(*fileSource_);
   try {
-    return source.read(piece_);
+    return source.read(into);
   } catch (const coded::CodedError& error) {
     throw DamagedInput(name_, error.what());
   }
@@ -114,7 +117,7 @@ PackedStats PackedMeasure::measure(bool compressors, const ReadProgress& progres
   };
 
   std::int64_t length = 0;
-  for (std::size_t n = pieceHeld_; n > 0; n = readPacked()) {
+  for (std::size_t n = pieceHeld_; n > 0; n = readPacked(piece_)) {
     const auto bytes = std::span<const std::uint8_t>(piece_.data(), n);
     encoders.write(bytes);
     std::size_t at = static_cast<std::size_t>(

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -64,8 +65,8 @@ class PackedMeasure {
  private:
   class FileSource;
 
-  // The next packed bytes into piece_; how many.
-  std::size_t readPacked();
+  // The next packed bytes into into; how many (0 at the end).
+  std::size_t readPacked(std::span<std::uint8_t> into);
 
   std::string name_;  // as shown in messages
   FileReader file_;
