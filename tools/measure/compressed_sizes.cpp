@@ -22,9 +22,9 @@ constexpr int kZstdLevel = 19;
 // zstd chooses its parameters by the content size when it knows it, and
 // for a file the command-line tool tells it. Up to this many bytes are held
 // before the frame starts, so that a sequence that ends within them, read
-// from a file or a stream, is sized as zstd sizes that file; this is also
-// the window of level 19, beyond which the parameters no longer depend on
-// the size.
+// from a file or a stream, is compressed at once with its size known, as
+// one buffer; this is also the window of level 19, beyond which the
+// parameters no longer depend on the size.
 constexpr std::size_t kZstdHeldBytes = 8 << 20;
 constexpr std::uint32_t kXzPreset = 9;
 constexpr int kGzipLevel = 9;
@@ -61,11 +61,15 @@ class ZstdStream : public StreamSize {
   }
 
   void finish() override {
-    if (!started_) {
-      started_ = true;
-      check(ZSTD_CCtx_setPledgedSrcSize(context_.get(), held_.size()));
+    if (started_) {
+      compress({}, ZSTD_e_end);
+      return;
     }
-    compress(held_, ZSTD_e_end);
+    // All of it was held: compressed at once, as zstd compresses a file
+    // of that size (a stream compresses in other steps, a few bytes apart).
+    std::vector<std::uint8_t> out(ZSTD_compressBound(held_.size()));
+    size_ = static_cast<std::int64_t>(
+        check(ZSTD_compress2(context_.get(), out.data(), out.size(), held_.data(), held_.size())));
     std::vector<std::uint8_t>().swap(held_);
   }
 

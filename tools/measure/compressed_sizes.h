@@ -18,10 +18,11 @@ namespace spq {
 class WavAudio;
 
 // Sizes in bytes of one byte sequence compressed as a whole, in the
-// settings the command-line tools use: zstd level 19 (a frame that states
-// the content size when the whole sequence fits in the first 8 MiB, as zstd
-// writes it for a file; a longer one read from a stream has none, as zstd
-// writes it for a pipe), xz preset 9 (an .xz stream with a CRC64 check) and
+// settings the command-line tools use: zstd level 19 (up to 8 MiB, one
+// frame compressed at once with the content size, as ZSTD_compress gives
+// it; a longer sequence is compressed as a stream, in a frame without the
+// content size, a few bytes in a million apart from the one-shot figure),
+// xz preset 9 (an .xz stream with a CRC64 check) and
 // gzip level 9 (a gzip member without a name or time stamp).
 struct CompressedSizes {
   std::int64_t zstd = 0;
