@@ -216,8 +216,8 @@ std::int64_t compressFile(const std::string& name, CompressorStreams& streams,
   return length;
 }
 
-// The original's figures: its length, plain and, with compressors, after
-// zstd, xz and gzip, and its audio as FLAC; the packed figures are the
+// The original's length, plain and, with --compressors (unless
+// --packed-only), after zstd, xz and gzip; the other figures are the
 // caller's.
 SizeFigures measureOriginal(const std::string& original, const Options& options,
                             const std::atomic<bool>& abandoned) {
