@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "coded_encoder.h"
+#include "fifo_holding.h"
 #include "le_bytes.h"
 #include "memory_stream.h"
 #include "riff_image.h"
+#include "run_on_terminal.h"
 #include "run_program.h"
 #include "temp_dir.h"
 #include "wav_image.h"
@@ -27,7 +29,8 @@ namespace {
 
 const std::string kSpqmeasure = SPQMEASURE_PATH;
 constexpr const char* kUsage =
-    "spqmeasure [--csv] [--packed-only] original.wav packed.SPQ restored.wav [...]\n"
+    "spqmeasure [--csv] [--packed-only] [--compressors] original.wav packed.SPQ restored.wav "
+    "[...]\n"
     "spqmeasure --cut SECONDS input.wav output.wav\n";
 
 // What each library makes of bytes, called here the plain one-shot way.
@@ -412,7 +415,7 @@ TEST_F(SpqmeasureTest, CompressedSizesAreThoseOfTheLibraries) {
                                {.workingDirectory = dir_.file(stem)})
                   .status,
               0);
-    const auto r = run({"--csv", c.name, stem + ".SPQ", stem + "/" + c.name});
+    const auto r = run({"--csv", "--compressors", c.name, stem + ".SPQ", stem + "/" + c.name});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto rows = parseCsv(r.out);
     ASSERT_EQ(rows.size(), 2u);
@@ -445,18 +448,27 @@ TEST_F(SpqmeasureTest, CompressedSizesAreThoseOfTheLibraries) {
   }
 }
 
-TEST_F(SpqmeasureTest, FlacIsNotApplicableBeyondEightChannelsAndPackedOnlyLeavesTheOriginalOut) {
+// FLAC is measured by default; the general-purpose compressors only with
+// --compressors, their columns kept and left empty otherwise.
+TEST_F(SpqmeasureTest, FlacIsNotApplicableBeyondEightChannelsAndCompressorsOnlyWhenAsked) {
   write("nine.wav", wavOf(std::vector<std::int16_t>(512, 1000), 9, 44100));
   write("eight.wav", wavOf(std::vector<std::int16_t>(512, 1000), 8, 44100));
   struct Case {
     std::vector<std::string> arguments;
     std::string flac;
-    bool originalMeasured;
+    bool originalCompressed;
+    bool packedCompressed;
   };
   const std::vector<Case> cases = {
-      {{"--csv", "nine.wav", "song.SPQ", "nine.wav"}, "n/a", true},
-      {{"--csv", "eight.wav", "song.SPQ", "eight.wav"}, "", true},
-      {{"--csv", "--packed-only", "eight.wav", "song.SPQ", "eight.wav"}, "", false},
+      {{"--csv", "nine.wav", "song.SPQ", "nine.wav"}, "n/a", false, false},
+      {{"--csv", "eight.wav", "song.SPQ", "eight.wav"}, "", false, false},
+      {{"--csv", "--compressors", "nine.wav", "song.SPQ", "nine.wav"}, "n/a", true, true},
+      {{"--csv", "--compressors", "eight.wav", "song.SPQ", "eight.wav"}, "", true, true},
+      {{"--csv", "--packed-only", "eight.wav", "song.SPQ", "eight.wav"}, "-", false, false},
+      {{"--csv", "--packed-only", "--compressors", "eight.wav", "song.SPQ", "eight.wav"},
+       "-",
+       false,
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -465,16 +477,175 @@ TEST_F(SpqmeasureTest, FlacIsNotApplicableBeyondEightChannelsAndPackedOnlyLeaves
     const auto rows = parseCsv(r.out);
     ASSERT_EQ(rows.size(), 2u);
     for (const auto& row : rows) {
-      if (c.flac.empty() && c.originalMeasured) {
+      if (c.flac.empty()) {
         EXPECT_GT(std::stoll(row.at("flac_bytes")), 0);
       } else {
-        EXPECT_EQ(row.at("flac_bytes"), c.flac);
-        EXPECT_EQ(row.at("flac_bps"), c.flac);
+        const std::string shown = c.flac == "-" ? "" : c.flac;
+        EXPECT_EQ(row.at("flac_bytes"), shown);
+        EXPECT_EQ(row.at("flac_bps"), shown);
       }
-      EXPECT_EQ(row.at("wav_xz_bytes").empty(), !c.originalMeasured);
-      EXPECT_FALSE(row.at("spq_xz_bytes").empty());
+      for (const char* column : {"wav_zst", "wav_xz", "wav_gz"}) {
+        for (const char* unit : {"_bytes", "_bps"}) {
+          EXPECT_EQ(row.at(std::string(column) + unit).empty(), !c.originalCompressed) << column;
+        }
+      }
+      for (const char* column : {"spq_zst", "spq_xz", "spq_gz"}) {
+        for (const char* unit : {"_bytes", "_bps"}) {
+          EXPECT_EQ(row.at(std::string(column) + unit).empty(), !c.packedCompressed) << column;
+        }
+      }
+      EXPECT_GT(std::stoll(row.at("spqz_bytes")), 0);
+      EXPECT_GT(std::stoll(row.at("spq_bytes")), 0);
     }
   }
+  // The text tables show a figure not measured as "-".
+  const auto text = run({"eight.wav", "song.SPQ", "eight.wav"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find(" spq.zst "), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("       -          -          -"), std::string::npos) << text.out;
+}
+
+// The packed file is read once, front to back, for its blocks and every
+// size: given as a pipe, a FIFO, "-" or a process substitution, plain or
+// coded, it is measured as the same file on disk is, and never waits for a
+// second reading that a stream cannot give.
+TEST_F(SpqmeasureTest, APackedFileGivenAsAStreamIsMeasuredAsTheFile) {
+  std::vector<std::int16_t> noise(3 * 512 + 100);
+  std::uint32_t state = 777;
+  for (auto& s : noise) {
+    state = state * 1664525u + 1013904223u;
+    s = static_cast<std::int16_t>(state >> 18);
+  }
+  write("noise.wav", test::wavImage(noise));
+  const std::string dir = dir_.path().string();
+  ASSERT_EQ(
+      test::runProgram(test::kSpqpack, {"noise.wav", "0", "2"}, {.workingDirectory = dir}).status,
+      0);
+  ASSERT_EQ(
+      test::runProgram(test::kSpqpack, {"-z", "noise.wav", "0", "2"}, {.workingDirectory = dir})
+          .status,
+      0);
+  ASSERT_EQ(
+      test::runProgram(test::kSpqunpack, {"-o", "back.wav", "noise.SPQ"}, {.workingDirectory = dir})
+          .status,
+      0);
+  // Every figure but the file's name.
+  const auto figures = [](const std::string& csv) {
+    auto rows = parseCsv(csv);
+    for (auto& row : rows) row.erase("file");
+    return rows;
+  };
+  const std::vector<std::string> options = {"--csv", "--compressors", "noise.wav"};
+  for (const std::string packed : {"noise.SPQ", "noise.SPQZ"}) {
+    SCOPED_TRACE(packed);
+    auto arguments = options;
+    arguments.insert(arguments.end(), {packed, "back.wav"});
+    const auto onDisk = run(arguments);
+    ASSERT_EQ(onDisk.status, 0) << onDisk.err;
+    const auto expected = figures(onDisk.out);
+    ASSERT_EQ(expected.size(), 2u);
+    EXPECT_EQ(expected[0].at("blocks"), "4");
+    EXPECT_NE(expected[0].at("spq_bytes"), "0");
+    EXPECT_NE(expected[0].at("spq_xz_bytes"), "0");
+
+    const test::Bytes bytes = test::readFile(dir_.file(packed));
+    {
+      SCOPED_TRACE("a FIFO");
+      const test::FifoHolding fifo(dir_.file(packed + ".fifo"), bytes);
+      arguments = options;
+      arguments.insert(arguments.end(), {packed + ".fifo", "back.wav"});
+      const auto r = run(arguments);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(figures(r.out), expected);
+    }
+    {
+      SCOPED_TRACE("- on a pipe");
+      const test::FifoHolding fifo(dir_.file(packed + ".stdin"), bytes);
+      arguments = options;
+      arguments.insert(arguments.end(), {"-", "back.wav"});
+      const auto r =
+          test::runProgram(kSpqmeasure, arguments,
+                           {.workingDirectory = dir, .stdinFile = dir_.file(packed + ".stdin")});
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(figures(r.out), expected);
+      EXPECT_NE(r.out.find("\n-,"), std::string::npos) << r.out;
+    }
+    for (const std::string& shell :
+         {"\"$0\" --csv --compressors noise.wav <(cat " + packed + ") back.wav",
+          "cat " + packed + " | \"$0\" --csv --compressors noise.wav - back.wav"}) {
+      SCOPED_TRACE(shell);
+      const auto r =
+          test::runProgram("/bin/bash", {"-c", shell, kSpqmeasure}, {.workingDirectory = dir});
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(figures(r.out), expected);
+    }
+  }
+}
+
+// Memory stays flat with the length: a small coded file of many zero blocks
+// restores to far more than the meter may take, and is measured whole.
+TEST_F(SpqmeasureTest, ManyZeroBlocksAreMeasuredInLittleMemory) {
+#if defined(SPQ_SANITIZED)
+  GTEST_SKIP() << "a sanitizer reserves more address space than any limit here allows";
+#endif
+  constexpr std::int32_t kBlocks = 128 * 1024;  // 256 MiB packed, 128 MiB of audio
+  constexpr std::int32_t kDataSize = kBlocks * 1024;
+  {
+    coded::MemorySink sink;
+    coded::CodedEncoder encoder(sink);
+    encoder.write(test::packedImage("zeros.wav", 1.0, test::wavHeader(kDataSize), {}));
+    const std::vector<std::uint8_t> block(2048, 0);
+    for (std::int32_t k = 0; k < kBlocks; ++k) encoder.write(block);
+    encoder.finish();
+    write("zeros.SPQZ", sink.bytes());
+  }
+  // The audio, silence, as a sparse file: no disk for it.
+  write("zeros.wav", test::wavHeader(kDataSize));
+  std::filesystem::resize_file(dir_.file("zeros.wav"), 44 + kDataSize);
+
+  const auto r = test::runProgram(
+      "/bin/sh",
+      {"-c", "ulimit -v 65536 && exec \"$0\" --csv zeros.wav zeros.SPQZ zeros.wav", kSpqmeasure},
+      {.workingDirectory = dir_.path().string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const auto rows = parseCsv(r.out);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].at("blocks"), std::to_string(kBlocks));
+  EXPECT_EQ(rows[0].at("spq_bytes"), std::to_string(136 + 2048LL * kBlocks));
+  EXPECT_EQ(rows[0].at("zeros"), rows[0].at("values"));
+  EXPECT_EQ(rows[0].at("spqz_bytes"),
+            std::to_string(std::filesystem::file_size(dir_.file("zeros.SPQZ"))));
+  EXPECT_EQ(rows[0].at("snr_db"), "inf");
+  EXPECT_GT(std::stoll(rows[0].at("flac_bytes")), 0);
+}
+
+// At a terminal, a run of more than a second shows how far it has read on
+// standard error, and erases that line before the report; a quick run
+// shows nothing of it.
+TEST_F(SpqmeasureTest, ALongRunShowsItsProgressAtATerminal) {
+  const std::string dir = dir_.path().string();
+  const auto quick = test::runOnTerminal(kSpqmeasure, {"song.wav", "song.SPQ", "same.wav"}, dir);
+  EXPECT_EQ(quick.status, 0);
+  EXPECT_EQ(quick.screen.find("spqmeasure:"), std::string::npos) << quick.screen;
+
+  // The packed file's last bytes come after a pause: the run takes longer
+  // than a second.
+  const auto slow = test::runOnTerminal(
+      "/bin/bash",
+      {"-c",
+       "(head -c 100 song.SPQ; sleep 1.5; tail -c +101 song.SPQ) | \"$0\" song.wav - same.wav",
+       kSpqmeasure},
+      dir);
+  EXPECT_EQ(slow.status, 0);
+  const auto shown = slow.screen.find("\rspqmeasure: standard input: 0 MB read\x1b[K");
+  ASSERT_NE(shown, std::string::npos) << slow.screen;
+  const auto erased = slow.screen.find("\r\x1b[K", shown + 1);
+  ASSERT_NE(erased, std::string::npos) << slow.screen;
+  EXPECT_LT(erased, slow.screen.find("file "));
 }
 
 TEST_F(SpqmeasureTest, CutWritesTheFirstSecondsAsACanonicalWavFile) {

@@ -53,7 +53,7 @@ row() {
   step=$(sed -n 's/.*: step \([^,]*\),.*/\1/p' <<<"$said")
   [[ -n $step ]] || step=${2:-1}
   "$spqunpack" -q -f -o restored.wav input.SPQ
-  "$spqmeasure" --csv -- "$file" input.SPQ restored.wav |
+  "$spqmeasure" --csv --compressors -- "$file" input.SPQ restored.wav |
     /usr/bin/python3 "$work/row.py" "$recording" "$label" "$step"
 }
 

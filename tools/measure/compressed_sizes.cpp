@@ -7,17 +7,11 @@
 #include <zstd_errors.h>
 
 #include <algorithm>
-#include <array>
-#include <iterator>
 #include <memory>
 #include <new>
+#include <vector>
 
-#include "coded_decoder.h"
 #include "coded_encoder.h"
-#include "coded_format.h"
-#include "file_error.h"
-#include "input_file.h"
-#include "memory_stream.h"
 #include "wav_audio.h"
 
 namespace spq {
@@ -25,6 +19,13 @@ namespace spq {
 namespace {
 
 constexpr int kZstdLevel = 19;
+// zstd chooses its parameters by the content size when it knows it, and
+// for a file the command-line tool tells it. Up to this many bytes are held
+// before the frame starts, so that a sequence that ends within them, read
+// from a file or a stream, is compressed at once with its size known, as
+// one buffer; this is also the window of level 19, beyond which the
+// parameters no longer depend on the size.
+constexpr std::size_t kZstdHeldBytes = 8 << 20;
 constexpr std::uint32_t kXzPreset = 9;
 constexpr int kGzipLevel = 9;
 constexpr int kGzipWindowBits = 15 + 16;  // the largest window, in a gzip wrapper
@@ -32,12 +33,173 @@ constexpr int kGzipMemLevel = 8;          // zlib's default
 constexpr unsigned kFlacLevel = 5;
 
 // Compressed output is counted, then dropped, a piece at a time.
-constexpr std::size_t kOutputPiece = 1 << 20;
+constexpr std::size_t kOutputPiece = 1 << 16;
 // zlib counts its input in unsigned int.
 constexpr std::size_t kZlibInputPiece = 1u << 30;
 
 // Frames handed to the FLAC encoder per call.
 constexpr int kFlacFrames = 4096;
+
+class ZstdStream : public StreamSize {
+ public:
+  ZstdStream() : context_(ZSTD_createCCtx()), out_(kOutputPiece) {
+    if (!context_) throw std::bad_alloc();
+    check(ZSTD_CCtx_setParameter(context_.get(), ZSTD_c_compressionLevel, kZstdLevel));
+  }
+
+  void write(std::span<const std::uint8_t> bytes) override {
+    if (!started_ && held_.size() + bytes.size() <= kZstdHeldBytes) {
+      held_.insert(held_.end(), bytes.begin(), bytes.end());
+      return;
+    }
+    if (!started_) {
+      started_ = true;  // the size is not known: the frame does not state it
+      compress(held_, ZSTD_e_continue);
+      std::vector<std::uint8_t>().swap(held_);
+    }
+    compress(bytes, ZSTD_e_continue);
+  }
+
+  void finish() override {
+    if (started_) {
+      compress({}, ZSTD_e_end);
+      return;
+    }
+    // All of it was held: compressed at once, as zstd compresses a file
+    // of that size (a stream compresses in other steps, a few bytes apart).
+    std::vector<std::uint8_t> out(ZSTD_compressBound(held_.size()));
+    size_ = static_cast<std::int64_t>(
+        check(ZSTD_compress2(context_.get(), out.data(), out.size(), held_.data(), held_.size())));
+    std::vector<std::uint8_t>().swap(held_);
+  }
+
+ private:
+  static std::size_t check(std::size_t result) {
+    if (ZSTD_isError(result)) {
+      if (ZSTD_getErrorCode(result) == ZSTD_error_memory_allocation) throw std::bad_alloc();
+      throw CompressionError(std::string("zstd: ") + ZSTD_getErrorName(result));
+    }
+    return result;
+  }
+
+  // Compresses bytes; with ZSTD_e_end, also everything still buffered.
+  void compress(std::span<const std::uint8_t> bytes, ZSTD_EndDirective directive) {
+    ZSTD_inBuffer in{bytes.data(), bytes.size(), 0};
+    for (;;) {
+      ZSTD_outBuffer out{out_.data(), out_.size(), 0};
+      const std::size_t left = check(ZSTD_compressStream2(context_.get(), &out, &in, directive));
+      size_ += static_cast<std::int64_t>(out.pos);
+      if (directive == ZSTD_e_end ? left == 0 : in.pos == in.size) return;
+    }
+  }
+
+  struct Free {
+    void operator()(ZSTD_CCtx* context) const noexcept { ZSTD_freeCCtx(context); }
+  };
+  std::unique_ptr<ZSTD_CCtx, Free> context_;
+  std::vector<std::uint8_t> out_;
+  std::vector<std::uint8_t> held_;
+  bool started_ = false;
+};
+
+class XzStream : public StreamSize {
+ public:
+  XzStream() : out_(kOutputPiece) {
+    const lzma_ret started = lzma_easy_encoder(&stream_, kXzPreset, LZMA_CHECK_CRC64);
+    if (started == LZMA_MEM_ERROR) throw std::bad_alloc();
+    if (started != LZMA_OK) throw CompressionError("xz: the encoder cannot start");
+  }
+  ~XzStream() override { lzma_end(&stream_); }
+  XzStream(const XzStream&) = delete;
+  XzStream& operator=(const XzStream&) = delete;
+
+  void write(std::span<const std::uint8_t> bytes) override { code(bytes, LZMA_RUN); }
+  void finish() override { code({}, LZMA_FINISH); }
+
+ private:
+  void code(std::span<const std::uint8_t> bytes, lzma_action action) {
+    stream_.next_in = bytes.data();
+    stream_.avail_in = bytes.size();
+    for (;;) {
+      stream_.next_out = out_.data();
+      stream_.avail_out = out_.size();
+      const lzma_ret ret = lzma_code(&stream_, action);
+      size_ += static_cast<std::int64_t>(out_.size() - stream_.avail_out);
+      if (ret == LZMA_STREAM_END) return;
+      if (ret == LZMA_MEM_ERROR) throw std::bad_alloc();
+      if (ret != LZMA_OK) throw CompressionError("xz: the encoder failed");
+      if (action == LZMA_RUN && stream_.avail_in == 0) return;
+    }
+  }
+
+  lzma_stream stream_ = LZMA_STREAM_INIT;
+  std::vector<std::uint8_t> out_;
+};
+
+class GzipStream : public StreamSize {
+ public:
+  GzipStream() : out_(kOutputPiece) {
+    const int started = deflateInit2(&stream_, kGzipLevel, Z_DEFLATED, kGzipWindowBits,
+                                     kGzipMemLevel, Z_DEFAULT_STRATEGY);
+    if (started == Z_MEM_ERROR) throw std::bad_alloc();
+    if (started != Z_OK) throw CompressionError("gzip: the encoder cannot start");
+  }
+  ~GzipStream() override { deflateEnd(&stream_); }
+  GzipStream(const GzipStream&) = delete;
+  GzipStream& operator=(const GzipStream&) = delete;
+
+  void write(std::span<const std::uint8_t> bytes) override {
+    while (!bytes.empty()) {
+      const std::size_t piece = std::min(kZlibInputPiece, bytes.size());
+      deflateSome(bytes.first(piece), Z_NO_FLUSH);
+      bytes = bytes.subspan(piece);
+    }
+  }
+  void finish() override { deflateSome({}, Z_FINISH); }
+
+ private:
+  void deflateSome(std::span<const std::uint8_t> bytes, int flush) {
+    // zlib does not write through next_in; its type lacks the const.
+    stream_.next_in = const_cast<Bytef*>(bytes.data());
+    stream_.avail_in = static_cast<uInt>(bytes.size());
+    for (;;) {
+      stream_.next_out = out_.data();
+      stream_.avail_out = static_cast<uInt>(out_.size());
+      const int ret = deflate(&stream_, flush);
+      size_ += static_cast<std::int64_t>(out_.size() - stream_.avail_out);
+      if (ret == Z_STREAM_END) return;
+      if (ret != Z_OK && ret != Z_BUF_ERROR) throw CompressionError("gzip: the encoder failed");
+      if (flush == Z_NO_FLUSH && stream_.avail_in == 0 && stream_.avail_out != 0) return;
+    }
+  }
+
+  z_stream stream_{};
+  std::vector<std::uint8_t> out_;
+};
+
+class CodedStream : public StreamSize {
+ public:
+  CodedStream() : encoder_(sink_) {}
+  void write(std::span<const std::uint8_t> bytes) override {
+    encoder_.write(bytes);
+    size_ = sink_.count;
+  }
+  void finish() override {
+    encoder_.finish();
+    size_ = sink_.count;
+  }
+
+ private:
+  class CountingSink : public coded::ByteSink {
+   public:
+    void write(std::span<const std::uint8_t> bytes) override {
+      count += static_cast<std::int64_t>(bytes.size());
+    }
+    std::int64_t count = 0;
+  };
+  CountingSink sink_;
+  coded::CodedEncoder encoder_;
+};
 
 }  // namespace
 
@@ -48,86 +210,15 @@ CompressedSizes& CompressedSizes::operator+=(const CompressedSizes& other) noexc
   return *this;
 }
 
-std::int64_t zstdSize(std::span<const std::uint8_t> bytes) {
-  std::vector<std::uint8_t> out(ZSTD_compressBound(bytes.size()));
-  const std::size_t size =
-      ZSTD_compress(out.data(), out.size(), bytes.data(), bytes.size(), kZstdLevel);
-  if (ZSTD_isError(size)) {
-    if (ZSTD_getErrorCode(size) == ZSTD_error_memory_allocation) throw std::bad_alloc();
-    throw CompressionError(std::string("zstd: ") + ZSTD_getErrorName(size));
-  }
-  return static_cast<std::int64_t>(size);
-}
+std::unique_ptr<StreamSize> zstdStream() { return std::make_unique<ZstdStream>(); }
+std::unique_ptr<StreamSize> xzStream() { return std::make_unique<XzStream>(); }
+std::unique_ptr<StreamSize> gzipStream() { return std::make_unique<GzipStream>(); }
+std::unique_ptr<StreamSize> codedStream() { return std::make_unique<CodedStream>(); }
 
-std::int64_t xzSize(std::span<const std::uint8_t> bytes) {
-  lzma_stream stream = LZMA_STREAM_INIT;
-  const auto end = [](lzma_stream* s) { lzma_end(s); };
-  std::unique_ptr<lzma_stream, decltype(end)> guard(&stream, end);
-  const lzma_ret started = lzma_easy_encoder(&stream, kXzPreset, LZMA_CHECK_CRC64);
-  if (started == LZMA_MEM_ERROR) throw std::bad_alloc();
-  if (started != LZMA_OK) throw CompressionError("xz: the encoder cannot start");
+CompressorStreams::CompressorStreams() : zstd(zstdStream()), xz(xzStream()), gzip(gzipStream()) {}
 
-  std::vector<std::uint8_t> out(kOutputPiece);
-  stream.next_in = bytes.data();
-  stream.avail_in = bytes.size();
-  std::int64_t size = 0;
-  for (;;) {
-    stream.next_out = out.data();
-    stream.avail_out = out.size();
-    const lzma_ret ret = lzma_code(&stream, LZMA_FINISH);
-    size += static_cast<std::int64_t>(out.size() - stream.avail_out);
-    if (ret == LZMA_STREAM_END) return size;
-    if (ret == LZMA_MEM_ERROR) throw std::bad_alloc();
-    if (ret != LZMA_OK) throw CompressionError("xz: the encoder failed");
-  }
-}
-
-std::int64_t gzipSize(std::span<const std::uint8_t> bytes) {
-  z_stream stream{};
-  const int started = deflateInit2(&stream, kGzipLevel, Z_DEFLATED, kGzipWindowBits, kGzipMemLevel,
-                                   Z_DEFAULT_STRATEGY);
-  if (started == Z_MEM_ERROR) throw std::bad_alloc();
-  if (started != Z_OK) throw CompressionError("gzip: the encoder cannot start");
-  const auto end = [](z_stream* s) { deflateEnd(s); };
-  std::unique_ptr<z_stream, decltype(end)> guard(&stream, end);
-
-  std::vector<std::uint8_t> out(kOutputPiece);
-  std::size_t given = 0;
-  std::int64_t size = 0;
-  for (;;) {
-    if (stream.avail_in == 0 && given < bytes.size()) {
-      const std::size_t piece = std::min(kZlibInputPiece, bytes.size() - given);
-      // zlib does not write through next_in; its type lacks the const.
-      stream.next_in = const_cast<Bytef*>(bytes.data() + given);
-      stream.avail_in = static_cast<uInt>(piece);
-      given += piece;
-    }
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    const int ret = deflate(&stream, given == bytes.size() ? Z_FINISH : Z_NO_FLUSH);
-    size += static_cast<std::int64_t>(out.size() - stream.avail_out);
-    if (ret == Z_STREAM_END) return size;
-    if (ret != Z_OK && ret != Z_BUF_ERROR) throw CompressionError("gzip: the encoder failed");
-  }
-}
-
-std::int64_t codedSize(std::span<const std::uint8_t> packed) {
-  class CountingSink : public coded::ByteSink {
-   public:
-    void write(std::span<const std::uint8_t> bytes) override {
-      count += static_cast<std::int64_t>(bytes.size());
-    }
-    std::int64_t count = 0;
-  };
-  CountingSink sink;
-  coded::CodedEncoder encoder(sink);
-  encoder.write(packed);
-  encoder.finish();
-  return sink.count;
-}
-
-CompressedSizes compressedSizes(std::span<const std::uint8_t> bytes) {
-  return {zstdSize(bytes), xzSize(bytes), gzipSize(bytes)};
+CompressedSizes CompressorStreams::sizes() const noexcept {
+  return {zstd->size(), xz->size(), gzip->size()};
 }
 
 namespace {
@@ -141,7 +232,6 @@ FLAC__StreamEncoderWriteStatus countFlacBytes(const FLAC__StreamEncoder*, const 
 }
 
 }  // namespace
-
 std::optional<std::int64_t> flacSize(WavAudio& audio) {
   const int channels = audio.channels();
   if (channels < 1 || channels > kFlacMaxChannels) return std::nullopt;
@@ -185,31 +275,6 @@ std::optional<std::int64_t> flacSize(WavAudio& audio) {
   }
   if (!FLAC__stream_encoder_finish(e)) throw CompressionError("flac: the encoder failed");
   return size;
-}
-
-std::vector<std::uint8_t> readWholeFile(const std::string& name) {
-  InputFile in(name);
-  std::vector<std::uint8_t> bytes;
-  std::array<std::uint8_t, 1 << 16> piece{};
-  for (;;) {
-    const std::size_t n =
-        in.readAt(static_cast<std::int64_t>(bytes.size()), piece.data(), piece.size());
-    if (n == 0) break;
-    bytes.insert(bytes.end(), piece.data(), piece.data() + n);
-  }
-  return bytes;
-}
-
-std::vector<std::uint8_t> packedFileBytes(std::vector<std::uint8_t> bytes) {
-  if (bytes.size() < coded::kMagic.size() || !coded::hasCodedMagic(bytes)) return bytes;
-  coded::MemorySource source(bytes);
-  coded::CodedDecoder decoder(source);
-  std::vector<std::uint8_t> packed;
-  std::array<std::uint8_t, 1 << 16> piece{};
-  while (const std::size_t n = decoder.read(piece)) {
-    packed.insert(packed.end(), piece.data(), piece.data() + n);
-  }
-  return packed;
 }
 
 }  // namespace spq

@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,12 +22,15 @@
 #include "compressed_sizes.h"
 #include "console.h"
 #include "info_options.h"
+#include "input_file.h"
 #include "measure_report.h"
 #include "messages.h"
+#include "meter_progress.h"
 #include "output_file.h"
 #include "packed_stats.h"
 #include "printable_name.h"
 #include "run_guard.h"
+#include "side_by_side.h"
 #include "wav_audio.h"
 
 namespace spq {
@@ -33,15 +39,18 @@ namespace {
 
 constexpr std::string_view kProgramName = "spqmeasure";
 constexpr std::string_view kUsage =
-    "spqmeasure [--csv] [--packed-only] original.wav packed.SPQ restored.wav [...]\n"
+    "spqmeasure [--csv] [--packed-only] [--compressors] original.wav packed.SPQ restored.wav "
+    "[...]\n"
     "spqmeasure --cut SECONDS input.wav output.wav";
 constexpr std::string_view kCsvOption = "--csv";
 constexpr std::string_view kPackedOnlyOption = "--packed-only";
+constexpr std::string_view kCompressorsOption = "--compressors";
 constexpr std::string_view kCutOption = "--cut";
 constexpr std::string_view kEndOfOptions = "--";
 
 constexpr std::string_view kHelp =
-    "spqmeasure [--csv] [--packed-only] original.wav packed.SPQ restored.wav [...]\n"
+    "spqmeasure [--csv] [--packed-only] [--compressors] original.wav packed.SPQ restored.wav "
+    "[...]\n"
     "spqmeasure --cut SECONDS input.wav output.wav\n"
     "\n"
     "Measures what spqpack did to a file: for each triple of an original WAV file,\n"
@@ -52,15 +61,19 @@ constexpr std::string_view kHelp =
     "  - the signal-to-noise ratio of the restored audio against the original,\n"
     "    and the error at block edges against mid-block: the RMS error of the\n"
     "    first and last sample of each block of 512 over that of the others;\n"
-    "  - the sizes of the original and the packed file, plain and compressed with\n"
-    "    zstd -19, xz -9 and gzip -9, and of the original's audio as FLAC (level 5),\n"
-    "    and the packed file's coded form (.SPQZ, as spqz writes it),\n"
-    "    in bytes and in bits per sample of the original;\n"
-    "then the same for all triples together.\n"
+    "  - the sizes of the original and the packed file, of the packed file's coded\n"
+    "    form (.SPQZ, as spqz writes it) and of the original's audio as FLAC\n"
+    "    (level 5), and with --compressors those of the original and the packed\n"
+    "    file compressed with zstd -19, xz -9 and gzip -9, in bytes and in bits per\n"
+    "    sample of the original;\n"
+    "then the same for all triples together. The packed file is read once, front\n"
+    "to back: it may be a pipe, a FIFO or - (standard input). A run of more than a\n"
+    "second shows how far it has read on standard error, when that is a terminal.\n"
     "\n"
     "Options:\n"
     "  --csv          print the figures as CSV, one line per triple and the total\n"
     "  --packed-only  leave out the original's compressed and FLAC sizes\n"
+    "  --compressors  also compress with zstd, xz and gzip (side by side; slow)\n"
     "  --cut SECONDS  write output.wav, a canonical 16-bit PCM WAV file of the first\n"
     "                 SECONDS of input.wav's audio (all of it when shorter)\n"
     "  --help         (as the only argument) show this text\n"
@@ -81,6 +94,9 @@ constexpr std::string_view kHelp =
     "packed file or a WAV file that spqpack reads where one is expected, or lack\n"
     "of memory.";
 
+// The original is read in pieces of this many bytes for the compressors.
+constexpr std::size_t kOriginalPieceBytes = 1 << 16;
+
 constexpr std::string_view kNotPacked = " is not a packed file";
 constexpr std::string_view kLengthsDiffer =
     " hold different numbers of samples; missing samples count as zeros";
@@ -99,9 +115,14 @@ constexpr std::string_view kNotPcm16 = "not 16-bit PCM: ";
 constexpr std::string_view kNotRegularFile =
     "not a regular file; save the stream to a file first: ";
 
+// Each task on a thread of its own; where none can be had, it runs when
+// its result is asked for.
+constexpr auto kOwnThreadOrLater = std::launch::async | std::launch::deferred;
+
 struct Options {
   bool csv = false;
   bool packedOnly = false;
+  bool compressors = false;
   std::vector<std::string> files;
 };
 
@@ -164,6 +185,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
       options.csv = true;
     } else if (arg == kPackedOnlyOption) {
       options.packedOnly = true;
+    } else if (arg == kCompressorsOption) {
+      options.compressors = true;
     } else if (arg.starts_with("--")) {
       return std::nullopt;
     } else {
@@ -174,48 +197,85 @@ std::optional<Options> parseOptions(int argc, char** argv) {
   return options;
 }
 
-SizeFigures measureSizes(const std::string& original, const std::string& packedName,
-                         bool packedOnly) {
-  SizeFigures sizes;
-  // A coded file is measured as the packed file it stands for.
-  const std::vector<std::uint8_t> packedBytes = packedFileBytes(readWholeFile(packedName));
-  sizes.packedBytes = static_cast<std::int64_t>(packedBytes.size());
-  sizes.packed = compressedSizes(packedBytes);
-  sizes.coded = codedSize(packedBytes);
+// The original's bytes through zstd, xz and gzip side by side, read once
+// in order; its length. Gives up early (the figures then of no use) once
+// abandoned is set.
+std::int64_t compressFile(const std::string& name, CompressorStreams& streams,
+                          const std::atomic<bool>& abandoned) {
+  SideBySide encoders({streams.zstd.get(), streams.xz.get(), streams.gzip.get()});
+  InputFile in(name);
+  std::vector<std::uint8_t> piece(kOriginalPieceBytes);
+  std::int64_t length = 0;
+  while (!abandoned) {
+    const std::size_t n = in.readAt(length, piece.data(), piece.size());
+    if (n == 0) break;
+    encoders.write(std::span(piece.data(), n));
+    length += static_cast<std::int64_t>(n);
+  }
+  encoders.finish();
+  return length;
+}
 
-  WavAudio audio(original);
-  sizes.samples = audio.sampleCount();
-  if (packedOnly) {
+// The original's length, plain and, with --compressors (unless
+// --packed-only), after zstd, xz and gzip; the other figures are the
+// caller's.
+SizeFigures measureOriginal(const std::string& original, const Options& options,
+                            const std::atomic<bool>& abandoned) {
+  SizeFigures sizes;
+  std::optional<CompressorStreams> streams;
+  if (options.compressors && !options.packedOnly) {
+    streams.emplace();
+    sizes.originalBytes = compressFile(original, *streams, abandoned);
+    sizes.original = streams->sizes();
+  } else {
     std::error_code unknown;  // the file was open a moment ago; 0 should it be gone
     const auto bytes = std::filesystem::file_size(original, unknown);
     sizes.originalBytes = unknown ? 0 : static_cast<std::int64_t>(bytes);
-    return sizes;
   }
-  const std::vector<std::uint8_t> originalBytes = readWholeFile(original);
-  sizes.originalBytes = static_cast<std::int64_t>(originalBytes.size());
-  sizes.original = compressedSizes(originalBytes);
-  sizes.flacMeasured = true;
-  sizes.flac = flacSize(audio);
   return sizes;
 }
+
+// The original's audio as FLAC, or nothing when that is not measured.
+std::optional<std::optional<std::int64_t>> measureFlac(const std::string& original,
+                                                       const Options& options) {
+  if (options.packedOnly) return std::nullopt;
+  WavAudio audio(original);
+  return flacSize(audio);
+}
+
+// Tells the tasks still running that their figures are given up (the
+// packed file failed), so that they stop early; their futures then wait for
+// them.
+class Abandon {
+ public:
+  explicit Abandon(std::atomic<bool>& flag) : flag_(flag) {}
+  ~Abandon() { flag_ = true; }
+  Abandon(const Abandon&) = delete;
+  Abandon& operator=(const Abandon&) = delete;
+
+ private:
+  std::atomic<bool>& flag_;
+};
 
 int measure(const Options& options) {
   // The report is the run's output: a write to standard output that fails
   // (a full disk, a closed pipe) fails the run, as a file's would.
   OutputFile out(kStandardOutput);
   MeasureReport report;
+  MeterProgress progress;
   const auto& files = options.files;
   for (std::size_t i = 0; i + 2 < files.size(); i += 3) {
     const std::string& original = files[i];
     const std::string& packedName = files[i + 1];
     const std::string& restored = files[i + 2];
 
-    const auto stats = measurePacked(packedName);
-    if (!stats) {
+    // The packed file is read once, in order, for all its figures: a stream
+    // is measured as well as a file.
+    PackedMeasure packed(packedName);
+    if (!packed.hasMagic()) {
       console::error(printableName(packedName) + std::string(kNotPacked));
       return kExitFailure;
     }
-    if (stats->truncated) warnTruncated(packedName);
     for (const std::string* wav : {&original, &restored}) {
       if (const auto refused = refusal(*wav)) {
         console::error(*refused, shownInputName(*wav));
@@ -223,21 +283,46 @@ int measure(const Options& options) {
       }
     }
 
-    const AudioComparison audio = compareAudio(original, restored);
+    // The WAV files are measured while the packed file is read; a task
+    // still running when the packed file fails is stopped (or waited for).
+    std::atomic<bool> abandoned = false;
+    auto audioTask = std::async(kOwnThreadOrLater, compareAudio, original, restored);
+    auto originalTask = std::async(kOwnThreadOrLater, measureOriginal, std::cref(original),
+                                   std::cref(options), std::cref(abandoned));
+    auto flacTask =
+        std::async(kOwnThreadOrLater, measureFlac, std::cref(original), std::cref(options));
+    const Abandon abandonOnFailure(abandoned);
+    const std::string shownName = shownInputName(packedName);
+    const PackedStats stats = packed.measure(
+        options.compressors,
+        [&](std::int64_t read, std::int64_t total) { progress.show(shownName, read, total); });
+    progress.clear();
+
+    const AudioComparison audio = audioTask.get();
+    SizeFigures sizes = originalTask.get();
+    if (const auto flac = flacTask.get()) {
+      sizes.flacMeasured = true;
+      sizes.flac = *flac;
+    }
+    sizes.samples = audio.originalSamples;
+    sizes.packedBytes = stats.bytes;
+    sizes.coded = stats.coded;
+    sizes.packed = stats.compressed;
+
+    if (stats.truncated) warnTruncated(packedName);
     warnShortfall(original, audio.original);
     warnShortfall(restored, audio.restored);
     if (audio.originalSamples != audio.restoredSamples) {
       console::error(std::string(messages::kWarning) + printableName(original) + " and " +
                      printableName(restored) + std::string(kLengthsDiffer));
     }
-    if (!stats->truncated && stats->declaredSamples != audio.originalSamples) {
+    if (!stats.truncated && stats.declaredSamples != audio.originalSamples) {
       console::error(std::string(messages::kWarning) + printableName(packedName) + " declares " +
-                     std::to_string(stats->declaredSamples) + " samples but " +
+                     std::to_string(stats.declaredSamples) + " samples but " +
                      printableName(original) + " holds " + std::to_string(audio.originalSamples) +
                      std::string(kNotPackedFrom));
     }
-    report.add(packedName, stats->blocks, stats->zeros, audio.snr, audio.edges,
-               measureSizes(original, packedName, options.packedOnly));
+    report.add(packedName, stats.blocks, stats.zeros, audio.snr, audio.edges, sizes);
   }
   const std::string text = options.csv ? report.csv() : report.text();
   out.write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));

@@ -43,9 +43,11 @@ std::array<SizeCell, kSizeColumns.size()> sizeCells(const SizeFigures& s) {
   std::array<SizeCell, kSizeColumns.size()> cells;
   cells[0].bytes = s.originalBytes;
   cells[1].bytes = s.packedBytes;
-  cells[2].bytes = s.packed.zstd;
-  cells[3].bytes = s.packed.xz;
-  cells[4].bytes = s.packed.gzip;
+  if (s.packed) {
+    cells[2].bytes = s.packed->zstd;
+    cells[3].bytes = s.packed->xz;
+    cells[4].bytes = s.packed->gzip;
+  }
   if (s.original) {
     cells[5].bytes = s.original->zstd;
     cells[6].bytes = s.original->xz;
@@ -108,13 +110,15 @@ std::string edgeCell(double ratio) {
 SizeFigures& SizeFigures::operator+=(const SizeFigures& other) {
   samples += other.samples;
   packedBytes += other.packedBytes;
-  packed += other.packed;
   coded += other.coded;
   originalBytes += other.originalBytes;
-  if (original && other.original) {
-    *original += *other.original;
-  } else {
-    original.reset();
+  for (const auto& [sum, added] :
+       {std::pair{&packed, &other.packed}, {&original, &other.original}}) {
+    if (*sum && *added) {
+      **sum += **added;
+    } else {
+      sum->reset();
+    }
   }
   flacMeasured = flacMeasured && other.flacMeasured;
   if (flac && other.flac) {

@@ -20,7 +20,7 @@ struct SizeFigures {
   // figure is a size in bits divided by this.
   std::int64_t samples = 0;
   std::int64_t packedBytes = 0;
-  CompressedSizes packed;
+  std::optional<CompressedSizes> packed;  // nothing when not measured
   std::int64_t originalBytes = 0;
   std::optional<CompressedSizes> original;  // nothing when not measured
   bool flacMeasured = false;
