@@ -105,7 +105,7 @@ class RestoreStage {
     batch.blocks = 0;
     bool ended = false;
     while (batch.blocks < kBlocksPerBatch && next_ < declaredBlocks_ && !ended &&
-           (batch.blocks == 0 || !reader_.wouldWait())) {
+           (batch.blocks == 0 || !nextReadWaits())) {
       const auto i = static_cast<std::size_t>(batch.blocks);
       // A block cut short reads its missing values as zeros.
       const int held = reader_.readBlock(next_, batch.coefficients[i]);
