@@ -16,8 +16,8 @@
 #include <variant>
 #include <vector>
 
-#include "batch_workers.h"
 #include "block_encoder.h"
+#include "block_pipeline.h"
 #include "command_line.h"
 #include "console.h"
 #include "decimal_number.h"
@@ -239,21 +239,78 @@ struct PackBatch {
   std::int64_t limited = 0;
 };
 
-// The batches in flight and one encoder per thread that encodes them.
-using EncodingRing = CodingRing<PackBatch, BlockEncoder>;
+// The blocks of a WAV input through the block pipeline: read from reader
+// up to total samples, encoded, and written to output.
+class PackStage {
+ public:
+  using Batch = PackBatch;
+  using Tools = BlockEncoder;
 
-void encodeBatch(void* context, int coder, int slot) noexcept {
-  EncodingRing& ring = *static_cast<EncodingRing*>(context);
-  PackBatch& batch = ring.batch(slot);
-  BlockEncoder& encoder = ring.coder(coder);
-  batch.limited = 0;
-  for (int b = 0; b < batch.blocks; ++b) {
-    const auto i = static_cast<std::size_t>(b);
-    batch.limited += encoder.encodeBlock(
-        std::span(batch.samples[i].data(), static_cast<std::size_t>(batch.delivered[i])),
-        batch.encoded[i]);
+  PackStage(WAVFile& reader, std::int64_t total, PackedOutput& output)
+      : reader_(reader), total_(total), output_(output) {}
+
+  // A stream's batch ends where its bytes do for now: a block waiting for
+  // the next is encoded and written first.
+  BatchRead fill(PackBatch& batch) {
+    batch.blocks = 0;
+    bool ended = false;
+    while (batch.blocks < kBlocksPerBatch && position_ < total_ && !ended &&
+           (batch.blocks == 0 || !nextReadWaits())) {
+      const int count = nextCount();
+      // Straight into the block that is encoded from.
+      const auto i = static_cast<std::size_t>(batch.blocks);
+      const int delivered = reader_.readSamples(position_, count, batch.samples[i].data());
+      if (delivered == 0 || !fitsPackedFile(position_ + delivered)) {
+        result_.tooLong = delivered != 0;
+        ended = true;
+        break;
+      }
+      ++batch.blocks;
+      result_.audio.add(std::span(batch.samples[i].data(), static_cast<std::size_t>(delivered)));
+      batch.delivered[i] = delivered;
+      position_ += delivered;
+      ended = delivered < count;
+    }
+    return BatchRead{batch.blocks > 0, ended || batch.blocks == 0 || position_ >= total_};
   }
-}
+
+  static void work(BlockEncoder& encoder, PackBatch& batch) noexcept {
+    batch.limited = 0;
+    for (int b = 0; b < batch.blocks; ++b) {
+      const auto i = static_cast<std::size_t>(b);
+      batch.limited += encoder.encodeBlock(
+          std::span(batch.samples[i].data(), static_cast<std::size_t>(batch.delivered[i])),
+          batch.encoded[i]);
+    }
+  }
+
+  void emit(const PackBatch& batch) {
+    for (int b = 0; b < batch.blocks; ++b) {
+      // Shown once the block is encoded, before its bytes go out.
+      console::progressMark();
+      output_.write(batch.encoded[static_cast<std::size_t>(b)]);
+      result_.samples += batch.delivered[static_cast<std::size_t>(b)];
+    }
+    result_.limited += batch.limited;
+  }
+
+  bool nextReadWaits() { return position_ < total_ && reader_.wouldWait(nextCount()); }
+  void passOnToReader() { output_.passOnToReader(); }
+
+  const PackedBlocks& result() const noexcept { return result_; }
+
+ private:
+  // The samples the next block asks for.
+  int nextCount() const noexcept {
+    return static_cast<int>(std::min<std::int64_t>(packed::kBlockSize, total_ - position_));
+  }
+
+  WAVFile& reader_;
+  const std::int64_t total_;
+  PackedOutput& output_;
+  std::int64_t position_ = 0;  // of the next sample read
+  PackedBlocks result_;
+};
 
 // Reads the input's samples from the data chunk's first byte on, in blocks
 // of 512, encodes them on up to threads worker threads (none: on this one)
@@ -269,57 +326,11 @@ PackedBlocks packBlocks(WAVFile& reader, const WavLayout& layout, double redpara
   const std::int64_t total = layout.heldSamples();
   const int workers = workersFor(threads, packed::blockCount(total));
 
-  // Everything the workers use is made before they start.
-  EncodingRing ring(workers, [&] { return std::make_unique<BlockEncoder>(redparam, factor); });
-  BatchWorkers coders(workers, encodeBatch, &ring);
-
-  std::int64_t position = 0;  // of the next sample read
-  PackedBlocks result;
-  const auto nextBlockWaits = [&] {
-    return position < total && reader.wouldWait(static_cast<int>(
-                                   std::min<std::int64_t>(packed::kBlockSize, total - position)));
-  };
-  const auto read = [&](int slot) {
-    // Every block read so far is written: a reader downstream gets them
-    // while the stream keeps this run waiting.
-    if (nextBlockWaits()) output.passOnToReader();
-    PackBatch& batch = ring.batch(slot);
-    batch.blocks = 0;
-    bool ended = false;
-    // A stream's batch ends where its bytes do for now: a block waiting for
-    // the next is coded and written first.
-    while (batch.blocks < kBlocksPerBatch && position < total && !ended &&
-           (batch.blocks == 0 || !nextBlockWaits())) {
-      const auto count =
-          static_cast<int>(std::min<std::int64_t>(packed::kBlockSize, total - position));
-      // Straight into the block that is encoded from.
-      const auto i = static_cast<std::size_t>(batch.blocks);
-      const int delivered = reader.readSamples(position, count, batch.samples[i].data());
-      if (delivered == 0 || !fitsPackedFile(position + delivered)) {
-        result.tooLong = delivered != 0;
-        ended = true;
-        break;
-      }
-      ++batch.blocks;
-      result.audio.add(std::span(batch.samples[i].data(), static_cast<std::size_t>(delivered)));
-      batch.delivered[i] = delivered;
-      position += delivered;
-      ended = delivered < count;
-    }
-    return BatchRead{batch.blocks > 0, ended || batch.blocks == 0 || position >= total};
-  };
-  const auto write = [&](int slot) {
-    const PackBatch& batch = ring.batch(slot);
-    for (int b = 0; b < batch.blocks; ++b) {
-      // Shown once the block is encoded, before its bytes go out.
-      console::progressMark();
-      output.write(batch.encoded[static_cast<std::size_t>(b)]);
-      result.samples += batch.delivered[static_cast<std::size_t>(b)];
-    }
-    result.limited += batch.limited;
-  };
-  codeInOrder(coders, read, write, nextBlockWaits);
-  return result;
+  PackStage stage(reader, total, output);
+  BlockPipeline pipeline(stage, workers,
+                         [&] { return std::make_unique<BlockEncoder>(redparam, factor); });
+  pipeline.run();
+  return stage.result();
 }
 
 // Writes the packed header, which states the samples the file holds up to

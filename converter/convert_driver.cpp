@@ -37,8 +37,6 @@ namespace spq {
 namespace {
 
 constexpr std::size_t kChunkBytes = 64 * 1024;
-// Names standing for standard input and output.
-constexpr std::string_view kStandardStream = "-";
 
 // An input file read from its start to its end, in order.
 class FileSource : public coded::ByteSource {
@@ -166,8 +164,8 @@ struct Route {
 // FIFO would wait for a writer.
 std::optional<Route> routeFor(const ConvertOptions& options, const std::string& name) {
   Route route;
-  route.fromStdin = name == kStandardStream;
-  route.shownName = route.fromStdin ? std::string(convert_messages::kStandardInput) : name;
+  route.fromStdin = name == kStandardInputArgument;
+  route.shownName = shownInputName(name);
   route.toStdout = options.toStdout || (route.fromStdin && !options.output) ||
                    (options.output && linksToStandardOutput(*options.output));
   if (route.fromStdin && isatty(STDIN_FILENO) == 1) {
@@ -178,8 +176,7 @@ std::optional<Route> routeFor(const ConvertOptions& options, const std::string& 
     console::error(convert_messages::kTerminalOutput);
     return std::nullopt;
   }
-  if (route.toStdout &&
-      writesIntoInput(route.fromStdin ? std::string(kStandardInputArgument) : name)) {
+  if (route.toStdout && writesIntoInput(name)) {
     console::error(messages::kWouldOverwriteInput, kStandardOutputName);
     return std::nullopt;
   }
@@ -242,8 +239,7 @@ bool startAccepted(const ConvertOptions& options, const Route& route, const std:
       return false;
     }
   }
-  if (!options.decode && !std::equal(packed::kMagic.begin(), packed::kMagic.end(),
-                                     firstBytes.begin(), firstBytes.end())) {
+  if (!options.decode && !packed::hasPackedMagic(firstBytes)) {
     warn(options, route.shownName, convert_messages::kNotPacked);
   }
   return true;
@@ -296,7 +292,7 @@ bool convertFile(const ConvertOptions& options, const std::string& name) {
   const std::optional<Route> route = routeFor(options, name);
   if (!route) return false;
 
-  InputFile input(route->fromStdin ? std::string(kStandardInputArgument) : name);
+  InputFile input(name);
   const struct stat opened = input.status();
   FileSource fileSource(input);
   // The magic tells what the input is before anything is created.
@@ -338,7 +334,7 @@ int convertCommandLine(int argc, char** argv) {
     return kExitSuccess;
   }
   std::vector<std::string> files = options.files;
-  if (files.empty()) files.emplace_back(kStandardStream);
+  if (files.empty()) files.emplace_back(kStandardInputArgument);
   if (options.list) return listPackedFiles(files);
   if (options.test) return testPackedFiles(files);
   bool allConverted = true;
@@ -346,7 +342,7 @@ int convertCommandLine(int argc, char** argv) {
     try {
       allConverted = convertFile(options, file) && allConverted;
     } catch (const FileError& failure) {
-      console::error(failure.prefix(), failure.name(), failure.reason());
+      reportFailure(failure);
       allConverted = false;
     }
   }

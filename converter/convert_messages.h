@@ -36,7 +36,6 @@ inline constexpr std::string_view kOutputExists = ": already exists; -f replaces
 inline constexpr std::string_view kTimesNotKept = ": could not take the input's times";
 inline constexpr std::string_view kTerminalOutput =
     "coded data is not written to a terminal; -f writes it all the same";
-inline constexpr std::string_view kStandardInput = "standard input";
 
 // Begins with the usage line.
 inline constexpr std::string_view kHelp =

@@ -15,8 +15,8 @@
 #include <variant>
 #include <vector>
 
-#include "batch_workers.h"
 #include "block_decoder.h"
+#include "block_pipeline.h"
 #include "command_line.h"
 #include "console.h"
 #include "existing_bytes.h"
@@ -84,26 +84,99 @@ struct UnpackBatch {
   std::int64_t saturated = 0;
 };
 
-// The batches in flight and one decoder per thread that decodes them.
-using DecodingRing = CodingRing<UnpackBatch, BlockDecoder>;
-
-void decodeBatch(void* context, int coder, int slot) noexcept {
-  DecodingRing& ring = *static_cast<DecodingRing*>(context);
-  UnpackBatch& batch = ring.batch(slot);
-  BlockDecoder& decoder = ring.coder(coder);
-  batch.saturated = 0;
-  for (int b = 0; b < batch.blocks; ++b) {
-    const auto i = static_cast<std::size_t>(b);
-    batch.saturated +=
-        decoder.decodeBlock(batch.coefficients[i], batch.samples[i], batch.counts[i]);
-  }
-}
-
 // What restoring the blocks gave.
 struct RestoredBlocks {
   packed::Extent extent;
   std::int64_t saturated = 0;  // Samples saturated to the 16-bit range
   std::int64_t size = 0;       // bytes of the restored file, its header included
+};
+
+// The blocks of a packed file through the block pipeline: read from reader
+// until the data ends or every declared block is read, decoded, and written
+// to output (and compared with what existing holds, unless it is none).
+class RestoreStage {
+ public:
+  using Batch = UnpackBatch;
+  using Tools = BlockDecoder;
+
+  RestoreStage(PackedFile& reader, const PackedHeader& stored, OutputFile& output,
+               ExistingBytes* existing)
+      : reader_(reader), output_(output), existing_(existing) {
+    restored_.extent.declaredSamples = stored.dataSize() / 2;
+    declaredBlocks_ = packed::blockCount(restored_.extent.declaredSamples);
+  }
+
+  // A stream's batch ends where its bytes do for now: a block waiting for
+  // the next is decoded and written first.
+  BatchRead fill(UnpackBatch& batch) {
+    batch.blocks = 0;
+    bool ended = false;
+    while (batch.blocks < kBlocksPerBatch && next_ < declaredBlocks_ && !ended &&
+           (batch.blocks == 0 || !nextReadWaits())) {
+      const auto i = static_cast<std::size_t>(batch.blocks);
+      // A block cut short reads its missing values as zeros.
+      const int held = reader_.readBlock(next_, batch.coefficients[i]);
+      if (held == 0) {
+        ended = true;
+        break;
+      }
+      cutShort_ = held < packed::kBlockValues;
+      ended = cutShort_;
+      batch.counts[i] = static_cast<int>(std::min<std::int64_t>(
+          packed::kBlockSize, restored_.extent.declaredSamples - next_ * packed::kBlockSize));
+      ++batch.blocks;
+      ++next_;
+    }
+    return BatchRead{batch.blocks > 0, ended || batch.blocks == 0 || next_ >= declaredBlocks_};
+  }
+
+  static void work(BlockDecoder& decoder, UnpackBatch& batch) noexcept {
+    batch.saturated = 0;
+    for (int b = 0; b < batch.blocks; ++b) {
+      const auto i = static_cast<std::size_t>(b);
+      batch.saturated +=
+          decoder.decodeBlock(batch.coefficients[i], batch.samples[i], batch.counts[i]);
+    }
+  }
+
+  void emit(const UnpackBatch& batch) {
+    packed::Extent& extent = restored_.extent;
+    for (int b = 0; b < batch.blocks; ++b) {
+      const auto i = static_cast<std::size_t>(b);
+      // Shown once the block is decoded, before its Samples go out.
+      console::progressMark();
+      const std::span samples(batch.samples[i].data(),
+                              static_cast<std::size_t>(2 * batch.counts[i]));
+      output_.write(samples);
+      if (existing_ != nullptr) existing_->compare(offset_, samples);
+      offset_ += static_cast<std::int64_t>(samples.size());
+      ++extent.blocks;
+      extent.samples += batch.counts[i];
+    }
+    restored_.saturated += batch.saturated;
+  }
+
+  bool nextReadWaits() { return reader_.wouldWait(); }
+  void passOnToReader() { output_.passOnToReader(); }
+
+  // What was restored, once the run is over.
+  RestoredBlocks result() const noexcept {
+    RestoredBlocks restored = restored_;
+    restored.extent.complete =
+        restored.extent.samples == restored.extent.declaredSamples && !cutShort_;
+    restored.size = offset_;
+    return restored;
+  }
+
+ private:
+  PackedFile& reader_;
+  OutputFile& output_;
+  ExistingBytes* const existing_;
+  std::int64_t declaredBlocks_ = 0;
+  std::int64_t next_ = 0;                   // the next block read
+  std::int64_t offset_ = wav::kHeaderSize;  // of the next Samples in the restored file
+  bool cutShort_ = false;
+  RestoredBlocks restored_;
 };
 
 // Reads the blocks in order until the data ends or every declared block is
@@ -116,66 +189,12 @@ RestoredBlocks restoreBlocks(PackedFile& reader, const PackedHeader& stored,
                              const packed::Extent& expected, int threads, Restore restore,
                              OutputFile& output, ExistingBytes* existing) {
   const int workers = workersFor(threads, expected.blocks);
-  // Everything the workers use is made before they start.
-  DecodingRing ring(workers, [&] {
+  RestoreStage stage(reader, stored, output, existing);
+  BlockPipeline pipeline(stage, workers, [&] {
     return std::make_unique<BlockDecoder>(stored.factor, defaultKernelPath(), restore);
   });
-  BatchWorkers coders(workers, decodeBatch, &ring);
-
-  RestoredBlocks restored;
-  packed::Extent& extent = restored.extent;
-  extent.declaredSamples = stored.dataSize() / 2;
-  const std::int64_t declaredBlocks = packed::blockCount(extent.declaredSamples);
-  bool cutShort = false;
-  std::int64_t next = 0;                   // the next block read
-  std::int64_t offset = wav::kHeaderSize;  // of the next Samples in the restored file
-  const auto read = [&](int slot) {
-    // Every block read so far is written: a reader downstream gets them
-    // while the stream keeps this run waiting.
-    if (reader.wouldWait()) output.passOnToReader();
-    UnpackBatch& batch = ring.batch(slot);
-    batch.blocks = 0;
-    bool ended = false;
-    // A stream's batch ends where its bytes do for now: a block waiting for
-    // the next is decoded and written first.
-    while (batch.blocks < kBlocksPerBatch && next < declaredBlocks && !ended &&
-           (batch.blocks == 0 || !reader.wouldWait())) {
-      const auto i = static_cast<std::size_t>(batch.blocks);
-      // A block cut short reads its missing values as zeros.
-      const int held = reader.readBlock(next, batch.coefficients[i]);
-      if (held == 0) {
-        ended = true;
-        break;
-      }
-      cutShort = held < packed::kBlockValues;
-      ended = cutShort;
-      batch.counts[i] = static_cast<int>(std::min<std::int64_t>(
-          packed::kBlockSize, extent.declaredSamples - next * packed::kBlockSize));
-      ++batch.blocks;
-      ++next;
-    }
-    return BatchRead{batch.blocks > 0, ended || batch.blocks == 0 || next >= declaredBlocks};
-  };
-  const auto write = [&](int slot) {
-    const UnpackBatch& batch = ring.batch(slot);
-    for (int b = 0; b < batch.blocks; ++b) {
-      const auto i = static_cast<std::size_t>(b);
-      // Shown once the block is decoded, before its Samples go out.
-      console::progressMark();
-      const std::span samples(batch.samples[i].data(),
-                              static_cast<std::size_t>(2 * batch.counts[i]));
-      output.write(samples);
-      if (existing != nullptr) existing->compare(offset, samples);
-      offset += static_cast<std::int64_t>(samples.size());
-      ++extent.blocks;
-      extent.samples += batch.counts[i];
-    }
-    restored.saturated += batch.saturated;
-  };
-  codeInOrder(coders, read, write, [&] { return reader.wouldWait(); });
-  extent.complete = extent.samples == extent.declaredSamples && !cutShort;
-  restored.size = offset;
-  return restored;
+  pipeline.run();
+  return stage.result();
 }
 
 // Why the restored file is not written: a message, and the name it is

@@ -14,8 +14,10 @@
 // packed_extent.h says how many a file of a given length really holds.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "wav_header.h"
@@ -45,6 +47,12 @@ static_assert(kNameOffset == kMagicOffset + kMagicSize);
 static_assert(kFactorOffset == kNameOffset + kNameSize);
 static_assert(kWavHeaderOffset == kFactorOffset + kFactorSize);
 static_assert(kHeaderSize == kWavHeaderOffset + kWavHeaderSize);
+
+// True when bytes, the first bytes of a file (all of them when it is
+// shorter than the magic), begin with the packed file's magic.
+constexpr bool hasPackedMagic(std::span<const std::uint8_t> bytes) noexcept {
+  return bytes.size() >= kMagic.size() && std::equal(kMagic.begin(), kMagic.end(), bytes.begin());
+}
 
 // Samples of audio that a WAV data size in bytes stands for; an odd last
 // byte is left out, and a negative size gives a total below 1.

@@ -29,9 +29,7 @@ ParsedPackedHeader parsePackedHeader(std::span<const std::uint8_t> bytes) noexce
 
   ParsedPackedHeader parsed;
   parsed.complete = held == image.size();
-  parsed.hasMagic =
-      held >= packed::kMagic.size() && std::equal(packed::kMagic.begin(), packed::kMagic.end(),
-                                                  image.begin() + packed::kMagicOffset);
+  parsed.hasMagic = packed::hasPackedMagic(std::span(image.data(), held));
   PackedHeader& h = parsed.header;
   std::copy_n(image.begin() + packed::kNameOffset, h.name.size(), h.name.begin());
   h.factor = readLEDouble(&image[packed::kFactorOffset]);

@@ -19,10 +19,9 @@ sigset_t workerSignals() noexcept {
 
 }  // namespace
 
-BatchWorkers::BatchWorkers(int threads, CodeBatch code, void* context)
-    : code_(code),
-      context_(context),
-      ownCoder_(threads),
+BatchWorkers::BatchWorkers(int threads, BatchProcessor& processor)
+    : processor_(processor),
+      ownTools_(threads),
       done_(static_cast<std::size_t>(slotsFor(threads)), 1),
       queue_(done_.size(), 0),
       starts_(static_cast<std::size_t>(threads)) {
@@ -54,7 +53,7 @@ void BatchWorkers::stop() noexcept {
 
 void BatchWorkers::submit(int slot) {
   if (threads_.empty()) {
-    code_(context_, ownCoder_, slot);
+    processor_.process(ownTools_, slot);
     return;
   }
   {
@@ -66,7 +65,7 @@ void BatchWorkers::submit(int slot) {
   submitted_.notify_one();
 }
 
-bool BatchWorkers::coded(int slot) {
+bool BatchWorkers::processed(int slot) {
   if (threads_.empty()) return true;
   const std::lock_guard lock(mutex_);
   return done_[static_cast<std::size_t>(slot)] != 0;
@@ -75,14 +74,14 @@ bool BatchWorkers::coded(int slot) {
 void BatchWorkers::waitFor(int slot) {
   if (threads_.empty()) return;
   std::unique_lock lock(mutex_);
-  // The batch waited for is the oldest one not yet written, so when no
+  // The batch waited for is the oldest one not yet emitted, so when no
   // worker has taken it, it is the next one to take.
   if (takenCount_ < submittedCount_ &&
       queue_[static_cast<std::size_t>(takenCount_ % slots())] == slot &&
       done_[static_cast<std::size_t>(slot)] == 0) {
     ++takenCount_;
     lock.unlock();
-    code_(context_, ownCoder_, slot);
+    processor_.process(ownTools_, slot);
     lock.lock();
     done_[static_cast<std::size_t>(slot)] = 1;
     return;
@@ -106,7 +105,7 @@ void BatchWorkers::work(int index) noexcept {
     const int slot = queue_[static_cast<std::size_t>(takenCount_ % slots())];
     ++takenCount_;
     lock.unlock();
-    code_(context_, index, slot);
+    processor_.process(index, slot);
     lock.lock();
     done_[static_cast<std::size_t>(slot)] = 1;
     if (slot == awaited_) finished_.notify_one();

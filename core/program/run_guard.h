@@ -17,6 +17,13 @@ namespace spq {
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;
 
+// Reports a file that could not be opened, read or written: what was done,
+// the file's name and the system's reason. A program that goes on with its
+// next file after one failed reports it with this too.
+inline void reportFailure(const FileError& failure) {
+  console::error(failure.prefix(), failure.name(), failure.reason());
+}
+
 // Runs body, which returns the exit status, and reports what it throws.
 // Objects that body owns are destroyed before the report is made: an output
 // not yet saved is removed, and the name it was to be saved under keeps
@@ -27,7 +34,7 @@ int runReportingFailures(Body&& body) {
   try {
     return body();
   } catch (const FileError& failure) {
-    console::error(failure.prefix(), failure.name(), failure.reason());
+    reportFailure(failure);
   } catch (const DamagedInput& damaged) {
     console::error(printableName(damaged.name()) + ": " + damaged.what());
   } catch (const std::bad_alloc&) {

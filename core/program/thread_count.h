@@ -1,4 +1,4 @@
-// How many threads code the blocks of a run.
+// How many threads encode or decode the blocks of a run.
 #pragma once
 
 #include <cstdint>
@@ -6,7 +6,7 @@
 
 namespace spq {
 
-// Blocks that one thread codes at a time: about 160 us of work, so that
+// Blocks that one thread processes at a time: about 160 us of work, so that
 // handing a batch over costs little beside it.
 inline constexpr int kBlocksPerBatch = 32;
 
@@ -23,7 +23,7 @@ int requestedThreads(std::optional<int> requested) noexcept;
 
 // The worker threads for a run of blocks blocks with threads asked for:
 // none for one thread, or when the blocks fill no more than one batch (the
-// calling thread codes them itself); otherwise one per batch, at most
+// calling thread processes them itself); otherwise one per batch, at most
 // threads.
 int workersFor(int threads, std::int64_t blocks) noexcept;
 
