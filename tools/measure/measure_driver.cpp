@@ -25,6 +25,7 @@
 #include "packed_stats.h"
 #include "printable_name.h"
 #include "run_guard.h"
+#include "sweep_figures.h"
 #include "wav_audio.h"
 
 namespace spq {
@@ -34,7 +35,9 @@ namespace {
 constexpr std::string_view kProgramName = "spqmeasure";
 constexpr std::string_view kUsage =
     "spqmeasure [--csv] [--packed-only] original.wav packed.SPQ restored.wav [...]\n"
-    "spqmeasure --cut SECONDS input.wav output.wav";
+    "spqmeasure --cut SECONDS input.wav output.wav\n"
+    "spqmeasure --rounding BITS original.wav\n"
+    "spqmeasure --snr original.wav restored.wav";
 constexpr std::string_view kCsvOption = "--csv";
 constexpr std::string_view kPackedOnlyOption = "--packed-only";
 constexpr std::string_view kCutOption = "--cut";
@@ -43,6 +46,8 @@ constexpr std::string_view kEndOfOptions = "--";
 constexpr std::string_view kHelp =
     "spqmeasure [--csv] [--packed-only] original.wav packed.SPQ restored.wav [...]\n"
     "spqmeasure --cut SECONDS input.wav output.wav\n"
+    "spqmeasure --rounding BITS original.wav\n"
+    "spqmeasure --snr original.wav restored.wav\n"
     "\n"
     "Measures what spqpack did to a file: for each triple of an original WAV file,\n"
     "the file spqpack made of it and the WAV file spqunpack restored from that,\n"
@@ -63,6 +68,12 @@ constexpr std::string_view kHelp =
     "  --packed-only  leave out the original's compressed and FLAC sizes\n"
     "  --cut SECONDS  write output.wav, a canonical 16-bit PCM WAV file of the first\n"
     "                 SECONDS of input.wav's audio (all of it when shorter)\n"
+    "  --rounding BITS  for each bit count of BITS (N or N-M, comma-separated, 1 to\n"
+    "                 16) round original.wav's samples to that many bits and print\n"
+    "                 the SNR and the size as FLAC -8 as CSV (bits, samples,\n"
+    "                 snr_db, flac_bytes, flac_bps), reading the file once\n"
+    "  --snr          print the SNR of restored.wav against original.wav alone as\n"
+    "                 CSV (samples, snr_db)\n"
     "  --help         (as the only argument) show this text\n"
     "  --version      (as the only argument) show the version\n"
     "\n"
@@ -284,6 +295,10 @@ int runMeasure(int argc, char** argv) {
     if (answerInfoOption(argc, argv, kProgramName, kHelp)) return kExitSuccess;
     try {
       if (argc >= 2 && argv[1] == kCutOption) return cut(argc, argv);
+      if (argc >= 2 && isSweepFigureOption(argv[1])) {
+        const auto status = measureSweepFigures(argc, argv);
+        return status ? *status : usage();
+      }
       const auto options = parseOptions(argc, argv);
       if (!options || options->files.empty() || options->files.size() % 3 != 0) return usage();
       return measure(*options);
