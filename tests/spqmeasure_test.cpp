@@ -28,7 +28,9 @@ namespace {
 const std::string kSpqmeasure = SPQMEASURE_PATH;
 constexpr const char* kUsage =
     "spqmeasure [--csv] [--packed-only] original.wav packed.SPQ restored.wav [...]\n"
-    "spqmeasure --cut SECONDS input.wav output.wav\n";
+    "spqmeasure --cut SECONDS input.wav output.wav\n"
+    "spqmeasure --rounding BITS original.wav\n"
+    "spqmeasure --snr original.wav restored.wav\n";
 
 // What each library makes of bytes, called here the plain one-shot way.
 std::int64_t zstdOf(const test::Bytes& bytes) {
@@ -182,12 +184,55 @@ TEST_F(SpqmeasureTest, WrongCommandLinesGetTheUsage) {
                                              {"--cut", "1", "song.wav"},
                                              {"--cut", "0", "song.wav", "cut.wav"},
                                              {"--cut", "1s", "song.wav", "cut.wav"},
-                                             {"--cut", "nan", "song.wav", "cut.wav"}}) {
+                                             {"--cut", "nan", "song.wav", "cut.wav"},
+                                             {"--rounding", "8"},
+                                             {"--rounding", "0", "song.wav"},
+                                             {"--rounding", "17", "song.wav"},
+                                             {"--rounding", "3-2", "song.wav"},
+                                             {"--rounding", "8,", "song.wav"},
+                                             {"--rounding", "x", "song.wav"},
+                                             {"--snr", "song.wav"},
+                                             {"--snr", "song.wav", "same.wav", "x"}}) {
     SCOPED_TRACE(testing::PrintToString(arguments));
     const auto r = run(arguments);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, kUsage);
+  }
+}
+
+// The figures of the sweep: the original rounded to fewer bits (1000 rounds
+// to 1024 at 6 and 7 bits, and to 0 at 1 bit, which holds only -32768 and
+// 0), and the SNR of a restore alone.
+TEST_F(SpqmeasureTest, RoundingAndSnrPrintTheSweepsFigures) {
+  auto r = run({"--rounding", "1,6-7,16", "song.wav"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const auto rows = parseCsv(r.out);
+  ASSERT_EQ(rows.size(), 4u) << r.out;
+  const std::vector<std::string> bits = {"1", "6", "7", "16"};
+  const std::vector<std::string> snr = {"0.00", "32.40", "32.40", "inf"};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(bits[i]);
+    EXPECT_EQ(rows[i].at("bits"), bits[i]);
+    EXPECT_EQ(rows[i].at("samples"), "512");
+    EXPECT_EQ(rows[i].at("snr_db"), snr[i]);
+    const double bytes = std::stod(rows[i].at("flac_bytes"));
+    EXPECT_NEAR(std::stod(rows[i].at("flac_bps")), bytes * 8 / 512, 1e-6);
+  }
+  EXPECT_TRUE(r.out.starts_with("bits,samples,snr_db,flac_bytes,flac_bps\n")) << r.out;
+
+  r = run({"--snr", "song.wav", "restored.wav"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "samples,snr_db\n512,40.00\n");
+
+  for (const auto& arguments : std::vector<std::vector<std::string>>{
+           {"--rounding", "8", "song.SPQ"}, {"--snr", "song.wav", "song.SPQ"}}) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    r = run(arguments);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "not a WAV file: song.SPQ\n");
   }
 }
 
