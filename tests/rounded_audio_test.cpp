@@ -1,13 +1,12 @@
 #include "rounded_audio.h"
 
-#include <FLAC/stream_encoder.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <vector>
 
+#include "flac_file_size.h"
 #include "le_bytes.h"
 #include "temp_dir.h"
 #include "wav_audio.h"
@@ -30,24 +29,6 @@ TEST(RoundToBits, RoundsToTheNearestMultipleHalvesUpWithinTheSampleRange) {
     SCOPED_TRACE(testing::Message() << c.sample << " to " << c.bits << " bits");
     EXPECT_EQ(roundToBits(c.sample, c.bits), c.rounded);
   }
-}
-
-// The size of the file that libFLAC writes at level 8 for interleaved
-// samples, made here the plain one-shot way.
-std::int64_t flacFileSize(const std::vector<std::int16_t>& samples, int channels,
-                          const std::string& path) {
-  FLAC__StreamEncoder* e = FLAC__stream_encoder_new();
-  FLAC__stream_encoder_set_channels(e, channels);
-  FLAC__stream_encoder_set_bits_per_sample(e, 16);
-  FLAC__stream_encoder_set_sample_rate(e, 44100);
-  FLAC__stream_encoder_set_compression_level(e, 8);
-  EXPECT_EQ(FLAC__stream_encoder_init_file(e, path.c_str(), nullptr, nullptr),
-            FLAC__STREAM_ENCODER_INIT_STATUS_OK);
-  const std::vector<FLAC__int32> wide(samples.begin(), samples.end());
-  EXPECT_TRUE(FLAC__stream_encoder_process_interleaved(e, wide.data(), wide.size() / channels));
-  EXPECT_TRUE(FLAC__stream_encoder_finish(e));
-  FLAC__stream_encoder_delete(e);
-  return static_cast<std::int64_t>(std::filesystem::file_size(path));
 }
 
 // A WAV file of channels interleaved at 44.1 kHz.
@@ -91,7 +72,8 @@ TEST(MeasureRounding, GivesTheSnrAndTheFlacSizeOfEachRoundingInOneRead) {
     EXPECT_EQ(figures[i].snr.signalEnergy(), snr.signalEnergy());
     EXPECT_EQ(figures[i].snr.noiseEnergy(), snr.noiseEnergy());
     ASSERT_TRUE(figures[i].flacBytes);
-    EXPECT_EQ(*figures[i].flacBytes, flacFileSize(rounded, 2, dir.file("direct.flac")));
+    EXPECT_EQ(*figures[i].flacBytes,
+              test::flacFileSize(rounded, 2, 44100, 8, dir.file("direct.flac")));
   }
   EXPECT_TRUE(std::isinf(figures[1].snr.decibels()));
   // Fewer bits, a smaller stream.

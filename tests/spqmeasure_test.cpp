@@ -1,5 +1,4 @@
 // spqmeasure as a user runs it: on files in a fresh directory.
-#include <FLAC/stream_encoder.h>
 #include <gtest/gtest.h>
 #include <lzma.h>
 #include <sys/stat.h>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "coded_encoder.h"
+#include "flac_file_size.h"
 #include "le_bytes.h"
 #include "memory_stream.h"
 #include "riff_image.h"
@@ -68,24 +68,6 @@ std::int64_t gzipOf(const test::Bytes& bytes) {
   const auto size = static_cast<std::int64_t>(z.total_out);
   deflateEnd(&z);
   return size;
-}
-
-// The size of the file that libFLAC writes at level 5 for interleaved
-// 16-bit samples.
-std::int64_t flacOf(const std::vector<std::int16_t>& samples, int channels, int rate,
-                    const std::string& path) {
-  FLAC__StreamEncoder* e = FLAC__stream_encoder_new();
-  FLAC__stream_encoder_set_channels(e, channels);
-  FLAC__stream_encoder_set_bits_per_sample(e, 16);
-  FLAC__stream_encoder_set_sample_rate(e, rate);
-  FLAC__stream_encoder_set_compression_level(e, 5);
-  EXPECT_EQ(FLAC__stream_encoder_init_file(e, path.c_str(), nullptr, nullptr),
-            FLAC__STREAM_ENCODER_INIT_STATUS_OK);
-  const std::vector<FLAC__int32> wide(samples.begin(), samples.end());
-  EXPECT_TRUE(FLAC__stream_encoder_process_interleaved(e, wide.data(), wide.size() / channels));
-  EXPECT_TRUE(FLAC__stream_encoder_finish(e));
-  FLAC__stream_encoder_delete(e);
-  return static_cast<std::int64_t>(std::filesystem::file_size(path));
 }
 
 // A WAV image of samples whose header gives channels and rate.
@@ -477,7 +459,8 @@ TEST_F(SpqmeasureTest, CompressedSizesAreThoseOfTheLibraries) {
         {"wav_zst_bytes", zstdOf(original)},
         {"wav_xz_bytes", xzOf(original)},
         {"wav_gz_bytes", gzipOf(original)},
-        {"flac_bytes", flacOf(frames, c.channels, c.rate, dir_.file(stem + ".flac"))},
+        {"flac_bytes",
+         test::flacFileSize(frames, c.channels, c.rate, 5, dir_.file(stem + ".flac"))},
     };
     for (const auto& [column, value] : expected) {
       EXPECT_EQ(row.at(column), std::to_string(value)) << column;
