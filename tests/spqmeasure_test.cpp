@@ -1,5 +1,4 @@
 // spqmeasure as a user runs it: on files in a fresh directory.
-#include <FLAC/stream_encoder.h>
 #include <gtest/gtest.h>
 #include <lzma.h>
 #include <sys/stat.h>
@@ -16,6 +15,7 @@
 
 #include "coded_encoder.h"
 #include "fifo_holding.h"
+#include "flac_file_size.h"
 #include "le_bytes.h"
 #include "memory_stream.h"
 #include "riff_image.h"
@@ -31,7 +31,9 @@ const std::string kSpqmeasure = SPQMEASURE_PATH;
 constexpr const char* kUsage =
     "spqmeasure [--csv] [--packed-only] [--compressors] original.wav packed.SPQ restored.wav "
     "[...]\n"
-    "spqmeasure --cut SECONDS input.wav output.wav\n";
+    "spqmeasure --cut SECONDS input.wav output.wav\n"
+    "spqmeasure --rounding BITS original.wav\n"
+    "spqmeasure --snr original.wav restored.wav\n";
 
 // What each library makes of bytes, called here the plain one-shot way.
 std::int64_t zstdOf(const test::Bytes& bytes) {
@@ -69,24 +71,6 @@ std::int64_t gzipOf(const test::Bytes& bytes) {
   const auto size = static_cast<std::int64_t>(z.total_out);
   deflateEnd(&z);
   return size;
-}
-
-// The size of the file that libFLAC writes at level 5 for interleaved
-// 16-bit samples.
-std::int64_t flacOf(const std::vector<std::int16_t>& samples, int channels, int rate,
-                    const std::string& path) {
-  FLAC__StreamEncoder* e = FLAC__stream_encoder_new();
-  FLAC__stream_encoder_set_channels(e, channels);
-  FLAC__stream_encoder_set_bits_per_sample(e, 16);
-  FLAC__stream_encoder_set_sample_rate(e, rate);
-  FLAC__stream_encoder_set_compression_level(e, 5);
-  EXPECT_EQ(FLAC__stream_encoder_init_file(e, path.c_str(), nullptr, nullptr),
-            FLAC__STREAM_ENCODER_INIT_STATUS_OK);
-  const std::vector<FLAC__int32> wide(samples.begin(), samples.end());
-  EXPECT_TRUE(FLAC__stream_encoder_process_interleaved(e, wide.data(), wide.size() / channels));
-  EXPECT_TRUE(FLAC__stream_encoder_finish(e));
-  FLAC__stream_encoder_delete(e);
-  return static_cast<std::int64_t>(std::filesystem::file_size(path));
 }
 
 // A WAV image of samples whose header gives channels and rate.
@@ -185,12 +169,55 @@ TEST_F(SpqmeasureTest, WrongCommandLinesGetTheUsage) {
                                              {"--cut", "1", "song.wav"},
                                              {"--cut", "0", "song.wav", "cut.wav"},
                                              {"--cut", "1s", "song.wav", "cut.wav"},
-                                             {"--cut", "nan", "song.wav", "cut.wav"}}) {
+                                             {"--cut", "nan", "song.wav", "cut.wav"},
+                                             {"--rounding", "8"},
+                                             {"--rounding", "0", "song.wav"},
+                                             {"--rounding", "17", "song.wav"},
+                                             {"--rounding", "3-2", "song.wav"},
+                                             {"--rounding", "8,", "song.wav"},
+                                             {"--rounding", "x", "song.wav"},
+                                             {"--snr", "song.wav"},
+                                             {"--snr", "song.wav", "same.wav", "x"}}) {
     SCOPED_TRACE(testing::PrintToString(arguments));
     const auto r = run(arguments);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, kUsage);
+  }
+}
+
+// The figures of the sweep: the original rounded to fewer bits (1000 rounds
+// to 1024 at 6 and 7 bits, and to 0 at 1 bit, which holds only -32768 and
+// 0), and the SNR of a restore alone.
+TEST_F(SpqmeasureTest, RoundingAndSnrPrintTheSweepsFigures) {
+  auto r = run({"--rounding", "1,6-7,16", "song.wav"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const auto rows = parseCsv(r.out);
+  ASSERT_EQ(rows.size(), 4u) << r.out;
+  const std::vector<std::string> bits = {"1", "6", "7", "16"};
+  const std::vector<std::string> snr = {"0.00", "32.40", "32.40", "inf"};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(bits[i]);
+    EXPECT_EQ(rows[i].at("bits"), bits[i]);
+    EXPECT_EQ(rows[i].at("samples"), "512");
+    EXPECT_EQ(rows[i].at("snr_db"), snr[i]);
+    const double bytes = std::stod(rows[i].at("flac_bytes"));
+    EXPECT_NEAR(std::stod(rows[i].at("flac_bps")), bytes * 8 / 512, 1e-6);
+  }
+  EXPECT_TRUE(r.out.starts_with("bits,samples,snr_db,flac_bytes,flac_bps\n")) << r.out;
+
+  r = run({"--snr", "song.wav", "restored.wav"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "samples,snr_db\n512,40.00\n");
+
+  for (const auto& arguments : std::vector<std::vector<std::string>>{
+           {"--rounding", "8", "song.SPQ"}, {"--snr", "song.wav", "song.SPQ"}}) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    r = run(arguments);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "not a WAV file: song.SPQ\n");
   }
 }
 
@@ -435,7 +462,8 @@ TEST_F(SpqmeasureTest, CompressedSizesAreThoseOfTheLibraries) {
         {"wav_zst_bytes", zstdOf(original)},
         {"wav_xz_bytes", xzOf(original)},
         {"wav_gz_bytes", gzipOf(original)},
-        {"flac_bytes", flacOf(frames, c.channels, c.rate, dir_.file(stem + ".flac"))},
+        {"flac_bytes",
+         test::flacFileSize(frames, c.channels, c.rate, 5, dir_.file(stem + ".flac"))},
     };
     for (const auto& [column, value] : expected) {
       EXPECT_EQ(row.at(column), std::to_string(value)) << column;

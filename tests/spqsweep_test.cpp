@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -25,6 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kSpqsweep = SPQSWEEP_PATH;
+const std::string kSpqpack = SPQPACK_PATH;
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> result;
@@ -182,10 +185,10 @@ TEST_F(SpqsweepTest, NamesTheCheapestPairForATargetAndExplainsThePlot) {
   const auto out = lines(r.out);
   ASSERT_EQ(out.size(), 4u) << r.out;
 
-  // The smallest with xz among the pairs of at least 15 dB.
+  // The smallest .SPQZ among the pairs of at least 15 dB.
   const auto table = lines(text(test::readFile(dir_.file("song-sweep.csv"))));
   const auto snr = column(table, "snr_db");
-  const auto xz = column(table, "spq_xz_bps");
+  const auto xz = column(table, "spqz_bps");
   std::size_t best = snr.size();
   for (std::size_t i = 0; i < snr.size(); ++i) {
     if (std::stod(snr[i]) >= 15 && (best == snr.size() || std::stod(xz[i]) < std::stod(xz[best]))) {
@@ -201,7 +204,7 @@ TEST_F(SpqsweepTest, NamesTheCheapestPairForATargetAndExplainsThePlot) {
   for (const std::string& shown : std::vector<std::string>{
            "faded: pairs beaten by another on both size and SNR",
            "labels: redparam, factor of the pairs on a front", "target 15 dB",
-           "cheapest pair for the target with xz: " + column(table, "redparam")[best] + ", " +
+           "cheapest pair for the target as .SPQZ: " + column(table, "redparam")[best] + ", " +
                column(table, "factor")[best],
            "default pair (redparam 1, factor 1)"}) {
     EXPECT_NE(svg.find(shown), std::string::npos) << shown;
@@ -269,6 +272,188 @@ TEST_F(SpqsweepTest, FailuresEndWithAMessageAndStatus1) {
   }
 }
 
+// The rows of a CSV text (no quoted fields) as maps of column to field.
+std::vector<std::map<std::string, std::string>> records(const std::string& csv) {
+  const auto table = lines(csv);
+  std::vector<std::map<std::string, std::string>> rows(table.size() - 1);
+  std::istringstream heading(table[0]);
+  std::vector<std::string> names;
+  for (std::string name; std::getline(heading, name, ',');) names.push_back(name);
+  for (const std::string& name : names) {
+    const auto values = column(table, name);
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i][name] = values[i];
+  }
+  return rows;
+}
+
+constexpr const char* kTargetColumns =
+    "curve,target_db,status,snr_db,step,bits,samples,spqz_bytes,spqz_bps,rounded_flac_bps,"
+    "spqz_to_rounded,lossless_flac_bps";
+
+// By default: every target from 20 to 60 dB for both restores, each packed
+// as spqpack -z --snr T [--midpoint] packs it, beside rounding + FLAC -8.
+TEST_F(SpqsweepTest, SweepsTheTargetsForBothRestoresBesideRoundingAndFlac) {
+  const auto r = run({"audio/song.wav"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const auto out = lines(r.out);
+  ASSERT_EQ(out.size(), 3u + 1 + 18 + 1) << r.out;
+  EXPECT_EQ(out[0] + out[1] + out[2], "song-sweep.csvsong-sweep.pngsong-sweep.svg");
+  EXPECT_EQ(out[3], "target restore   SNR dB       step   .SPQZ round+FLAC  ratio");
+  EXPECT_TRUE(out[4].starts_with("    20 standard   ")) << out[4];
+  EXPECT_TRUE(out[5].starts_with("    20 midpoint   ")) << out[5];
+  EXPECT_TRUE(
+      out.back().starts_with("(bits per sample of the original; ratio: .SPQZ over "
+                             "rounding + FLAC -8; lossless FLAC -8: "))
+      << out.back();
+  EXPECT_EQ(tree(dir_.path()),
+            (std::set<std::string>{"audio", "audio/song.wav", "audio/song.SPQ", "song.wav",
+                                   "song-sweep.csv", "song-sweep.png", "song-sweep.svg"}));
+
+  const std::string csv = text(test::readFile(dir_.file("song-sweep.csv")));
+  EXPECT_EQ(lines(csv)[0], kTargetColumns);
+  const auto rows = records(csv);
+  ASSERT_EQ(rows.size(), 18u + 16u);
+  const std::string lossless = rows[18 + 15].at("rounded_flac_bps");
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto& row = rows[i];
+    SCOPED_TRACE(row.at("curve") + " " + row.at("target_db") + row.at("bits"));
+    EXPECT_EQ(row.at("samples"), "44100");
+    EXPECT_EQ(row.at("lossless_flac_bps"), lossless);
+    EXPECT_EQ(row.at("status"), "ok");
+    if (i >= 18) {
+      EXPECT_EQ(row.at("curve"), "rounding");
+      EXPECT_EQ(row.at("bits"), std::to_string(i - 17));
+      continue;
+    }
+    EXPECT_EQ(row.at("curve"), i % 2 == 0 ? "standard" : "midpoint");
+    EXPECT_EQ(row.at("target_db"), std::to_string(20 + 5 * (i / 2)));
+    EXPECT_GE(std::stod(row.at("snr_db")), std::stod(row.at("target_db")));
+    EXPECT_NEAR(std::stod(row.at("spqz_bps")), std::stod(row.at("spqz_bytes")) * 8 / 44100, 1e-6);
+    // Rounding + FLAC at the point's SNR lies between the two roundings
+    // around it.
+    const double snr = std::stod(row.at("snr_db"));
+    const double rounded = std::stod(row.at("rounded_flac_bps"));
+    for (std::size_t k = 18; k + 1 < rows.size(); ++k) {
+      const double low = std::stod(rows[k].at("snr_db"));
+      const double high = std::stod(rows[k + 1].at("snr_db"));
+      if (low <= snr && snr <= high) {
+        EXPECT_GE(rounded, std::stod(rows[k].at("rounded_flac_bps")));
+        EXPECT_LE(rounded, std::stod(rows[k + 1].at("rounded_flac_bps")));
+      }
+    }
+    EXPECT_NEAR(std::stod(row.at("spqz_to_rounded")), std::stod(row.at("spqz_bps")) / rounded,
+                1e-3);
+  }
+  EXPECT_EQ(rows[18 + 15].at("snr_db"), "inf");
+
+  // The .SPQZ of 40 dB, both restores, is the one spqpack makes of the audio.
+  fs::create_directory(dir_.path() / "by-hand");
+  fs::copy_file(dir_.file("audio/song.wav"), dir_.file("by-hand/input.wav"));
+  for (const std::size_t i : {8u, 9u}) {
+    SCOPED_TRACE(rows[i].at("curve"));
+    std::vector<std::string> arguments = {"-q", "-z", "--snr", "40", "input.wav"};
+    if (i == 9) arguments.insert(arguments.begin(), "--midpoint");
+    const auto packed = test::runProgram(kSpqpack, arguments,
+                                         {.workingDirectory = (dir_.path() / "by-hand").string()});
+    ASSERT_EQ(packed.status, 0) << packed.err;
+    EXPECT_NE(packed.err.find("step " + rows[i].at("step") + ","), std::string::npos) << packed.err;
+    EXPECT_EQ(std::to_string(fs::file_size(dir_.path() / "by-hand/input.SPQZ")),
+              rows[i].at("spqz_bytes"));
+  }
+
+  const std::string svg = text(test::readFile(dir_.file("song-sweep.svg")));
+  for (const std::string shown :
+       {".SPQZ, standard restore (spqpack -z --snr T)",
+        ".SPQZ, midpoint restore (--snr T --midpoint, spqunpack --midpoint)",
+        "samples rounded to k bits, then FLAC -8 (labels: k)", "lossless FLAC -8 (",
+        ">40 dB</text>", "SNR of the restored audio (dB)"}) {
+    EXPECT_NE(svg.find(shown), std::string::npos) << shown;
+  }
+  EXPECT_EQ(svg.find("unreachable"), std::string::npos);
+  const test::Bytes png = test::readFile(dir_.file("song-sweep.png"));
+  ASSERT_GT(png.size(), 8u);
+  EXPECT_EQ(text(test::Bytes(png.begin() + 1, png.begin() + 4)), "PNG");
+}
+
+// A target beyond the file is shown as such, and the sweep still succeeds;
+// --target-snr names the smallest .SPQZ of at least that SNR, whichever
+// the restore.
+TEST_F(SpqsweepTest, ShowsUnreachableTargetsAndPicksTheSmallestSpqzForATarget) {
+  const auto r = run({"--snr", "25,30,200", "-t", "27", "audio/song.wav"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto out = lines(r.out);
+  ASSERT_EQ(out.size(), 3u + 1 + 6 + 1 + 1) << r.out;
+  for (const std::size_t i : {8u, 9u}) {
+    EXPECT_TRUE(out[i].starts_with("   200 ")) << out[i];
+    EXPECT_NE(out[i].find(" unreachable (at most "), std::string::npos) << out[i];
+    EXPECT_TRUE(out[i].ends_with(" dB)")) << out[i];
+  }
+  const auto rows = records(text(test::readFile(dir_.file("song-sweep.csv"))));
+  ASSERT_EQ(rows.size(), 6u + 16u);
+  std::size_t best = 0;
+  for (std::size_t i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(rows[i].at("status"), i < 4 ? "ok" : "unreachable");
+    if (i >= 4) {
+      EXPECT_EQ(rows[i].at("snr_db"), "");
+      EXPECT_EQ(rows[i].at("spqz_bytes"), "");
+    } else if (std::stod(rows[i].at("snr_db")) >= 27 &&
+               (std::stod(rows[best].at("snr_db")) < 27 ||
+                std::stod(rows[i].at("spqz_bps")) < std::stod(rows[best].at("spqz_bps")))) {
+      best = i;
+    }
+  }
+  ASSERT_GE(std::stod(rows[best].at("snr_db")), 27);
+  char snr[32];
+  std::snprintf(snr, sizeof snr, "%.2f", std::stod(rows[best].at("snr_db")));
+  const std::string options = "--snr " + rows[best].at("target_db") +
+                              (rows[best].at("curve") == "midpoint" ? " --midpoint" : "");
+  EXPECT_TRUE(out.back().starts_with("smallest .SPQZ for 27 dB: " + options + ": " + snr +
+                                     " dB, step " + rows[best].at("step") + ", "))
+      << out.back();
+  const std::string svg = text(test::readFile(dir_.file("song-sweep.svg")));
+  for (const std::string& shown :
+       std::vector<std::string>{"unreachable targets (dB): 200 (standard), 200 (midpoint)",
+                                "target 27 dB", "smallest .SPQZ for the target: " + options}) {
+    EXPECT_NE(svg.find(shown), std::string::npos) << shown;
+  }
+}
+
+TEST_F(SpqsweepTest, TheGridOptionSweepsThePairsOfTheDefaultGrid) {
+  const auto r = run({"--grid", "-s", "0.2", "audio/song.wav"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "song-sweep.csv\nsong-sweep.png\nsong-sweep.svg\n");
+  const auto table = lines(text(test::readFile(dir_.file("song-sweep.csv"))));
+  ASSERT_EQ(table.size(), 21u);
+  EXPECT_TRUE(table[0].starts_with("redparam,factor,snr_db,")) << table[0];
+  EXPECT_TRUE(table[1].starts_with("0,0.015625,")) << table[1];
+  EXPECT_TRUE(table[20].starts_with("3,4,")) << table[20];
+}
+
+TEST_F(SpqsweepTest, TargetSweepRefusals) {
+  test::writeFile(dir_.file("zeros.wav"), test::wavImage(std::vector<std::int16_t>(2000, 0)));
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;
+  };
+  for (const auto& c : std::vector<Case>{
+           {{"zeros.wav"}, 1, "spqsweep: zeros.wav is silent; there is no trade-off to plot\n"},
+           {{"--snr", "0", "audio/song.wav"}, 2, "spqsweep: error: --snr needs targets above 0 dB"},
+           {{"--snr", "40", "-f", "1", "audio/song.wav"},
+            2,
+            "spqsweep: error: --snr sweeps target SNRs, not a grid"}}) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    const auto before = tree(dir_.path());
+    const auto r = run(c.arguments);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(tree(dir_.path()), before);
+  }
+}
+
 // A signal while the pairs' programs run ends the sweep by that signal, as
 // soon as it has stopped those programs and removed its scratch folder; the
 // older table and plot stay. A stand-in for spqpack sends the signal, then
@@ -277,10 +462,11 @@ TEST_F(SpqsweepTest, FailuresEndWithAMessageAndStatus1) {
 // terminal narrower than it, each redraw would wrap and fill the screen.
 TEST_F(SpqsweepTest, TheProgressFitsANarrowTerminal) {
   const test::TerminalResult r = test::runOnTerminal(
-      "/bin/sh", {"-c", "stty cols 20 && exec \"$0\" audio/song.wav", kSpqsweep},
+      "/bin/sh", {"-c", "stty cols 20 && exec \"$0\" audio/song.wav >/dev/null", kSpqsweep},
       dir_.path().string());
   EXPECT_EQ(r.status, 0) << r.screen;
-  EXPECT_NE(r.screen.find("20/20 pairs"), std::string::npos) << r.screen;
+  // 9 targets, each for two restores, and 16 roundings.
+  EXPECT_NE(r.screen.find("34/34 runs"), std::string::npos) << r.screen;
   std::string row;
   for (const char c : r.screen + '\n') {
     if (c != '\r' && c != '\n') {

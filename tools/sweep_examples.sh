@@ -6,9 +6,9 @@
 #
 # Needs sox and the packages alsa-utils (the voice prompts) and
 # singularity-music (the music); BUILD_DIR (default build) is built first.
-# Writes docs/tradeoff-music.png and docs/tradeoff-speech.png (the cheapest
-# pair for 40 dB marked) and prints the table as markdown. JOBS, when set,
-# is the number of pairs run at once.
+# Writes docs/tradeoff-music.png and docs/tradeoff-speech.png (the target
+# sweep, the smallest .SPQZ for 40 dB marked) and prints the table as
+# markdown. JOBS, when set, is the number of programs run at once.
 set -euo pipefail
 
 build=$(realpath "${1:-build}")
@@ -41,20 +41,24 @@ matplotlib.image.imsave(sys.argv[2], image[:, :, :3])
 PY
 done
 
-echo "| recording | \`redparam\` | \`factor\` | SNR (dB) | packed + xz | packed + zstd | FLAC (lossless) | WAV + xz (lossless) |"
-echo "| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |"
+echo "| recording | target | restore | SNR (dB) | step | .SPQZ | rounding + FLAC -8 | .SPQZ / rounding | FLAC -8 (lossless) |"
+echo "| --- | ---: | --- | ---: | ---: | ---: | ---: | ---: | ---: |"
 for name in music speech generated; do
   /usr/bin/python3 - "$name" <<'PY'
 import csv
 import sys
 name = sys.argv[1]
-shown = [(0, 0.015625), (0, 0.125), (0, 1), (0, 4), (1, 1)]
 for row in csv.DictReader(open(f"{name}.csv")):
-    pair = (float(row["redparam"]), float(row["factor"]))
-    if pair in shown:
-        print(f"| {name} | {row['redparam']} | {row['factor']} | {row['snr_db']} "
-              f"| {float(row['spq_xz_bps']):.2f} | {float(row['spq_zst_bps']):.2f} "
-              f"| {float(row['flac_bps']):.2f} | {float(row['wav_xz_bps']):.2f} |")
+    if row["curve"] == "rounding" or row["target_db"] not in ("30", "40", "50"):
+        continue
+    if row["status"] != "ok":
+        print(f"| {name} | {row['target_db']} | {row['curve']} | unreachable | | | | | |")
+        continue
+    rounded = row["rounded_flac_bps"]
+    print(f"| {name} | {row['target_db']} | {row['curve']} | {row['snr_db']} "
+          f"| {float(row['step']):.4g} | {float(row['spqz_bps']):.2f} "
+          f"| {f'{float(rounded):.2f}' if rounded else '-'} "
+          f"| {row['spqz_to_rounded'] or '-'} | {float(row['lossless_flac_bps']):.2f} |")
 PY
 done
 echo

@@ -31,6 +31,7 @@
 #include "printable_name.h"
 #include "run_guard.h"
 #include "side_by_side.h"
+#include "sweep_figures.h"
 #include "wav_audio.h"
 
 namespace spq {
@@ -41,7 +42,9 @@ constexpr std::string_view kProgramName = "spqmeasure";
 constexpr std::string_view kUsage =
     "spqmeasure [--csv] [--packed-only] [--compressors] original.wav packed.SPQ restored.wav "
     "[...]\n"
-    "spqmeasure --cut SECONDS input.wav output.wav";
+    "spqmeasure --cut SECONDS input.wav output.wav\n"
+    "spqmeasure --rounding BITS original.wav\n"
+    "spqmeasure --snr original.wav restored.wav";
 constexpr std::string_view kCsvOption = "--csv";
 constexpr std::string_view kPackedOnlyOption = "--packed-only";
 constexpr std::string_view kCompressorsOption = "--compressors";
@@ -52,6 +55,8 @@ constexpr std::string_view kHelp =
     "spqmeasure [--csv] [--packed-only] [--compressors] original.wav packed.SPQ restored.wav "
     "[...]\n"
     "spqmeasure --cut SECONDS input.wav output.wav\n"
+    "spqmeasure --rounding BITS original.wav\n"
+    "spqmeasure --snr original.wav restored.wav\n"
     "\n"
     "Measures what spqpack did to a file: for each triple of an original WAV file,\n"
     "the file spqpack made of it and the WAV file spqunpack restored from that,\n"
@@ -76,6 +81,12 @@ constexpr std::string_view kHelp =
     "  --compressors  also compress with zstd, xz and gzip (side by side; slow)\n"
     "  --cut SECONDS  write output.wav, a canonical 16-bit PCM WAV file of the first\n"
     "                 SECONDS of input.wav's audio (all of it when shorter)\n"
+    "  --rounding BITS  for each bit count of BITS (N or N-M, comma-separated, 1 to\n"
+    "                 16) round original.wav's samples to that many bits and print\n"
+    "                 the SNR and the size as FLAC -8 as CSV (bits, samples,\n"
+    "                 snr_db, flac_bytes, flac_bps), reading the file once\n"
+    "  --snr          print the SNR of restored.wav against original.wav alone as\n"
+    "                 CSV (samples, snr_db)\n"
     "  --help         (as the only argument) show this text\n"
     "  --version      (as the only argument) show the version\n"
     "\n"
@@ -369,6 +380,10 @@ int runMeasure(int argc, char** argv) {
     if (answerInfoOption(argc, argv, kProgramName, kHelp)) return kExitSuccess;
     try {
       if (argc >= 2 && argv[1] == kCutOption) return cut(argc, argv);
+      if (argc >= 2 && isSweepFigureOption(argv[1])) {
+        const auto status = measureSweepFigures(argc, argv);
+        return status ? *status : usage();
+      }
       const auto options = parseOptions(argc, argv);
       if (!options || options->files.empty() || options->files.size() % 3 != 0) return usage();
       return measure(*options);
