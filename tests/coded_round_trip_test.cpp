@@ -101,6 +101,20 @@ TEST(CodedRoundTrip, PackedFilesAtManySettings) {
   }
 }
 
+// Coded bytes as a pipe gives them: at most a few at a time.
+class TrickleSource : public coded::ByteSource {
+ public:
+  TrickleSource(std::span<const std::uint8_t> bytes, std::size_t most)
+      : whole_(bytes), most_(most) {}
+  std::size_t read(std::span<std::uint8_t> into) override {
+    return whole_.read(into.first(std::min(into.size(), most_)));
+  }
+
+ private:
+  MemorySource whole_;
+  std::size_t most_;
+};
+
 TEST(CodedRoundTrip, AnyPieceSizes) {
   const Bytes packed = packedFile(testAudio(3000), 0, 0.01);
   const std::vector<std::uint8_t> whole = encoded(packed);
@@ -108,6 +122,13 @@ TEST(CodedRoundTrip, AnyPieceSizes) {
     SCOPED_TRACE("pieces of " + std::to_string(piece));
     EXPECT_EQ(encoded(packed, piece), whole);
     EXPECT_EQ(decoded(whole, piece), packed);
+    // A short read of the coded bytes is no end: the rest follows.
+    TrickleSource trickle(whole, piece);
+    coded::CodedDecoder decoder(trickle);
+    Bytes restored(packed.size() + 1);
+    EXPECT_EQ(coded::readFull(decoder, restored), packed.size());
+    restored.pop_back();
+    EXPECT_EQ(restored, packed);
   }
 }
 
@@ -210,7 +231,7 @@ TEST(CodedDamage, ACheckFailureStopsBeforeTheLastBytes) {
   MemorySource source(coded);
   coded::CodedDecoder decoder(source);
   std::vector<std::uint8_t> buffer(packed.size());
-  EXPECT_THROW(decoder.read(buffer), coded::CodedError);
+  EXPECT_THROW(coded::readFull(decoder, buffer), coded::CodedError);
 }
 
 TEST(CodedDamage, FinishChecksWhatWasNotRead) {

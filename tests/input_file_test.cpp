@@ -89,6 +89,29 @@ TEST(FileReader, AFifoIsReadOnwardDroppingTheBytesSkippedButNeverBack) {
   close(feed);
 }
 
+// A stream's bytes are handed on as they arrive: a read of more than have
+// come returns those, and the stream goes on after them.
+TEST(FileReader, AFifoHandsOnWhatHasComeSoFar) {
+  const test::TempDir dir;
+  const std::string name = dir.file("fifo");
+  ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
+  const int feed = open(name.c_str(), O_RDWR | O_CLOEXEC);  // never blocks, never ends
+  ASSERT_GE(feed, 0);
+  const Bytes bytes = {1, 2, 3, 4, 5, 6};
+  ASSERT_EQ(write(feed, bytes.data(), 3), 3);
+
+  FileReader file(name);
+  Bytes dest(64, 0xEE);
+  ASSERT_EQ(file.readSome(0, dest.data(), 64), 3);
+  EXPECT_EQ(Bytes(dest.begin(), dest.begin() + 3), (Bytes{1, 2, 3}));
+  EXPECT_EQ(dest[3], 0xEE) << "left as it was";
+  ASSERT_EQ(write(feed, bytes.data() + 3, 3), 3);
+  ASSERT_EQ(file.readSome(3, dest.data(), 64), 3);
+  EXPECT_EQ(Bytes(dest.begin(), dest.begin() + 3), (Bytes{4, 5, 6}));
+  EXPECT_FALSE(file.truncated());
+  close(feed);
+}
+
 // A device's size of 0 says nothing of what it delivers: its length is not
 // known, as a pipe's, yet it is read at offsets as a file is.
 TEST(FileReader, ADeviceHasNoLengthAndIsReadAtOffsets) {
