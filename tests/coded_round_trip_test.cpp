@@ -13,6 +13,7 @@
 #include "coded_bytes.h"
 #include "coded_error.h"
 #include "coded_format.h"
+#include "crc32.h"
 #include "packed_format.h"
 #include "wav_image.h"
 
@@ -132,8 +133,8 @@ TEST(CodedRoundTrip, AnyPieceSizes) {
   }
 }
 
-// Files that no spqpack run writes: every one comes back as it was.
-TEST(CodedRoundTrip, CraftedFiles) {
+// Files that no spqpack run writes, by what they are.
+std::vector<std::pair<std::string, Bytes>> craftedFiles() {
   const Bytes packed = packedFile(testAudio(2000), 0, 0.05);
   Noise noise;
   auto noiseBytes = [&](std::size_t n) {
@@ -172,10 +173,29 @@ TEST(CodedRoundTrip, CraftedFiles) {
     cases.emplace_back("factor " + std::to_string(factor), f);
   }
   cases.emplace_back("no magic", Bytes(packed.begin() + 4, packed.end()));
-  for (const auto& [name, bytes] : cases) {
+  return cases;
+}
+
+// Every file that no spqpack run writes comes back as it was.
+TEST(CodedRoundTrip, CraftedFiles) {
+  for (const auto& [name, bytes] : craftedFiles()) {
     SCOPED_TRACE(name);
     expectRoundTrip(bytes);
   }
+}
+
+// The coded bytes are the format: what earlier builds wrote must read back,
+// so the coder's output never changes. One CRC-32 over the coded forms of
+// packed files at several settings and of the crafted files (values of
+// every class, blocks off the mirror, tails, headers cut short) pins it.
+TEST(CodedFormat, CodedBytesStayTheSame) {
+  coded::Crc32 crc;
+  const std::vector<std::int16_t> audio = testAudio(40000);
+  for (const double factor : {1.0, 0.01, 1e-6}) {
+    crc.update(encoded(packedFile(audio, 0, factor)));
+  }
+  for (const auto& crafted : craftedFiles()) crc.update(encoded(crafted.second));
+  EXPECT_EQ(crc.value(), 0x435A7D45u);
 }
 
 TEST(CodedDamage, EveryCutIsTruncation) {
