@@ -2,19 +2,25 @@
 // damage apart from a sound file.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "block_encoder.h"
+#include "block_model.h"
+#include "byte_buffers.h"
 #include "coded_bytes.h"
 #include "coded_error.h"
 #include "coded_format.h"
 #include "crc32.h"
+#include "le_bytes.h"
 #include "packed_format.h"
+#include "range_coder.h"
 #include "wav_image.h"
 
 namespace spq::test {
@@ -242,6 +248,85 @@ TEST(CodedDamage, BytesAfterTheEndAreDamage) {
   std::vector<std::uint8_t> coded = encoded(packedFile(testAudio(600), 0, 0.05));
   coded.push_back(0);
   EXPECT_EQ(failureOf(coded), Kind::Malformed);
+}
+
+// A coded file of one block whose bits are written here, one fresh
+// context per adaptive bit as a decoder starting out has them, and the
+// length and CRC-32 of packed after it.
+Bytes codedByHand(const Bytes& packed, const std::function<void(coded::RangeEncoder&)>& block) {
+  MemorySink sink;
+  coded::ByteWriter out(sink);
+  out.put(coded::kMagic);
+  out.put(coded::kVersion);
+  out.put(std::uint8_t{packed::kHeaderSize});
+  out.put(std::span(packed).first(packed::kHeaderSize));
+  coded::RangeEncoder coder(out);
+  coder.encodeDirect(1, 1);  // a block follows
+  block(coder);
+  coder.encodeDirect(0, 1);  // no more blocks
+  coder.encodeDirect(0, coded::kTailLengthBits);
+  coder.flush();
+  std::array<std::uint8_t, coded::kTrailerSize> trailer{};
+  writeLE64(trailer.data(), packed.size());
+  coded::Crc32 crc;
+  crc.update(packed);
+  writeLE32(trailer.data() + 8, static_cast<std::int32_t>(crc.value()));
+  out.put(trailer);
+  out.flush();
+  return std::move(sink.bytes());
+}
+
+void freshBit(coded::RangeEncoder& coder, int bit) {
+  coded::AdaptiveBit context;
+  coder.encode(context, bit);
+}
+
+// The index after the last nonzero coefficient, highest bit first.
+void lastCoded(coded::RangeEncoder& coder, int last) {
+  for (int i = coded::BlockModel::kLastBits - 1; i >= 0; --i) freshBit(coder, (last >> i) & 1);
+}
+
+// Coefficient 0's real part -32768 (negative) or 32768 (not): class 16
+// from the start class 1, nothing below its leading one.
+void coefficientZero(coded::RangeEncoder& coder, bool negative) {
+  lastCoded(coder, 1);
+  freshBit(coder, 1);  // nonzero
+  coder.encodeDirect(negative ? 1 : 0, 1);
+  for (int step = 1; step < coded::BlockModel::kClasses; ++step) freshBit(coder, 1);
+  freshBit(coder, 0);
+  freshBit(coder, 0);
+  coder.encodeDirect(0, coded::BlockModel::kClasses - 3);
+  freshBit(coder, 0);  // its imaginary part is 0
+  freshBit(coder, 0);  // the upper half mirrors
+}
+
+// Bits that no encoder gives are damage, found as the block is decoded;
+// the same bits with -32768 in place of 32768 are a sound file.
+TEST(CodedDamage, BitsNoEncoderGivesAreInvalid) {
+  Bytes packed = packedImage("x", 1, wavHeader(2 * packed::kBlockSize), {});
+  appendLE16(packed, -32768);
+  packed.resize(packed::kHeaderSize + packed::kBlockBytes);
+  EXPECT_EQ(decoded(codedByHand(packed, [](auto& c) { coefficientZero(c, true); })), packed);
+
+  struct Case {
+    const char* name;
+    std::function<void(coded::RangeEncoder&)> block;
+  };
+  const std::vector<Case> cases = {
+      {"32768", [](auto& c) { coefficientZero(c, false); }},
+      {"a last coefficient past the lower half",
+       [](auto& c) { lastCoded(c, coded::BlockModel::kLowerCount + 1); }},
+      {"a last coefficient of zeros",
+       [](auto& c) {
+         lastCoded(c, 1);
+         freshBit(c, 0);
+         freshBit(c, 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(failureOf(codedByHand(packed, c.block)), Kind::Malformed);
+  }
 }
 
 TEST(CodedDamage, ACheckFailureStopsBeforeTheLastBytes) {
