@@ -8,6 +8,8 @@
 # sha256sum), since the coded bytes are the format. With UPDATE it writes
 # EXPECTED instead.
 
+include(${CMAKE_CURRENT_LIST_DIR}/hash_list.cmake)
+
 set(parameter_sets "0|0.015625" "0.1|0.015625" "" "2|0.5" "1|0.001")
 set(wav_inputs noise square silence fullscale)
 set(damaged_inputs damaged_nan damaged_inf damaged_huge damaged_overflow damaged_tiny)
@@ -61,13 +63,4 @@ foreach(input IN LISTS damaged_inputs)
   round_trip(${WORK_DIR}/inputs ${input})
 endforeach()
 
-list(JOIN lines "\n" got)
-if(UPDATE)
-  file(WRITE ${EXPECTED} "${got}\n")
-  message(STATUS "wrote ${EXPECTED}")
-  return()
-endif()
-file(STRINGS ${EXPECTED} expected_lines)
-if(NOT lines STREQUAL expected_lines)
-  message(FATAL_ERROR "coded files whose SHA-256 differs from ${EXPECTED}:\n${got}")
-endif()
+check_hash_list("${EXPECTED}" "${UPDATE}" ${lines})
