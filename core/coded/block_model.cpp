@@ -20,7 +20,8 @@ int band(int j) noexcept { return static_cast<int>(std::bit_width(static_cast<un
 // neighbours below it) and before (the previous block around it): each
 // quantised to its bit length, capped; when both are 0, the run of zero
 // coefficients just before (under 4, 8, 16, or more) tells four apart.
-int bucket(std::uint32_t near, std::uint32_t before, int zeroRun) noexcept {
+[[gnu::always_inline]] inline int bucket(std::uint32_t near, std::uint32_t before,
+                                         int zeroRun) noexcept {
   constexpr unsigned kLevels = BlockModel::kLevels;
   if (near == 0 && before == 0) {
     return kLevels * kLevels + (zeroRun < 4 ? 0 : zeroRun < 8 ? 1 : zeroRun < 16 ? 2 : 3);
