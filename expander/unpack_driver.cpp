@@ -118,7 +118,7 @@ RestoredBlocks restoreBlocks(PackedFile& reader, const PackedHeader& stored,
 
   RestoredBlocks restored;
   packed::Extent& extent = restored.extent;
-  extent.declaredSamples = stored.dataSize() / 2;
+  extent.declaredSamples = packed::declaredSamples(stored.dataSize());
   const std::int64_t declaredBlocks = packed::blockCount(extent.declaredSamples);
   bool cutShort = false;
   std::int64_t next = 0;  // the next block read
@@ -142,8 +142,7 @@ RestoredBlocks restoreBlocks(PackedFile& reader, const PackedHeader& stored,
       }
       cutShort = held < packed::kBlockValues;
       ended = cutShort;
-      batch.counts[i] = static_cast<int>(std::min<std::int64_t>(
-          packed::kBlockSize, extent.declaredSamples - next * packed::kBlockSize));
+      batch.counts[i] = packed::samplesInBlock(extent.declaredSamples, next);
       ++batch.blocks;
       ++next;
     }

@@ -14,8 +14,8 @@ namespace {
 
 // A threshold of redparam times this.
 constexpr double kThresholdScale = 10.0;
-// Where the imaginary parts start in a stored block.
-constexpr std::size_t kImagBytesOffset = 2 * packed::kBlockSize;
+// Where the imaginary parts start in a stored block, in bytes.
+constexpr std::size_t kImagBytesOffset = 2 * packed::kImagPartsAt;
 // The coefficient at half the size.
 constexpr std::size_t kHalf = packed::kBlockSize / 2;
 

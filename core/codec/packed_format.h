@@ -40,15 +40,14 @@ inline constexpr std::int16_t kBlockSize = 512;
 // 16-bit values per stored block: the real parts, then the imaginary parts.
 inline constexpr std::int16_t kBlockValues = 2 * kBlockSize;
 inline constexpr int kBlockBytes = 2 * kBlockValues;
+// Where a block's parts lie, counted in its 16-bit values: the real part of
+// coefficient k is value k, its imaginary part value kImagPartsAt + k.
+inline constexpr std::int16_t kImagPartsAt = kBlockSize;
 
 static_assert(kNameOffset == kMagicOffset + kMagicSize);
 static_assert(kFactorOffset == kNameOffset + kNameSize);
 static_assert(kWavHeaderOffset == kFactorOffset + kFactorSize);
 static_assert(kHeaderSize == kWavHeaderOffset + kWavHeaderSize);
-
-// Samples of audio that a WAV data size in bytes stands for; an odd last
-// byte is left out, and a negative size gives a total below 1.
-constexpr std::int32_t sampleTotal(std::int32_t dataSize) noexcept { return dataSize / 2; }
 
 // Blocks that hold total samples.
 constexpr std::int64_t blockCount(std::int64_t total) noexcept {
