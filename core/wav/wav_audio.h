@@ -17,8 +17,8 @@ namespace spq {
 
 class WavAudio {
  public:
-  // Values read at most per call of readSamples (the meter's read takes
-  // any count, in pieces of this size).
+  // Values read at most per call of readSamples by default (read takes any
+  // count, in pieces of the chunk given on opening, at least 1).
   static constexpr std::int16_t kChunk = 8192;
 
   // Picks the constructor that opens the file without walking its chunks:
@@ -53,8 +53,8 @@ class WavAudio {
   // holds (at most what it declares); 0 for a file that spqpack refuses.
   std::int64_t sampleCount() const noexcept;
 
-  // Reads min(count, kChunk given on opening) values from value number first
-  // of the data on into dest; returns how many the file delivered (the rest
+  // Reads min(count, the chunk given on opening) values from value number
+  // first of the data on into dest; returns how many the file delivered (the rest
   // read as zeros). Reads past sampleCount() as far as the file goes: a
   // stream may hold less, or more, than its header says.
   int readSamples(std::int64_t first, int count, std::int16_t* dest) {
