@@ -41,7 +41,7 @@
 #include "saved_name.h"
 #include "target_snr.h"
 #include "thread_count.h"
-#include "wav_file.h"
+#include "wav_audio.h"
 #include "wav_layout.h"
 
 namespace spq {
@@ -179,14 +179,14 @@ struct Refusal {
 
 // The layout of the input that reader opened, or why it is not packed.
 // Examined before the output exists, so a refused input leaves nothing.
-std::variant<WavLayout, Refusal> examineInput(const PackPlan& plan, WAVFile& reader) {
+std::variant<WavLayout, Refusal> examineInput(const PackPlan& plan, WavAudio& reader) {
   const std::string& input = plan.input;
   // Saving the output replaces the file of its name; when that is the input,
   // that would lose the very data to be packed.
   if (plan.toStdout ? isStandardOutput(input) : isInputFile(input, plan.outputName)) {
     return Refusal{messages::kWouldOverwriteInput, plan.outputName, {}};
   }
-  const WavLayout layout = readWavLayout(reader);
+  const WavLayout layout = reader.walk();
   if (layout.kind == WavLayout::Kind::NotWav) {
     return Refusal{pack_messages::kNotRiffWave, plan.shownInput, notWavDetail(layout, input)};
   }
@@ -246,7 +246,7 @@ class PackStage {
   using Batch = PackBatch;
   using Tools = BlockEncoder;
 
-  PackStage(WAVFile& reader, std::int64_t total, PackedOutput& output)
+  PackStage(WavAudio& reader, std::int64_t total, PackedOutput& output)
       : reader_(reader), total_(total), output_(output) {}
 
   // A stream's batch ends where its bytes do for now: a block waiting for
@@ -305,7 +305,7 @@ class PackStage {
     return static_cast<int>(std::min<std::int64_t>(packed::kBlockSize, total_ - position_));
   }
 
-  WAVFile& reader_;
+  WavAudio& reader_;
   const std::int64_t total_;
   PackedOutput& output_;
   std::int64_t position_ = 0;  // of the next sample read
@@ -318,11 +318,8 @@ class PackStage {
 // whose length was not known, can end before its data chunk does; its last
 // block holds what the stream still gave. Reading stops before a block that
 // would take the packed samples beyond what the header can state.
-PackedBlocks packBlocks(WAVFile& reader, const WavLayout& layout, double redparam, double factor,
+PackedBlocks packBlocks(WavAudio& reader, const WavLayout& layout, double redparam, double factor,
                         int threads, PackedOutput& output) {
-  // The reader's data start moves to the data chunk's first byte, wherever
-  // the chunks put it (never before byte 44: the format chunk comes first).
-  if (layout.dataOffset != reader.dataStart()) reader.startDataAt(layout.dataOffset);
   const std::int64_t total = layout.heldSamples();
   const int workers = workersFor(threads, packed::blockCount(total));
 
@@ -382,13 +379,13 @@ std::optional<std::int64_t> finishPackedFile(PackedOutput& output, const PackPla
 
 // The warnings about what was packed: other than declared, and limited
 // parts.
-void warnOfPacked(const PackPlan& plan, const WavLayout& layout, const WAVFile& reader,
+void warnOfPacked(const PackPlan& plan, const WavLayout& layout, const WavAudio& reader,
                   const PackedBlocks& blocks, std::int64_t statedBytes) {
   const std::int64_t packedBytes = 2 * blocks.samples;
   if (blocks.samples != layout.declaredSamples()) {
     // An RF64 file's ds64 size may use all 64 bits.
     const std::uint64_t declared = layout.declaredSize;
-    const std::int64_t held = reader.truncated() ? packedBytes : layout.heldSize;
+    const std::int64_t held = reader.endedEarly() ? packedBytes : layout.heldSize;
     if (statedBytes != packedBytes) {
       console::warning(plan.shownInput, pack_messages::shortInputUnrestated(
                                             declared, held, packedBytes,
@@ -405,7 +402,8 @@ void warnOfPacked(const PackPlan& plan, const WavLayout& layout, const WAVFile& 
 // Steps from opening the input to closing the output; what they throw is
 // reported by the caller.
 int pack(const CommandLine& line, const PackPlan& plan) {
-  WAVFile reader(plan.input, packed::kBlockSize);
+  // The chunks are walked only once the input is known not to be the output.
+  WavAudio reader(plan.input, packed::kBlockSize, WavAudio::kOpenOnly);
   const auto examined = examineInput(plan, reader);
   if (const auto* refusal = std::get_if<Refusal>(&examined)) {
     console::error(refusal->message, refusal->name);

@@ -10,22 +10,18 @@
 
 #include "block_decoder.h"
 #include "block_encoder.h"
-#include "extended_arithmetic.h"
-#include "fft.h"
 #include "le_bytes.h"
 #include "packed_format.h"
 #include "quantize.h"
-#include "wav_file.h"
 
 namespace spq {
 namespace {
 
-constexpr double kSampleScale = 32768.0;
-constexpr double kThresholdScale = 10.0;
 // The restored Samples' error energy per unit of coefficient error energy:
 // the inverse transform divides by 512 (Parseval), the Samples are at full
 // scale 32768.
-constexpr double kNoisePerCoefficientError = kSampleScale * kSampleScale / packed::kBlockSize;
+constexpr double kNoisePerCoefficientError =
+    BlockEncoder::kSampleScale * BlockEncoder::kSampleScale / packed::kBlockSize;
 
 // Verification passes at most, beyond the analysis pass.
 constexpr int kMaxVerifications = 10;
@@ -44,16 +40,16 @@ SampleChecksum forEachBlock(const StepSearchInput& input, Visit&& visit) {
   // Each pass, and the packing after the search, reads the file as it is
   // then: one cut short or rewritten in the meantime reads otherwise, and
   // the checksums tell.
-  WAVFile& reader = input.file;
+  WavAudio& reader = input.file;
   reader.readAgain();
-  reader.startDataAt(input.dataOffset);
   SampleChecksum audio;
+  std::array<std::int16_t, packed::kBlockSize> block{};
   for (std::int64_t position = 0; position < input.samples; position += packed::kBlockSize) {
     const auto count = static_cast<std::int16_t>(
         std::min<std::int64_t>(packed::kBlockSize, input.samples - position));
-    const int delivered = reader.readSamples(position, count);
+    const int delivered = reader.readSamples(position, count, block.data());
     if (delivered == 0) break;
-    const std::span samples(reader.buffer(), static_cast<std::size_t>(delivered));
+    const std::span samples(block.data(), static_cast<std::size_t>(delivered));
     audio.add(samples);
     visit(samples);
     if (delivered < count) break;
@@ -150,7 +146,7 @@ struct Analysis {
   SampleChecksum audio;
 };
 
-// The analysis pass: every block transformed as the encoder does, its
+// The analysis pass: every block through the encoder's front end, its
 // coefficients below the threshold set aside as zeroed. The coefficients
 // are the stored transform's, not a vector path's plain double estimate:
 // that estimate differs between paths by units in the last place, and the
@@ -158,30 +154,19 @@ struct Analysis {
 // differ too.
 Analysis analyse(const StepSearchInput& input) {
   Analysis analysis;
-  const double threshold = extended::product(input.redparam, kThresholdScale);
-  FFT fft(packed::kBlockSize);
-  std::array<double, packed::kBlockSize> scaled{};
-  std::array<double, packed::kBlockSize> re{};
-  std::array<double, packed::kBlockSize> im{};
+  // The front end does not use the step.
+  BlockEncoder encoder(input.redparam, 1.0);
   std::uint64_t signal = 0;
   analysis.audio = forEachBlock(input, [&](std::span<const std::int16_t> samples) {
-    scaled.fill(0.0);
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-      signal += static_cast<std::uint64_t>(samples[i] * samples[i]);
-      scaled[i] = samples[i] / kSampleScale;
+    for (const std::int16_t sample : samples) {
+      signal += static_cast<std::uint64_t>(sample * sample);
     }
-    fft.setReal(scaled.data());
-    fft.transform(+1);
-    for (std::int16_t i = 0; i < packed::kBlockSize; ++i) {
-      re[i] = fft[i].re;
-      im[i] = fft[i].im;
-    }
-    for (std::size_t i = 0; i < packed::kBlockSize; ++i) {
-      if (extended::magnitudeAtLeast(re[i], im[i], threshold)) {
-        analysis.parts.add(re[i]);
-        analysis.parts.add(im[i]);
+    for (const Complex& c : encoder.transform(samples)) {
+      if (encoder.passesThreshold(c)) {
+        analysis.parts.add(c.re);
+        analysis.parts.add(c.im);
       } else {
-        analysis.parts.addZeroed(re[i] * re[i] + im[i] * im[i]);
+        analysis.parts.addZeroed(c.re * c.re + c.im * c.im);
       }
     }
   });

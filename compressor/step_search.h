@@ -28,19 +28,18 @@
 #include <cstdint>
 #include <variant>
 
-#include "sample_checksum.h"
 #include "dequantize.h"
-#include "wav_file.h"
+#include "sample_checksum.h"
+#include "wav_audio.h"
 
 namespace spq {
 
 // The audio to search a step for: a file that can be read again (not a
-// stream), its data chunk's first byte and its Samples. The search reads the
-// file that the run has open, never its name again: a file saved in its place
+// stream), its chunks walked, and its Samples. The search reads the file
+// that the run has open, never its name again: a file saved in its place
 // meanwhile (by a rename, as editors save) is not the one packed.
 struct StepSearchInput {
-  WAVFile& file;
-  std::int64_t dataOffset = 0;
+  WavAudio& file;
   std::int64_t samples = 0;
   double redparam = 0.0;
   // The restore that the measured SNR is for (dequantize.h).

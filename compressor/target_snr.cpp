@@ -11,7 +11,7 @@
 #include "pack_messages.h"
 #include "printable_name.h"
 #include "step_search.h"
-#include "wav_file.h"
+#include "wav_audio.h"
 #include "wav_layout.h"
 
 namespace spq {
@@ -50,7 +50,7 @@ double targetSnrRedparam(const CommandLine& line) {
 }
 
 std::optional<SearchedStep> stepForTargetSnr(const CommandLine& line, std::string_view shownInput,
-                                             WAVFile& reader, const WavLayout& layout) {
+                                             WavAudio& reader, const WavLayout& layout) {
   const std::string& input = line.positional.front();
   // A stream gives its bytes once; the search and the packing both need them.
   if (input == kStandardInputArgument || reader.fileSize() < 0) {
@@ -59,8 +59,7 @@ std::optional<SearchedStep> stepForTargetSnr(const CommandLine& line, std::strin
   }
   const double target = *line.targetSnr;
   const struct stat opened = reader.status();
-  const StepSearchInput audio{reader, layout.dataOffset, layout.heldSamples(),
-                              targetSnrRedparam(line),
+  const StepSearchInput audio{reader, layout.heldSamples(), targetSnrRedparam(line),
                               line.midpoint ? Restore::Midpoint : Restore::Standard};
   const auto searched = searchStep(audio, target);
   const std::string targetText = shortestDecimal(target);
@@ -93,7 +92,7 @@ std::optional<SearchedStep> stepForTargetSnr(const CommandLine& line, std::strin
 }
 
 bool changedSinceSearch(const SearchedStep& searched, std::string_view shownInput,
-                        const WAVFile& reader, const SampleChecksum& packed) {
+                        const WavAudio& reader, const SampleChecksum& packed) {
   const struct stat now = reader.status();
   const bool changed = packed != searched.audio || now.st_size != searched.opened.st_size ||
                        now.st_mtim.tv_sec != searched.opened.st_mtim.tv_sec ||

@@ -14,7 +14,7 @@
 
 namespace spq {
 
-class WAVFile;
+class WavAudio;
 struct WavLayout;
 
 // The redparam of a run with --snr: --redparam's value or the second
@@ -38,7 +38,7 @@ struct SearchedStep {
 // changed while the search read it. Throws FileError when the input cannot
 // be read, std::bad_alloc.
 std::optional<SearchedStep> stepForTargetSnr(const CommandLine& line, std::string_view shownInput,
-                                             WAVFile& reader, const WavLayout& layout);
+                                             WavAudio& reader, const WavLayout& layout);
 
 // True when the packing did not read the audio that the search did: its
 // Samples (packed) differ, or the file that reader has open has another
@@ -47,6 +47,6 @@ std::optional<SearchedStep> stepForTargetSnr(const CommandLine& line, std::strin
 // again" on standard error. Throws FileError when the system cannot tell of
 // the file.
 bool changedSinceSearch(const SearchedStep& searched, std::string_view shownInput,
-                        const WAVFile& reader, const SampleChecksum& packed);
+                        const WavAudio& reader, const SampleChecksum& packed);
 
 }  // namespace spq

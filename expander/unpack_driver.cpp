@@ -102,7 +102,7 @@ class RestoreStage {
   RestoreStage(PackedFile& reader, const PackedHeader& stored, OutputFile& output,
                ExistingBytes* existing)
       : reader_(reader), output_(output), existing_(existing) {
-    restored_.extent.declaredSamples = stored.dataSize() / 2;
+    restored_.extent.declaredSamples = packed::declaredSamples(stored.dataSize());
     declaredBlocks_ = packed::blockCount(restored_.extent.declaredSamples);
   }
 
@@ -122,8 +122,7 @@ class RestoreStage {
       }
       cutShort_ = held < packed::kBlockValues;
       ended = cutShort_;
-      batch.counts[i] = static_cast<int>(std::min<std::int64_t>(
-          packed::kBlockSize, restored_.extent.declaredSamples - next_ * packed::kBlockSize));
+      batch.counts[i] = packed::samplesInBlock(restored_.extent.declaredSamples, next_);
       ++batch.blocks;
       ++next_;
     }

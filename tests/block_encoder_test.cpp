@@ -9,6 +9,7 @@
 
 #include "le_bytes.h"
 #include "packed_format.h"
+#include "quantize.h"
 
 namespace spq {
 namespace {
@@ -160,6 +161,38 @@ TEST(EncodeBlock, ImaginaryPartsFollowTheRealPartsWithThePositiveKernelSign) {
   EXPECT_EQ(encoded.values[kPoints + 128], 1000);   // imaginary part of X(128): +sin
   EXPECT_EQ(encoded.values[kPoints + 384], -1000);  // imaginary part of X(384)
   EXPECT_EQ(encoded.values[256], -1000);            // real part of X(256)
+}
+
+// The front end that the step search looks through is the encoder's own:
+// each coefficient it gives is stored quantised where it passes the
+// threshold and as (0, 0) where it does not, for a short block too.
+TEST(EncodeBlock, TheFrontEndGivesTheCoefficientsThatAreStored) {
+  std::vector<std::int16_t> samples(kPoints);
+  std::uint32_t state = 12345;
+  for (std::int16_t& sample : samples) {
+    state = state * 1664525u + 1013904223u;
+    sample = static_cast<std::int16_t>(state >> 16);
+  }
+  constexpr double kStep = 1.0 / 64;
+  for (const int count : {kPoints, 300}) {
+    BlockEncoder encoder(0.3, kStep);
+    const Encoded encoded = encodeWith(encoder, samples, count);
+    const auto coefficients =
+        encoder.transform(std::span(samples.data(), static_cast<std::size_t>(count)));
+    int zeroed = 0;
+    for (int k = 0; k < kPoints; ++k) {
+      SCOPED_TRACE(testing::Message() << count << " samples, coefficient " << k);
+      const Complex c = coefficients[static_cast<std::size_t>(k)];
+      const bool kept = encoder.passesThreshold(c);
+      zeroed += kept ? 0 : 1;
+      EXPECT_EQ(encoded.values[static_cast<std::size_t>(k)], kept ? quantize(c.re, kStep) : 0);
+      EXPECT_EQ(encoded.values[static_cast<std::size_t>(kPoints + k)],
+                kept ? quantize(c.im, kStep) : 0);
+    }
+    // Both kinds of coefficient are there to be told apart.
+    EXPECT_GT(zeroed, 0);
+    EXPECT_LT(zeroed, kPoints);
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include "file_bytes.h"
 #include "le_bytes.h"
+#include "packed_extent.h"
 #include "packed_format.h"
 #include "run_program.h"
 #include "temp_dir.h"
@@ -32,7 +33,7 @@ namespace fs = std::filesystem;
 using test::Bytes;
 
 constexpr std::int32_t kDataSize = 0x7FFFFFFE;
-constexpr std::int32_t kTotal = packed::sampleTotal(kDataSize);
+constexpr std::int64_t kTotal = packed::declaredSamples(kDataSize);
 constexpr std::int64_t kBlocks = packed::blockCount(kTotal);
 constexpr std::int64_t kLastBlock = kBlocks - 1;
 constexpr int kLastCount = static_cast<int>(kTotal - kLastBlock * packed::kBlockSize);

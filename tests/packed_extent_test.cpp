@@ -51,5 +51,39 @@ TEST(PackedExtent, RestoresTheBlocksTheFileHoldsUpToTheDeclaredSamples) {
   }
 }
 
+// A stream's extent until its end: every declared block, as a file that
+// holds them all has.
+TEST(PackedExtent, DeclaredExtentIsThatOfAFileHoldingEveryBlock) {
+  for (const std::uint32_t dataSize : {0u, 1u, 2u, 1023u, 1024u, 1026u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(dataSize);
+    const packed::Extent declared = packed::declaredExtent(dataSize);
+    const packed::Extent held = packed::extent(dataSize, std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(declared.declaredSamples, dataSize / 2);
+    EXPECT_EQ(declared.blocks, held.blocks);
+    EXPECT_EQ(declared.samples, held.samples);
+    EXPECT_TRUE(declared.complete);
+  }
+}
+
+TEST(PackedExtent, EveryBlockRestores512SamplesButTheLast) {
+  struct Case {
+    std::int64_t declaredSamples, block;
+    int samples;
+  };
+  const Case cases[] = {
+      {1000, 0, 512},
+      {1000, 1, 488},
+      {1024, 1, 512},
+      {1025, 2, 1},
+      {1000, 2, 0},
+      {0, 0, 0},
+      {0x7FFFFFFF, (0x7FFFFFFFll + 511) / 512 - 1, 511},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.declaredSamples << " samples, block " << c.block);
+    EXPECT_EQ(packed::samplesInBlock(c.declaredSamples, c.block), c.samples);
+  }
+}
+
 }  // namespace
 }  // namespace spq

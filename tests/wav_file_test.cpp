@@ -53,15 +53,15 @@ TEST_F(WAVFileTest, NamesThatAreNoReadableFileRaiseAnOpenErrorWithThatName) {
 TEST_F(WAVFileTest, CapturesTheHeaderAndItsDataSize) {
   const Bytes image = test::wavImage({1, -2, 3}, 1000);
   WAVFile reader(write("a.wav", image), 512);
-  EXPECT_EQ(reader.dataSize(), 1000);
+  EXPECT_EQ(wav::dataSize(reader.header()), 1000u);
   EXPECT_EQ(reader.dataStart(), 44);
   EXPECT_TRUE(std::equal(image.begin(), image.begin() + 44, reader.header().begin()));
   EXPECT_FALSE(reader.truncated());
 }
 
-TEST_F(WAVFileTest, DataSizeIsSigned) {
+TEST_F(WAVFileTest, DataSizeIsUnsigned) {
   WAVFile reader(write("a.wav", test::wavHeader(-3)), 512);
-  EXPECT_EQ(reader.dataSize(), -3);
+  EXPECT_EQ(wav::dataSize(reader.header()), 0xFFFFFFFDu);
 }
 
 TEST_F(WAVFileTest, FileOfExactlyTheHeaderDeliversZeroSamples) {

@@ -27,14 +27,16 @@ int BlockDecoder::decodeBlock(std::span<const std::int16_t, packed::kBlockValues
   const double factor = factor_;
   constexpr std::int16_t points = packed::kBlockSize;
 
-  // The vector path where it runs, with the results of these loops.
+  // The vector path where it runs, with the results of these loops. Its
+  // kernels take the imaginary parts right after the points real ones.
+  static_assert(packed::kImagPartsAt == points);
   const Restore restore = restore_;
   const bool dequantized = dequantizeCoefficients(kernels_, coefficients.data(), points, factor,
                                                   restore, elements_.data());
   for (std::int16_t i = 0; !dequantized && i < points; ++i) {
     elements_[static_cast<std::size_t>(i)] =
         Complex{dequantize(coefficients[i], factor, restore),
-                dequantize(coefficients[points + i], factor, restore)};
+                dequantize(coefficients[packed::kImagPartsAt + i], factor, restore)};
   }
   const int kept = std::clamp<int>(count, 0, points);
   // Nearly every block is settled by the estimate of its transform; the

@@ -14,10 +14,8 @@ namespace {
 
 // A threshold of redparam times this.
 constexpr double kThresholdScale = 10.0;
-// Samples are scaled to -1 to 1 by this; the division is exact in a double.
-constexpr double kSampleScale = 32768.0;
-// Where the imaginary parts start in a stored block.
-constexpr std::size_t kImagBytesOffset = 2 * packed::kBlockSize;
+// Where the imaginary parts start in a stored block, in bytes.
+constexpr std::size_t kImagBytesOffset = 2 * packed::kImagPartsAt;
 // The coefficient at half the size.
 constexpr std::size_t kHalf = packed::kBlockSize / 2;
 
@@ -30,17 +28,27 @@ BlockEncoder::BlockEncoder(double redparam, double factor, KernelPath path)
       fft_(packed::kBlockSize, path, FFT::kCallerBuffers),
       kernels_(vector_transform::laneKernels(path)) {}
 
+void BlockEncoder::load(std::span<const std::int16_t> samples) noexcept {
+  const std::size_t valid = std::min<std::size_t>(samples.size(), packed::kBlockSize);
+  // The one copy of the samples: into the transform's input, scaled.
+  for (std::size_t i = 0; i < valid; ++i) elements_[i] = {samples[i] / kSampleScale, 0.0};
+  std::fill(elements_.begin() + static_cast<std::ptrdiff_t>(valid), elements_.end(),
+            Complex{0.0, 0.0});
+}
+
+std::span<const Complex, packed::kBlockSize> BlockEncoder::transform(
+    std::span<const std::int16_t> samples) noexcept {
+  load(samples);
+  fft_.transform(+1, elements_.data());
+  return elements_;
+}
+
 int BlockEncoder::encodeBlock(std::span<const std::int16_t> samples,
                               std::span<std::uint8_t, packed::kBlockBytes> block) noexcept {
   const double threshold = threshold_;
   const double factor = factor_;
   constexpr std::int16_t points = packed::kBlockSize;
-  const std::size_t valid = std::min<std::size_t>(samples.size(), points);
-
-  // The one copy of the samples: into the transform's input, scaled.
-  for (std::size_t i = 0; i < valid; ++i) elements_[i] = {samples[i] / kSampleScale, 0.0};
-  std::fill(elements_.begin() + static_cast<std::ptrdiff_t>(valid), elements_.end(),
-            Complex{0.0, 0.0});
+  load(samples);
 
   // Nearly every block is settled by the estimate of its transform; the
   // others take the stored transform.

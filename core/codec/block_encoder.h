@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "extended_arithmetic.h"
 #include "fft.h"
 #include "kernel_path.h"
 #include "packed_format.h"
@@ -17,6 +18,10 @@ namespace spq {
 // kernels, so encoding a block allocates and looks up nothing.
 class BlockEncoder {
  public:
+  // Samples are scaled to -1 to 1 by 1 / this; the division is exact in a
+  // double.
+  static constexpr double kSampleScale = 32768.0;
+
   // path: the kernels the blocks run on, the fastest by default; every path
   // stores the same bytes. Throws std::bad_alloc when the transform cannot
   // be allocated, std::invalid_argument for a path the processor lacks.
@@ -37,7 +42,24 @@ class BlockEncoder {
   int encodeBlock(std::span<const std::int16_t> samples,
                   std::span<std::uint8_t, packed::kBlockBytes> block) noexcept;
 
+  // The encoder's front end alone, for a caller that looks at what the
+  // quantiser is given (the step search): the samples scaled and filled up
+  // as encodeBlock does, transformed by the stored transform. The 512
+  // coefficients stay valid until the next call of either function.
+  std::span<const Complex, packed::kBlockSize> transform(
+      std::span<const std::int16_t> samples) noexcept;
+
+  // True when coefficient c passes the threshold: encodeBlock quantises it,
+  // where it zeroes one that does not pass.
+  bool passesThreshold(Complex c) const noexcept {
+    return extended::magnitudeAtLeast(c.re, c.im, threshold_);
+  }
+
  private:
+  // Puts the samples (512 at most), scaled, into the transform's input,
+  // zeros after them.
+  void load(std::span<const std::int16_t> samples) noexcept;
+
   double threshold_;
   double factor_;
   FFT fft_;                                       // runs on elements_

@@ -22,11 +22,33 @@ struct Extent {
   bool complete = true;
 };
 
+// Samples of audio that a WAV data size in bytes declares: the size read
+// as unsigned, an odd last byte left out.
+constexpr std::int64_t declaredSamples(std::uint32_t dataSize) noexcept { return dataSize / 2; }
+
+// Samples that block k restores of a file that declares declaredSamples:
+// 512 but in its last block.
+constexpr int samplesInBlock(std::int64_t declaredSamples, std::int64_t k) noexcept {
+  return static_cast<int>(
+      std::clamp<std::int64_t>(declaredSamples - k * kBlockSize, 0, kBlockSize));
+}
+
+// The extent of a packed file that holds every block its WAV header, which
+// declares dataSize bytes of audio, calls for: a stream's, until its end
+// tells otherwise.
+constexpr Extent declaredExtent(std::uint32_t dataSize) noexcept {
+  Extent e;
+  e.declaredSamples = declaredSamples(dataSize);
+  e.blocks = blockCount(e.declaredSamples);
+  e.samples = e.declaredSamples;
+  return e;
+}
+
 // The extent of a packed file of fileSize bytes whose WAV header declares
 // dataSize bytes of audio.
 constexpr Extent extent(std::uint32_t dataSize, std::int64_t fileSize) noexcept {
   Extent e;
-  e.declaredSamples = dataSize / 2;
+  e.declaredSamples = declaredSamples(dataSize);
   const std::int64_t heldValues = (fileSize > kHeaderSize ? fileSize - kHeaderSize : 0) / 2;
   // Rounded up by the remainder, not by adding a block first: a file size
   // near the largest there is must not overflow.

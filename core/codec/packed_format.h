@@ -42,6 +42,9 @@ inline constexpr std::int16_t kBlockSize = 512;
 // 16-bit values per stored block: the real parts, then the imaginary parts.
 inline constexpr std::int16_t kBlockValues = 2 * kBlockSize;
 inline constexpr int kBlockBytes = 2 * kBlockValues;
+// Where a block's parts lie, counted in its 16-bit values: the real part of
+// coefficient k is value k, its imaginary part value kImagPartsAt + k.
+inline constexpr std::int16_t kImagPartsAt = kBlockSize;
 
 static_assert(kNameOffset == kMagicOffset + kMagicSize);
 static_assert(kFactorOffset == kNameOffset + kNameSize);
@@ -53,10 +56,6 @@ static_assert(kHeaderSize == kWavHeaderOffset + kWavHeaderSize);
 constexpr bool hasPackedMagic(std::span<const std::uint8_t> bytes) noexcept {
   return bytes.size() >= kMagic.size() && std::equal(kMagic.begin(), kMagic.end(), bytes.begin());
 }
-
-// Samples of audio that a WAV data size in bytes stands for; an odd last
-// byte is left out, and a negative size gives a total below 1.
-constexpr std::int32_t sampleTotal(std::int32_t dataSize) noexcept { return dataSize / 2; }
 
 // Blocks that hold total samples.
 constexpr std::int64_t blockCount(std::int64_t total) noexcept {

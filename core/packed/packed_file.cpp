@@ -135,11 +135,7 @@ packed::Extent PackedFile::extent() const noexcept {
   if (!decoder_ && fileSize() >= 0) return packed::extent(dataSize, fileSize());
   // A stream's length is known only at its end: until then it is taken to
   // hold every block its header declares.
-  packed::Extent declared;
-  declared.declaredSamples = dataSize / 2;
-  declared.blocks = packed::blockCount(declared.declaredSamples);
-  declared.samples = declared.declaredSamples;
-  return declared;
+  return packed::declaredExtent(dataSize);
 }
 
 int PackedFile::readBlock(std::int64_t k, std::span<std::int16_t, packed::kBlockValues> values) {

@@ -108,7 +108,7 @@ Sizes sizesOf(PackedFile& file, std::uint32_t dataSize) {
 std::optional<std::int64_t> durationOf(const wav::FormatChunk& format, std::uint32_t dataSize) {
   const std::int64_t perSecond = std::int64_t{format.channels} * format.sampleRate;
   if (perSecond <= 0) return std::nullopt;
-  return (std::int64_t{dataSize / 2} * 2000 + perSecond) / (2 * perSecond);
+  return (packed::declaredSamples(dataSize) * 2000 + perSecond) / (2 * perSecond);
 }
 
 // The sums of the files listed, for the line of totals.

@@ -20,7 +20,7 @@ namespace spq {
 // The length in bytes of the packed file that a header declaring dataSize
 // bytes of audio calls for: the header and every block, as spqpack writes it.
 constexpr std::int64_t declaredPackedLength(std::uint32_t dataSize) noexcept {
-  return packed::blockOffset(packed::blockCount(dataSize / 2));
+  return packed::blockOffset(packed::declaredExtent(dataSize).blocks);
 }
 
 // Reads the packed bytes of file from its first block to their end (for a

@@ -22,7 +22,7 @@ std::optional<std::string> packedFault(const ParsedPackedHeader& parsed, std::in
   const std::int64_t declared = declaredPackedLength(dataSize);
   if (length < declared) {
     return listing_messages::cutShort((length - packed::kHeaderSize) / packed::kBlockBytes,
-                                      packed::blockCount(dataSize / 2));
+                                      packed::declaredExtent(dataSize).blocks);
   }
   if (length > declared) return std::string(listing_messages::kBytesAfterBlocks);
   return std::nullopt;

@@ -51,10 +51,6 @@ class WAVFile {
   const wav::Header& header() const noexcept { return header_; }
   int headerHeld() const noexcept { return headerHeld_; }
 
-  // Bytes 40 to 43 of the captured header: the number of bytes of audio data.
-  std::int32_t dataSize() const noexcept {
-    return static_cast<std::int32_t>(wav::dataSize(header_));
-  }
   // Absolute byte position of the first data value.
   std::int64_t dataStart() const noexcept { return dataStart_; }
 
