@@ -182,7 +182,7 @@ void BlockModel::code(Coder coder, Coefficients& block) {
 void BlockModel::encode(RangeEncoder& coder, const std::uint8_t* block) {
   Coefficients coefficients;
   readLE16s(block, kN, coefficients.re.data());
-  readLE16s(block + 2 * kN, kN, coefficients.im.data());
+  readLE16s(block + 2 * packed::kImagPartsAt, kN, coefficients.im.data());
   code(ModelEncoder(coder), coefficients);
 }
 
@@ -191,7 +191,7 @@ void BlockModel::decode(RangeDecoder& coder, std::uint8_t* block) {
   code(ModelDecoder(coder), coefficients);
   for (int j = 0; j < kN; ++j) {
     writeLE16(block + 2 * j, coefficients.re[j]);
-    writeLE16(block + 2 * kN + 2 * j, coefficients.im[j]);
+    writeLE16(block + 2 * (packed::kImagPartsAt + j), coefficients.im[j]);
   }
 }
 
