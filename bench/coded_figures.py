@@ -9,7 +9,7 @@ that curve over k. Needs flac and xz; takes minutes (plain Python).
 BUILD is the build directory holding compressor/spqpack,
 expander/spqunpack and converter/spqz.
 
-The noise-like and music-like recordings of the README's table:
+The noise-like and music-like recordings of the table in docs/coded-form.md:
 
   sox -n -r 44100 -b 16 -c 1 noise.wav synth 60 pinknoise tremolo 0.3 60 \
       lowpass 6000 gain -n -6

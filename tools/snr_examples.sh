@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Remakes the README's table of settings on real recordings: the defaults, a
+# Remakes docs/tradeoff.md's table of settings on real recordings: the defaults, a
 # fixed step, spqpack --snr 30, 40 and 50, and a near copy, each packed,
 # restored and measured (SNR, edge/mid, bits per sample with zstd and xz,
 # against FLAC).

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Remakes the README's trade-off plots and table: spqsweep on real
+# Remakes the trade-off plots and table of docs/tradeoff.md: spqsweep on real
 # recordings that Debian packages ship, and on the generated sample.
 #
 #   tools/sweep_examples.sh [BUILD_DIR]
