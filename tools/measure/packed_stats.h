@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "coded_stream.h"
 #include "compressed_sizes.h"
 #include "file_reader.h"
 #include "packed_header.h"
