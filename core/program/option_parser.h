@@ -51,8 +51,8 @@ constexpr OptionSpec option(std::string_view spelling, Id id, std::string_view v
 
 // How one program reads its command line.
 struct OptionRules {
-  std::string_view program;  // the program reading: "spqunpack"
-  std::span<const OptionSpec> options;
+  std::string_view program = "";  // the program reading: "spqunpack"
+  std::span<const OptionSpec> options = {};
   // "--output=x" gives a long option its value, "--force=1" is a fault.
   bool valueAfterEquals = true;
   // As gzip: "-dk" is "-d -k", and a short option that takes a value takes
