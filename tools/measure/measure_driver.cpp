@@ -131,8 +131,10 @@ struct Options {
   bool csv = false;
   bool packedOnly = false;
   bool compressors = false;
-  bool cut = false;                // --cut: files are SECONDS, input and output
-  std::vector<std::string> files;  // the triples, or --cut's arguments
+  // The option that begins a command of its own (--cut), which stands
+  // first and alone; files are then its arguments.
+  std::optional<OptionId> command;
+  std::vector<std::string> files;  // the triples, or the command's arguments
 };
 
 void warnTruncated(const std::string& name) { console::warning(name, messages::kTruncated); }
@@ -181,8 +183,8 @@ constexpr ProgramTexts kTexts{
 int usage() { return refuseCommandLine(kTexts); }
 
 // The options before the files; "--" ends them. Every fault is told by the
-// usage alone: an unknown option, --cut after another option or without
-// its three arguments, or files that are no triples.
+// usage alone: an unknown option, a command after another option, or files
+// that are no triples; a command judges its own arguments.
 std::variant<Options, CommandLineFault> parseOptions(int argc, char** argv) {
   Options options;
   const OptionRules rules{.program = kProgramName, .options = kOptions, .optionsBeforeFiles = true};
@@ -198,7 +200,7 @@ std::variant<Options, CommandLineFault> parseOptions(int argc, char** argv) {
         options.compressors = true;
         break;
       case OptionId::Cut:
-        options.cut = true;
+        options.command = static_cast<OptionId>(id);
         break;
     }
     return true;
@@ -206,8 +208,8 @@ std::variant<Options, CommandLineFault> parseOptions(int argc, char** argv) {
   if (std::holds_alternative<CommandLineFault>(read)) return CommandLineFault{};
   options.files = std::move(std::get<ReadArguments>(read).positional);
   const std::size_t files = options.files.size();
-  const bool cutAlone = !options.csv && !options.packedOnly && !options.compressors;
-  const bool sound = options.cut ? cutAlone && files == 3 : files > 0 && files % 3 == 0;
+  const bool alone = !options.csv && !options.packedOnly && !options.compressors;
+  const bool sound = options.command ? alone : files > 0 && files % 3 == 0;
   if (!sound) return CommandLineFault{};
   return options;
 }
@@ -347,6 +349,7 @@ int measure(const Options& options) {
 
 // --cut SECONDS input output
 int cut(const std::vector<std::string>& arguments) {
+  if (arguments.size() != 3) return usage();
   const char* text = arguments[0].c_str();
   char* end = nullptr;
   const double seconds = std::strtod(text, &end);
@@ -380,7 +383,8 @@ int cut(const std::vector<std::string>& arguments) {
 int runMeasure(int argc, char** argv) {
   return runProgram(kTexts, argc, argv, parseOptions, [](const Options& options) {
     try {
-      return options.cut ? cut(options.files) : measure(options);
+      if (options.command == OptionId::Cut) return cut(options.files);
+      return measure(options);
     } catch (const CompressionError& failure) {
       console::error(std::string(kCompressionFailed) + failure.what());
       return kExitFailure;
