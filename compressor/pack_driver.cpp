@@ -23,7 +23,6 @@
 #include "decimal_number.h"
 #include "file_error.h"
 #include "file_kind.h"
-#include "info_options.h"
 #include "messages.h"
 #include "name_field.h"
 #include "output_file.h"
@@ -33,6 +32,7 @@
 #include "packed_name.h"
 #include "packed_output.h"
 #include "printable_name.h"
+#include "program_prologue.h"
 #include "refusal.h"
 #include "replace_question.h"
 #include "replace_rule.h"
@@ -542,22 +542,14 @@ int packSeveralFiles(const CommandLine& line) {
   return status;
 }
 
-// The whole command line; every allocation of a run happens in here.
-int packCommandLine(int argc, char** argv) {
-  const auto parsed = parseCommandLine(Program::Pack, argc, argv);
-  if (const auto* fault = std::get_if<CommandLineFault>(&parsed)) {
-    console::error(fault->message);
-    console::error(pack_messages::kUsage);
-    return kExitFailure;
-  }
-  const CommandLine& line = std::get<CommandLine>(parsed);
-  if (answerInfoOption(line, pack_messages::kProgramName, pack_messages::kHelp)) {
-    return kExitSuccess;
-  }
-  if (line.positional.empty()) {
-    console::error(pack_messages::kUsage);
-    return kExitFailure;
-  }
+constexpr ProgramTexts kTexts{.name = pack_messages::kProgramName,
+                              .help = pack_messages::kHelp,
+                              .usage = pack_messages::kUsage};
+
+// A command line without its faults; every allocation of a run happens in
+// here.
+int packCommandLine(const CommandLine& line) {
+  if (line.positional.empty()) return refuseCommandLine(kTexts);
   if (namesSeveralFiles(Program::Pack, line)) return packSeveralFiles(line);
   return packFile(line);
 }
@@ -565,8 +557,10 @@ int packCommandLine(int argc, char** argv) {
 }  // namespace
 
 int runPack(int argc, char** argv) {
-  console::prepare();
-  return runReportingFailures([&] { return packCommandLine(argc, argv); });
+  return runProgram(
+      kTexts, argc, argv,
+      [](int count, char** arguments) { return parseCommandLine(Program::Pack, count, arguments); },
+      packCommandLine);
 }
 
 }  // namespace spq

@@ -22,7 +22,6 @@
 #include "convert_messages.h"
 #include "convert_options.h"
 #include "file_error.h"
-#include "info_options.h"
 #include "input_file.h"
 #include "messages.h"
 #include "output_file.h"
@@ -31,6 +30,7 @@
 #include "packed_listing.h"
 #include "packed_testing.h"
 #include "printable_name.h"
+#include "program_prologue.h"
 #include "run_guard.h"
 
 namespace spq {
@@ -328,22 +328,7 @@ bool convertFile(const ConvertOptions& options, const std::string& name) {
   return true;
 }
 
-int convertCommandLine(int argc, char** argv) {
-  const ParsedOptions parsed = parseConvertOptions(argc, argv);
-  if (!parsed.error.empty()) {
-    console::error(parsed.error);
-    console::error(convert_messages::kTryHelp);
-    return kExitFailure;
-  }
-  const ConvertOptions& options = parsed.options;
-  if (options.help) {
-    printInfo(convert_messages::kHelp);
-    return kExitSuccess;
-  }
-  if (options.version) {
-    printVersion(convert_messages::kProgramName);
-    return kExitSuccess;
-  }
+int convertCommandLine(const ConvertOptions& options) {
   std::vector<std::string> files = options.files;
   if (files.empty()) files.emplace_back(kStandardInputArgument);
   if (options.list) return listPackedFiles(files);
@@ -363,8 +348,10 @@ int convertCommandLine(int argc, char** argv) {
 }  // namespace
 
 int runConvert(int argc, char** argv) {
-  console::prepare();
-  return runReportingFailures([&] { return convertCommandLine(argc, argv); });
+  constexpr ProgramTexts kTexts{.name = convert_messages::kProgramName,
+                                .help = convert_messages::kHelp,
+                                .usage = convert_messages::kTryHelp};
+  return runProgram(kTexts, argc, argv, parseConvertOptions, convertCommandLine);
 }
 
 }  // namespace spq

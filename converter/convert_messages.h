@@ -10,8 +10,6 @@ inline constexpr std::string_view kProgramName = "spqz";
 inline constexpr std::string_view kUsage =
     "spqz [-d] [-c] [-k] [-f] [-q] [-l | -t] [-o NAME] [file...]";
 inline constexpr std::string_view kTryHelp = "spqz --help shows the options";
-inline constexpr std::string_view kUnknownOption = "unknown option: ";
-inline constexpr std::string_view kNoOutputName = "-o needs the name of the output file";
 inline constexpr std::string_view kOutputForOneFile = "-o names the output of one file only";
 inline constexpr std::string_view kStdoutAndOutput = "-c and -o cannot be used together";
 // Coded files one after another are no coded file: -d reads one and calls

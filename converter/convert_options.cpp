@@ -1,111 +1,105 @@
 #include "convert_options.h"
 
+#include <array>
 #include <string_view>
 
 #include "convert_messages.h"
 #include "packed_scan.h"
-#include "printable_name.h"
 
 namespace spq {
 namespace {
 
-struct LongOption {
-  std::string_view name;
-  bool ConvertOptions::*flag;
+enum class OptionId { Decode, Stdout, Keep, Force, Quiet, List, Test, Help, Version, Output };
+
+// As "-o needs the name of the output file" calls it.
+constexpr std::string_view kOutputValue = "the name of the output file";
+
+constexpr std::array kOptions = {
+    option("-d", OptionId::Decode),
+    option("--decompress", OptionId::Decode),
+    option("-c", OptionId::Stdout),
+    option("--stdout", OptionId::Stdout),
+    option("-k", OptionId::Keep),
+    option("--keep", OptionId::Keep),
+    option("-f", OptionId::Force),
+    option("--force", OptionId::Force),
+    option("-q", OptionId::Quiet),
+    option("--quiet", OptionId::Quiet),
+    option("-l", OptionId::List),
+    option("--list", OptionId::List),
+    option("-t", OptionId::Test),
+    option("--test", OptionId::Test),
+    option("-h", OptionId::Help),
+    option("--help", OptionId::Help),
+    option("--version", OptionId::Version),
+    option("-o", OptionId::Output, kOutputValue),
+    // Messages call --output by its short spelling, as they always have.
+    OptionSpec{.spelling = "--output",
+               .id = static_cast<int>(OptionId::Output),
+               .value = kOutputValue,
+               .shownAs = "-o"},
 };
 
-constexpr LongOption kLongOptions[] = {
-    {"--decompress", &ConvertOptions::decode}, {"--stdout", &ConvertOptions::toStdout},
-    {"--keep", &ConvertOptions::keep},         {"--force", &ConvertOptions::force},
-    {"--quiet", &ConvertOptions::quiet},       {"--help", &ConvertOptions::help},
-    {"--version", &ConvertOptions::version},   {"--list", &ConvertOptions::list},
-    {"--test", &ConvertOptions::test},
-};
+constexpr OptionRules kRules{.program = convert_messages::kProgramName,
+                             .options = kOptions,
+                             .valueAfterEquals = false,
+                             .groupsShortOptions = true};
 
-bool ConvertOptions::*shortFlag(char letter) {
-  switch (letter) {
-    case 'd':
+bool ConvertOptions::*flagOf(OptionId id) {
+  switch (id) {
+    case OptionId::Decode:
       return &ConvertOptions::decode;
-    case 'c':
+    case OptionId::Stdout:
       return &ConvertOptions::toStdout;
-    case 'k':
+    case OptionId::Keep:
       return &ConvertOptions::keep;
-    case 'f':
+    case OptionId::Force:
       return &ConvertOptions::force;
-    case 'q':
+    case OptionId::Quiet:
       return &ConvertOptions::quiet;
-    case 'h':
-      return &ConvertOptions::help;
-    case 'l':
+    case OptionId::List:
       return &ConvertOptions::list;
-    case 't':
+    case OptionId::Test:
       return &ConvertOptions::test;
-    default:
-      return nullptr;
+    case OptionId::Help:
+      return &ConvertOptions::help;
+    case OptionId::Version:
+      return &ConvertOptions::version;
+    case OptionId::Output:
+      break;
   }
+  return nullptr;
+}
+
+// The fault, if any, of options that do not go together.
+std::optional<std::string> combinationFault(const ConvertOptions& o) {
+  if (auto fault = examinationFault(o.list, o.test, o.output || o.toStdout)) {
+    return std::string(*fault);
+  }
+  if (o.output && o.toStdout) return std::string(convert_messages::kStdoutAndOutput);
+  if (o.output && o.files.size() > 1) return std::string(convert_messages::kOutputForOneFile);
+  if (o.toStdout && !o.decode && o.files.size() > 1) {
+    return std::string(convert_messages::kCodedStdoutForOneFile);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
-ParsedOptions parseConvertOptions(int argc, char** argv) {
-  ParsedOptions parsed;
-  ConvertOptions& o = parsed.options;
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      o.files.emplace_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    if (arg.starts_with("--")) {
-      if (arg == "--output") {
-        if (i + 1 == argc) return {o, std::string(convert_messages::kNoOutputName)};
-        o.output = argv[++i];
-        continue;
-      }
-      bool known = false;
-      for (const LongOption& option : kLongOptions) {
-        if (arg == option.name) {
-          o.*option.flag = true;
-          known = true;
-        }
-      }
-      if (!known) return {o, std::string(convert_messages::kUnknownOption) + printableName(arg)};
-      continue;
-    }
-    for (std::size_t j = 1; j < arg.size(); ++j) {
-      if (arg[j] == 'o') {
-        if (j + 1 < arg.size()) {
-          o.output = std::string(arg.substr(j + 1));
-        } else if (i + 1 < argc) {
-          o.output = argv[++i];
-        } else {
-          return {o, std::string(convert_messages::kNoOutputName)};
-        }
-        break;
-      }
-      bool ConvertOptions::*flag = shortFlag(arg[j]);
-      if (flag == nullptr) {
-        return {o, std::string(convert_messages::kUnknownOption) + "-" +
-                       printableName(arg.substr(j, 1))};
-      }
+std::variant<ConvertOptions, CommandLineFault> parseConvertOptions(int argc, char** argv) {
+  ConvertOptions o;
+  auto read = readArguments(kRules, argc, argv, [&](int id, std::string_view value) {
+    if (bool ConvertOptions::*flag = flagOf(static_cast<OptionId>(id))) {
       o.*flag = true;
+    } else {
+      o.output = std::string(value);
     }
-  }
-  if (const auto fault = examinationFault(o.list, o.test, o.output || o.toStdout)) {
-    parsed.error = *fault;
-  } else if (o.output && o.toStdout) {
-    parsed.error = convert_messages::kStdoutAndOutput;
-  } else if (o.output && o.files.size() > 1) {
-    parsed.error = convert_messages::kOutputForOneFile;
-  } else if (o.toStdout && !o.decode && o.files.size() > 1) {
-    parsed.error = convert_messages::kCodedStdoutForOneFile;
-  }
-  return parsed;
+    return true;
+  });
+  if (auto* fault = std::get_if<CommandLineFault>(&read)) return std::move(*fault);
+  o.files = std::move(std::get<ReadArguments>(read).positional);
+  if (auto fault = combinationFault(o)) return CommandLineFault{std::move(*fault)};
+  return o;
 }
 
 }  // namespace spq

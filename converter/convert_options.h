@@ -3,7 +3,10 @@
 
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
+
+#include "option_parser.h"
 
 namespace spq {
 
@@ -21,13 +24,10 @@ struct ConvertOptions {
   std::vector<std::string> files;
 };
 
-struct ParsedOptions {
-  ConvertOptions options;
-  std::string error;  // empty when the command line is sound
-};
-
-// Options may be grouped ("-dk"); -o takes the rest of its argument or the
-// next one; "--" ends the options, and "-" alone is a file name.
-ParsedOptions parseConvertOptions(int argc, char** argv);
+// Options may be grouped as gzip's are ("-dk"); -o takes the rest of its
+// argument or the next one; "--" ends the options, and "-" alone is a file
+// name. A fault: an unknown option, -o without a name, and options that do
+// not go together or not with several files.
+std::variant<ConvertOptions, CommandLineFault> parseConvertOptions(int argc, char** argv);
 
 }  // namespace spq

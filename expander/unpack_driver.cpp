@@ -22,7 +22,6 @@
 #include "existing_bytes.h"
 #include "file_error.h"
 #include "file_kind.h"
-#include "info_options.h"
 #include "messages.h"
 #include "output_file.h"
 #include "packed_extent.h"
@@ -33,6 +32,7 @@
 #include "packed_scan.h"
 #include "packed_testing.h"
 #include "printable_name.h"
+#include "program_prologue.h"
 #include "replace_question.h"
 #include "restored_name.h"
 #include "run_guard.h"
@@ -354,34 +354,23 @@ int unpack(const CommandLine& line, const std::string& packedName, RestoredInRun
   return kExitSuccess;
 }
 
-// The whole command line; every allocation of a run happens in here. Each
-// file is restored in turn, as a run of its own would; a file that fails is
-// reported and the next is still restored.
-int unpackCommandLine(int argc, char** argv) {
-  const auto parsed = parseCommandLine(Program::Unpack, argc, argv);
-  if (const auto* fault = std::get_if<CommandLineFault>(&parsed)) {
-    console::error(fault->message);
-    console::error(unpack_messages::kUsage);
-    return kExitFailure;
-  }
-  const CommandLine& line = std::get<CommandLine>(parsed);
-  if (answerInfoOption(line, unpack_messages::kProgramName, unpack_messages::kHelp)) {
-    return kExitSuccess;
-  }
+constexpr ProgramTexts kTexts{.name = unpack_messages::kProgramName,
+                              .help = unpack_messages::kHelp,
+                              .usage = unpack_messages::kUsage};
+
+// A command line without its faults; every allocation of a run happens in
+// here. Each file is restored in turn, as a run of its own would; a file
+// that fails is reported and the next is still restored.
+int unpackCommandLine(const CommandLine& line) {
   if (const auto fault =
           examinationFault(line.list, line.test, line.toStdout || line.outputName.has_value())) {
-    console::error(*fault);
-    console::error(unpack_messages::kUsage);
-    return kExitFailure;
+    return refuseCommandLine(kTexts, *fault);
   }
   // Listing and testing take every positional argument as a file.
   if ((line.list || line.test) && !line.positional.empty()) {
     return line.list ? listPackedFiles(line.positional) : testPackedFiles(line.positional);
   }
-  if (line.positional.empty()) {
-    console::error(unpack_messages::kUsage);
-    return kExitFailure;
-  }
+  if (line.positional.empty()) return refuseCommandLine(kTexts);
   const std::string& first = line.positional.front();
   if (first == kStandardInputArgument && ::isatty(STDIN_FILENO) == 1) {
     console::error(messages::kStdinIsTerminal);
@@ -402,8 +391,12 @@ int unpackCommandLine(int argc, char** argv) {
 }  // namespace
 
 int runUnpack(int argc, char** argv) {
-  console::prepare();
-  return runReportingFailures([&] { return unpackCommandLine(argc, argv); });
+  return runProgram(
+      kTexts, argc, argv,
+      [](int count, char** arguments) {
+        return parseCommandLine(Program::Unpack, count, arguments);
+      },
+      unpackCommandLine);
 }
 
 }  // namespace spq

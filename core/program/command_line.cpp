@@ -29,66 +29,39 @@ enum class OptionId {
   Factor
 };
 
-struct Option {
-  std::string_view spelling;
-  OptionId id;
-  // The programs that take it; an option of the other one is a fault, not
-  // a positional argument, so that a slip is never taken for a file name.
-  bool pack;
-  bool unpack;
-  // What its value is called in "-o needs a name"; empty for a flag.
-  std::string_view value;
-  // The values it takes, for "--snr needs a number above 0, not ..."; empty
-  // when it takes any.
-  std::string_view range = "";
-};
+constexpr std::string_view kPack = "spqpack";
+constexpr std::string_view kUnpack = "spqunpack";
 
+// Both programs' options; one that names a program belongs to it alone.
 constexpr std::array kOptions = {
-    Option{"-h", OptionId::Help, true, true, ""},
-    Option{"--help", OptionId::Help, true, true, ""},
-    Option{"--version", OptionId::Version, true, true, ""},
-    Option{"-c", OptionId::Stdout, true, true, ""},
-    Option{"--stdout", OptionId::Stdout, true, true, ""},
-    Option{"-o", OptionId::Output, true, true, "a name"},
-    Option{"--output", OptionId::Output, true, true, "a name"},
-    Option{"-f", OptionId::Force, true, true, ""},
-    Option{"--force", OptionId::Force, true, true, ""},
-    Option{"-q", OptionId::Quiet, true, true, ""},
-    Option{"--quiet", OptionId::Quiet, true, true, ""},
-    Option{"--name", OptionId::Name, true, false, "a name"},
-    Option{"-z", OptionId::Coded, true, false, ""},
-    Option{"--coded", OptionId::Coded, true, false, ""},
-    Option{"--snr", OptionId::Snr, true, false, "a number", " above 0"},
-    Option{"-j", OptionId::Threads, true, true, "a number", " from 0 to 64"},
-    Option{"--threads", OptionId::Threads, true, true, "a number", " from 0 to 64"},
-    Option{"--midpoint", OptionId::Midpoint, true, true, ""},
-    Option{"--no-midpoint", OptionId::NoMidpoint, true, true, ""},
-    Option{"-l", OptionId::List, false, true, ""},
-    Option{"--list", OptionId::List, false, true, ""},
-    Option{"-t", OptionId::Test, false, true, ""},
-    Option{"--test", OptionId::Test, false, true, ""},
-    Option{"--redparam", OptionId::Redparam, true, false, "a number"},
-    Option{"--factor", OptionId::Factor, true, false, "a number"},
+    option("-h", OptionId::Help),
+    option("--help", OptionId::Help),
+    option("--version", OptionId::Version),
+    option("-c", OptionId::Stdout),
+    option("--stdout", OptionId::Stdout),
+    option("-o", OptionId::Output, "a name"),
+    option("--output", OptionId::Output, "a name"),
+    option("-f", OptionId::Force),
+    option("--force", OptionId::Force),
+    option("-q", OptionId::Quiet),
+    option("--quiet", OptionId::Quiet),
+    option("--name", OptionId::Name, "a name", "", kPack),
+    option("-z", OptionId::Coded, "", "", kPack),
+    option("--coded", OptionId::Coded, "", "", kPack),
+    option("--snr", OptionId::Snr, "a number", " above 0", kPack),
+    option("-j", OptionId::Threads, "a number", " from 0 to 64"),
+    option("--threads", OptionId::Threads, "a number", " from 0 to 64"),
+    option("--midpoint", OptionId::Midpoint),
+    option("--no-midpoint", OptionId::NoMidpoint),
+    option("-l", OptionId::List, "", "", kUnpack),
+    option("--list", OptionId::List, "", "", kUnpack),
+    option("-t", OptionId::Test, "", "", kUnpack),
+    option("--test", OptionId::Test, "", "", kUnpack),
+    option("--redparam", OptionId::Redparam, "a number", "", kPack),
+    option("--factor", OptionId::Factor, "a number", "", kPack),
 };
 
-constexpr std::string_view kEndOfOptions = "--";
-constexpr std::string_view kLongPrefix = "--";
-constexpr std::size_t kShortLength = 2;  // "-j"
-
-const Option* findOption(std::string_view spelling) {
-  for (const Option& option : kOptions) {
-    if (option.spelling == spelling) return &option;
-  }
-  return nullptr;
-}
-
-std::string_view programName(Program program) {
-  return program == Program::Pack ? "spqpack" : "spqunpack";
-}
-
-Program otherProgram(Program program) {
-  return program == Program::Pack ? Program::Unpack : Program::Pack;
-}
+std::string_view programName(Program program) { return program == Program::Pack ? kPack : kUnpack; }
 
 // The decibels of a --snr value: the whole text a finite decimal number
 // above 0, nothing otherwise.
@@ -122,12 +95,8 @@ std::optional<double> numberValue(std::string_view text) {
   return number.value;
 }
 
-bool takes(const Option& option, Program program) {
-  return program == Program::Pack ? option.pack : option.unpack;
-}
-
 // Sets what option id says; false when its value is not one it takes.
-bool apply(CommandLine& line, OptionId id, std::string value) {
+bool apply(CommandLine& line, OptionId id, std::string_view value) {
   switch (id) {
     case OptionId::Help:
       line.help = true;
@@ -139,7 +108,7 @@ bool apply(CommandLine& line, OptionId id, std::string value) {
       line.toStdout = true;
       break;
     case OptionId::Output:
-      line.outputName = std::move(value);
+      line.outputName = std::string(value);
       break;
     case OptionId::Force:
       line.force = true;
@@ -148,7 +117,7 @@ bool apply(CommandLine& line, OptionId id, std::string value) {
       line.quiet = true;
       break;
     case OptionId::Name:
-      line.storedName = std::move(value);
+      line.storedName = std::string(value);
       break;
     case OptionId::Coded:
       line.coded = true;
@@ -179,41 +148,6 @@ bool apply(CommandLine& line, OptionId id, std::string value) {
       return line.factorOption.has_value();
   }
   return true;
-}
-
-CommandLineFault unknownOption(std::string_view argument) {
-  return CommandLineFault{"unknown option: " + printableName(argument)};
-}
-
-// An argument that begins with '-' as an option does: "-" alone is
-// standard input, and after "--" nothing is an option.
-bool looksLikeOption(std::string_view argument) {
-  return argument.size() > 1 && argument.front() == '-';
-}
-
-// One argument that is an option: its spelling, and its value when it was
-// typed with it ("--output=x", "-ox").
-struct TypedOption {
-  const Option* option = nullptr;
-  std::string_view spelling;
-  std::optional<std::string_view> value;
-};
-
-// The option that argument is, if any: a spelling exactly, a long option
-// and its value after '=', or a short option that takes a value and the
-// value attached. A short flag with more after it ("-qc") is none.
-TypedOption typedOption(std::string_view argument) {
-  if (const Option* exact = findOption(argument)) return {exact, argument, std::nullopt};
-  if (argument.starts_with(kLongPrefix)) {
-    const std::size_t equals = argument.find('=');
-    if (equals == std::string_view::npos) return {};
-    const std::string_view spelling = argument.substr(0, equals);
-    return {findOption(spelling), spelling, argument.substr(equals + 1)};
-  }
-  const std::string_view spelling = argument.substr(0, kShortLength);
-  const Option* shortOption = findOption(spelling);
-  if (shortOption == nullptr || shortOption->value.empty()) return {};
-  return {shortOption, spelling, argument.substr(kShortLength)};
 }
 
 // The fault, if any, of positional arguments that look like options (by
@@ -287,49 +221,14 @@ bool namesSeveralFiles(Program program, const CommandLine& line) {
 std::variant<CommandLine, CommandLineFault> parseCommandLine(Program program, int argc,
                                                              char** argv) {
   CommandLine line;
-  std::vector<std::size_t> optionLike;  // positional arguments that begin with '-'
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (optionsEnded || !looksLikeOption(argument)) {
-      line.positional.emplace_back(argument);
-      continue;
-    }
-    if (argument == kEndOfOptions) {
-      optionsEnded = true;
-      continue;
-    }
-    const TypedOption typed = typedOption(argument);
-    const Option* option = typed.option;
-    if (option == nullptr) {
-      // A long form is never a number; a short one may be ("-1").
-      if (argument.starts_with(kLongPrefix))
-        return unknownOption(typed.spelling.empty() ? argument : typed.spelling);
-      optionLike.push_back(line.positional.size());
-      line.positional.emplace_back(argument);
-      continue;
-    }
-    const std::string spelling(typed.spelling);
-    if (!takes(*option, program)) {
-      return CommandLineFault{spelling + " is an option of " +
-                              std::string(programName(otherProgram(program))) + ", not of " +
-                              std::string(programName(program))};
-    }
-    if (option->value.empty()) {
-      if (typed.value) return CommandLineFault{spelling + " takes no value"};
-      apply(line, option->id, {});
-      continue;
-    }
-    if (!typed.value && i + 1 == argc) {
-      return CommandLineFault{spelling + " needs " + std::string(option->value)};
-    }
-    const std::string value = typed.value ? std::string(*typed.value) : std::string(argv[++i]);
-    if (!apply(line, option->id, value)) {
-      return CommandLineFault{spelling + " needs " + std::string(option->value) +
-                              std::string(option->range) + ", not \"" + printableName(value) + '"'};
-    }
-  }
-  if (auto fault = optionLikeFault(program, line, optionLike)) return *fault;
+  const OptionRules rules{.program = programName(program), .options = kOptions};
+  auto read = readArguments(rules, argc, argv, [&](int id, std::string_view value) {
+    return apply(line, static_cast<OptionId>(id), value);
+  });
+  if (auto* fault = std::get_if<CommandLineFault>(&read)) return std::move(*fault);
+  ReadArguments& arguments = std::get<ReadArguments>(read);
+  line.positional = std::move(arguments.positional);
+  if (auto fault = optionLikeFault(program, line, arguments.optionLike)) return *fault;
   if (auto fault = combinationFault(program, line)) return *fault;
   return line;
 }

@@ -1,4 +1,5 @@
-// The options that the programs take, and the arguments that are left.
+// The options that spqpack and spqunpack take, and the arguments that are
+// left: one table of both programs' options, read by option_parser.h.
 //
 // Options are recognised wherever they stand, in their spellings: a value
 // follows as the next argument, after '=' in a long form ("--output=x.SPQ")
@@ -15,6 +16,8 @@
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "option_parser.h"
 
 namespace spq {
 
@@ -40,12 +43,6 @@ struct CommandLine {
   std::optional<double> redparamOption;  // --redparam R (spqpack)
   std::optional<double> factorOption;    // --factor F (spqpack)
   std::vector<std::string> positional;
-};
-
-// What is wrong with a command line, as one line for standard error
-// ("-o needs a name").
-struct CommandLineFault {
-  std::string message;
 };
 
 // Sorts argv[1] onwards into options and positional arguments for program.

@@ -20,13 +20,13 @@ void printVersion(std::string_view programName) {
   printInfo(std::string(programName) + " " + std::string(kVersion));
 }
 
-bool answerInfoOption(const CommandLine& line, std::string_view programName,
+bool answerInfoOption(bool help, bool version, std::string_view programName,
                       std::string_view helpText) {
-  if (line.help) {
+  if (help) {
     printInfo(helpText);
     return true;
   }
-  if (line.version) {
+  if (version) {
     printVersion(programName);
     return true;
   }
@@ -37,10 +37,8 @@ bool answerInfoOption(int argc, char** argv, std::string_view programName,
                       std::string_view helpText) {
   if (argc != 2) return false;
   const std::string_view option = argv[1];
-  CommandLine line;
-  line.help = option == "--help" || option == "-h";
-  line.version = option == "--version";
-  return answerInfoOption(line, programName, helpText);
+  return answerInfoOption(option == "--help" || option == "-h", option == "--version", programName,
+                          helpText);
 }
 
 }  // namespace spq

@@ -4,8 +4,6 @@
 
 #include <string_view>
 
-#include "command_line.h"
-
 namespace spq {
 
 // Writes text and a newline to standard output, which takes nothing else
@@ -17,15 +15,14 @@ void printInfo(std::string_view text);
 // Writes programName and the version (by printInfo, which throws).
 void printVersion(std::string_view programName);
 
-// When line asks for the help or the version, writes helpText, or
-// programName and the version, to standard output (by printInfo, which
-// throws) and returns true: the program then ends with status 0. Otherwise
-// does nothing.
-bool answerInfoOption(const CommandLine& line, std::string_view programName,
+// When help or version is asked for, writes helpText, or programName and
+// the version, to standard output (by printInfo, which throws) and returns
+// true: the program then ends with status 0. Otherwise does nothing.
+bool answerInfoOption(bool help, bool version, std::string_view programName,
                       std::string_view helpText);
 
-// The same for a program that reads its own options (spqmeasure): only
-// when one of the three is its only argument.
+// The same for a program that answers them only alone (spqmeasure): only
+// when -h, --help or --version is its only argument.
 bool answerInfoOption(int argc, char** argv, std::string_view programName,
                       std::string_view helpText);
 

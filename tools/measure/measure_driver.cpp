@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "audio_comparison.h"
@@ -21,7 +23,6 @@
 #include "command_line.h"
 #include "compressed_sizes.h"
 #include "console.h"
-#include "info_options.h"
 #include "input_file.h"
 #include "measure_report.h"
 #include "messages.h"
@@ -29,6 +30,7 @@
 #include "output_file.h"
 #include "packed_stats.h"
 #include "printable_name.h"
+#include "program_prologue.h"
 #include "run_guard.h"
 #include "side_by_side.h"
 #include "sweep_figures.h"
@@ -45,11 +47,21 @@ constexpr std::string_view kUsage =
     "spqmeasure --cut SECONDS input.wav output.wav\n"
     "spqmeasure --rounding BITS original.wav\n"
     "spqmeasure --snr original.wav restored.wav";
-constexpr std::string_view kCsvOption = "--csv";
-constexpr std::string_view kPackedOnlyOption = "--packed-only";
-constexpr std::string_view kCompressorsOption = "--compressors";
-constexpr std::string_view kCutOption = "--cut";
-constexpr std::string_view kEndOfOptions = "--";
+
+enum class OptionId { Csv, PackedOnly, Compressors, Cut, Rounding, Snr };
+
+// Long options only, before the files; --cut, --rounding and --snr begin a
+// command of their own, its arguments after it.
+constexpr std::array kOptions = {
+    option("--csv", OptionId::Csv),
+    option("--packed-only", OptionId::PackedOnly),
+    option("--compressors", OptionId::Compressors),
+    OptionSpec{.spelling = "--cut", .id = static_cast<int>(OptionId::Cut), .endsOptions = true},
+    OptionSpec{.spelling = kRoundingOption,
+               .id = static_cast<int>(OptionId::Rounding),
+               .endsOptions = true},
+    OptionSpec{.spelling = kSnrOption, .id = static_cast<int>(OptionId::Snr), .endsOptions = true},
+};
 
 constexpr std::string_view kHelp =
     "spqmeasure [--csv] [--packed-only] [--compressors] original.wav packed.SPQ restored.wav "
@@ -134,7 +146,10 @@ struct Options {
   bool csv = false;
   bool packedOnly = false;
   bool compressors = false;
-  std::vector<std::string> files;
+  // The option that begins a command of its own (--cut), which stands
+  // first and alone; files are then its arguments.
+  std::optional<OptionId> command;
+  std::vector<std::string> files;  // the triples, or the command's arguments
 };
 
 void warnTruncated(const std::string& name) { console::warning(name, messages::kTruncated); }
@@ -177,34 +192,42 @@ std::optional<std::string_view> refusal(const std::string& name) {
   return std::nullopt;
 }
 
-int usage() {
-  console::error(kUsage);
-  return kExitFailure;
-}
+constexpr ProgramTexts kTexts{
+    .name = kProgramName, .help = kHelp, .usage = kUsage, .infoOnlyAlone = true};
 
-// The options before the files; "--" ends them. Nothing for an unknown one.
-std::optional<Options> parseOptions(int argc, char** argv) {
+int usage() { return refuseCommandLine(kTexts); }
+
+// The options before the files; "--" ends them. Every fault is told by the
+// usage alone: an unknown option, a command after another option, or files
+// that are no triples; a command judges its own arguments.
+std::variant<Options, CommandLineFault> parseOptions(int argc, char** argv) {
   Options options;
-  int i = 1;
-  for (; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == kEndOfOptions) {
-      ++i;
-      break;
+  const OptionRules rules{.program = kProgramName, .options = kOptions, .optionsBeforeFiles = true};
+  auto read = readArguments(rules, argc, argv, [&](int id, std::string_view) {
+    switch (static_cast<OptionId>(id)) {
+      case OptionId::Csv:
+        options.csv = true;
+        break;
+      case OptionId::PackedOnly:
+        options.packedOnly = true;
+        break;
+      case OptionId::Compressors:
+        options.compressors = true;
+        break;
+      case OptionId::Cut:
+      case OptionId::Rounding:
+      case OptionId::Snr:
+        options.command = static_cast<OptionId>(id);
+        break;
     }
-    if (arg == kCsvOption) {
-      options.csv = true;
-    } else if (arg == kPackedOnlyOption) {
-      options.packedOnly = true;
-    } else if (arg == kCompressorsOption) {
-      options.compressors = true;
-    } else if (arg.starts_with("--")) {
-      return std::nullopt;
-    } else {
-      break;
-    }
-  }
-  options.files.assign(argv + i, argv + argc);
+    return true;
+  });
+  if (std::holds_alternative<CommandLineFault>(read)) return CommandLineFault{};
+  options.files = std::move(std::get<ReadArguments>(read).positional);
+  const std::size_t files = options.files.size();
+  const bool alone = !options.csv && !options.packedOnly && !options.compressors;
+  const bool sound = options.command ? alone : files > 0 && files % 3 == 0;
+  if (!sound) return CommandLineFault{};
   return options;
 }
 
@@ -342,14 +365,14 @@ int measure(const Options& options) {
 }
 
 // --cut SECONDS input output
-int cut(int argc, char** argv) {
-  if (argc != 5) return usage();
-  const char* text = argv[2];
+int cut(const std::vector<std::string>& arguments) {
+  if (arguments.size() != 3) return usage();
+  const char* text = arguments[0].c_str();
   char* end = nullptr;
   const double seconds = std::strtod(text, &end);
   if (end == text || *end != '\0' || !std::isfinite(seconds) || seconds <= 0) return usage();
-  const std::string input = argv[3];
-  const std::string output = argv[4];
+  const std::string& input = arguments[1];
+  const std::string& output = arguments[2];
   if (isSameFile(input, output)) {
     console::error(messages::kWouldOverwriteInput, output);
     return kExitFailure;
@@ -375,18 +398,15 @@ int cut(int argc, char** argv) {
 }  // namespace
 
 int runMeasure(int argc, char** argv) {
-  console::prepare();
-  return runReportingFailures([&] {
-    if (answerInfoOption(argc, argv, kProgramName, kHelp)) return kExitSuccess;
+  return runProgram(kTexts, argc, argv, parseOptions, [&](const Options& options) {
     try {
-      if (argc >= 2 && argv[1] == kCutOption) return cut(argc, argv);
-      if (argc >= 2 && isSweepFigureOption(argv[1])) {
+      if (options.command == OptionId::Cut) return cut(options.files);
+      if (options.command) {
+        // A command stands first and alone: argv is it and its arguments.
         const auto status = measureSweepFigures(argc, argv);
         return status ? *status : usage();
       }
-      const auto options = parseOptions(argc, argv);
-      if (!options || options->files.empty() || options->files.size() % 3 != 0) return usage();
-      return measure(*options);
+      return measure(options);
     } catch (const CompressionError& failure) {
       console::error(std::string(kCompressionFailed) + failure.what());
       return kExitFailure;
