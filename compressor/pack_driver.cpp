@@ -37,6 +37,7 @@
 #include "replace_question.h"
 #include "replace_rule.h"
 #include "run_guard.h"
+#include "run_output.h"
 #include "sample_checksum.h"
 #include "saved_name.h"
 #include "target_snr.h"
@@ -200,15 +201,6 @@ std::variant<WavLayout, Refusal> examineInput(const PackPlan& plan, WavAudio& re
                    tooLongDetail(layout, input, layout.heldSize)};
   }
   return layout;
-}
-
-// The file that the packed bytes go to, with the progress sent where it
-// does not mix with it.
-OutputFile openOutput(const CommandLine& line, const PackPlan& plan) {
-  console::setProgress(line.quiet      ? console::Progress::Off
-                       : plan.toStdout ? console::Progress::StandardError
-                                       : console::Progress::StandardOutput);
-  return plan.toStdout ? OutputFile(kStandardOutput) : OutputFile(plan.outputName);
 }
 
 // The WAV header stored for packedSamples: a canonical, complete file (or
@@ -421,7 +413,7 @@ int pack(const CommandLine& line, const PackPlan& plan) {
   const std::optional<SearchedStep> searchedStep =
       line.targetSnr ? stepForTargetSnr(line, plan.shownInput, reader, layout) : std::nullopt;
   if (line.targetSnr && !searchedStep) return kExitFailure;
-  OutputFile file = openOutput(line, plan);
+  OutputFile file = openRunOutput(line.quiet, plan.toStdout, plan.outputName);
   PackedOutput output(file, line.coded);
   // Converted only once the output exists; no conversion can fail.
   const Numbers numbers = convertNumbers(line);

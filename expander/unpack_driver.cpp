@@ -36,6 +36,7 @@
 #include "replace_question.h"
 #include "restored_name.h"
 #include "run_guard.h"
+#include "run_output.h"
 #include "thread_count.h"
 #include "unpack_messages.h"
 #include "wav_header.h"
@@ -221,15 +222,6 @@ std::variant<Destination, Refusal> checkedDestination(const CommandLine& line,
   return destination;
 }
 
-// The restored file's output, with the progress sent where it does not mix
-// with it.
-OutputFile openOutput(const CommandLine& line, const Destination& destination) {
-  console::setProgress(line.quiet             ? console::Progress::Off
-                       : destination.toStdout ? console::Progress::StandardError
-                                              : console::Progress::StandardOutput);
-  return destination.toStdout ? OutputFile(kStandardOutput) : OutputFile(destination.name);
-}
-
 // The restored names that earlier files of a run wrote, with the packed
 // file that each came from.
 using RestoredInRun = std::vector<std::pair<std::string, std::string>>;
@@ -311,7 +303,7 @@ int unpack(const CommandLine& line, const std::string& packedName, RestoredInRun
   std::optional<ExistingBytes> existing;
   if (!destination.toStdout && !line.force) existing.emplace(destination.name);
   ExistingBytes* const compared = existing ? &*existing : nullptr;
-  OutputFile output = openOutput(line, destination);
+  OutputFile output = openRunOutput(line.quiet, destination.toStdout, destination.name);
 
   // What the file holds now, as far as can be told before reading it: a
   // stream is taken to hold all it declares.
