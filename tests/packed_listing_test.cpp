@@ -160,6 +160,22 @@ TEST_F(PackedListingTest, TestGoesOnAfterAFileThatFails) {
   }
 }
 
+TEST_F(PackedListingTest, TestRefusesByItsHeaderADeviceWithNoEnd) {
+  // /dev/zero holds no magic and never ends: it is refused by its first
+  // bytes, named or as standard input, where -t read it to its end.
+  for (const std::string& program : kPrograms) {
+    for (const char* option : {"-t", "-l"}) {
+      SCOPED_TRACE(program + " " + option);
+      const test::ProgramResult named = run(program, {option, "/dev/zero"});
+      EXPECT_EQ(named.status, 1);
+      EXPECT_EQ(named.err, "/dev/zero: not a packed file (no SPQ magic)\n");
+      const test::ProgramResult piped = run(program, {option, "-"}, "/dev/zero");
+      EXPECT_EQ(piped.status, 1);
+      EXPECT_EQ(piped.err, "standard input: not a packed file (no SPQ magic)\n");
+    }
+  }
+}
+
 TEST_F(PackedListingTest, ListShowsEachFileAndTheirTotals) {
   put("song.SPQ", song_);
   put("song.SPQZ", coded_);
