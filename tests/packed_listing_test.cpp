@@ -217,6 +217,18 @@ TEST_F(PackedListingTest, ListShowsEachFileAndTheirTotals) {
   }
 }
 
+TEST_F(PackedListingTest, TotalsCountTheFilesListed) {
+  put("song.SPQ", song_);
+  for (const std::string& program : kPrograms) {
+    SCOPED_TRACE(program);
+    const test::ProgramResult one = run(program, {"-l", "song.SPQ", "nothere"});
+    EXPECT_EQ(one.status, 1);
+    EXPECT_NE(one.out.find("   (1 file)\n"), std::string::npos) << one.out;
+    const test::ProgramResult none = run(program, {"-l", "nothere", "nothere"});
+    EXPECT_NE(none.out.find("   (0 files)\n"), std::string::npos) << none.out;
+  }
+}
+
 TEST_F(PackedListingTest, ListTellsCompleteFromCutShort) {
   struct Case {
     std::string what;

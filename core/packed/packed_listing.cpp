@@ -224,7 +224,8 @@ void Listing::printTotals() {
     cells[Ratio] = formatted("%.3f", static_cast<double>(totals_.codedOfKnown) /
                                          static_cast<double>(totals_.packedOfCoded));
   }
-  print(cells, "(" + std::to_string(totals_.files) + " files)", "");
+  const std::string_view files = totals_.files == 1 ? " file)" : " files)";
+  print(cells, "(" + std::to_string(totals_.files) + std::string(files), "");
 }
 
 }  // namespace
