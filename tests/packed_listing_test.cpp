@@ -229,6 +229,24 @@ TEST_F(PackedListingTest, TotalsCountTheFilesListed) {
   }
 }
 
+TEST_F(PackedListingTest, ListKeepsTheColumnsInLineAfterWideAndCombiningCharacters) {
+  // Each name takes the columns a terminal gives it: 日本語.SPQ ten (the
+  // ideographs two each), café.SPQ with its accent decomposed eight.
+  const std::string japanese = "\u65e5\u672c\u8a9e.SPQ";
+  const std::string decomposed = "cafe\u0301.SPQ";
+  for (const std::string& name : {japanese, decomposed, std::string("ascii.SPQ")}) put(name, song_);
+  for (const std::string& program : kPrograms) {
+    SCOPED_TRACE(program);
+    const test::ProgramResult r = run(program, {"-l", japanese, decomposed, "ascii.SPQ"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("state      file        stored name\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("complete   " + japanese + "  song.wav\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("complete   " + decomposed + "    song.wav\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("complete   ascii.SPQ   song.wav\n"), std::string::npos) << r.out;
+  }
+}
+
 TEST_F(PackedListingTest, ListTellsCompleteFromCutShort) {
   struct Case {
     std::string what;
