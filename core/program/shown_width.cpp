@@ -63,9 +63,10 @@ std::size_t shownWidth(std::string_view text) {
   std::size_t columns = 0;
   for (std::size_t at = 0; at < text.size();) {
     const auto lead = static_cast<unsigned char>(text[at]);
-    // The sequence's length by its lead byte; its value from the bits
-    // that lead and continuation bytes carry.
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    // The sequence's length by its lead byte (a stray continuation byte,
+    // which printableName never leaves, counts as one); its value from the
+    // bits that lead and continuation bytes carry.
+    const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
     char32_t code = length == 1 ? lead : lead & (0x7F >> length);
     for (std::size_t i = 1; i < length && at + i < text.size(); ++i) {
       code = (code << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
