@@ -53,12 +53,20 @@ InputFile::InputFile(const std::string& name) : name_(shownInputName(name)), fd_
     ::close(fd_);
     throw FileError(FileError::Kind::Open, name_, error);
   }
-  seekable_ = ::lseek(fd_, 0, SEEK_CUR) >= 0;
+  // Standard input redirected from a file may stand past its start (a
+  // program before this one read part of it, as in "{ head -c 44 >hdr;
+  // spqpack -c -; } <in.wav"): the file read is what follows, as cat and
+  // gzip read it. A file opened by name stands at 0.
+  const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+  seekable_ = at >= 0;
+  start_ = seekable_ ? static_cast<std::int64_t>(at) : 0;
 }
 
 InputFile::~InputFile() { ::close(fd_); }
 
-std::int64_t InputFile::size() const { return static_cast<std::int64_t>(status().st_size); }
+std::int64_t InputFile::size() const {
+  return std::max<std::int64_t>(0, static_cast<std::int64_t>(status().st_size) - start_);
+}
 
 struct stat InputFile::status() const {
   struct stat found {};
@@ -73,10 +81,10 @@ std::size_t InputFile::readAt(std::int64_t offset, std::uint8_t* dest, std::size
   if (offset < 0 || (!seekable_ && offset != position_)) return 0;
   std::size_t delivered = 0;
   while (delivered < count) {
-    const ssize_t n = seekable_
-                          ? ::pread(fd_, dest + delivered, count - delivered,
-                                    static_cast<off_t>(offset) + static_cast<off_t>(delivered))
-                          : ::read(fd_, dest + delivered, count - delivered);
+    const ssize_t n =
+        seekable_ ? ::pread(fd_, dest + delivered, count - delivered,
+                            static_cast<off_t>(start_ + offset) + static_cast<off_t>(delivered))
+                  : ::read(fd_, dest + delivered, count - delivered);
     if (n > 0) {
       delivered += static_cast<std::size_t>(n);
     } else if (n == 0) {
