@@ -113,7 +113,7 @@ bool changedWhileRead(const struct stat& opened, const InputFile& input, std::in
   if (!S_ISREG(opened.st_mode)) return false;
   const struct stat now = input.status();
   const bool statesNoSize = opened.st_size == 0 && now.st_size == 0;
-  return (now.st_size != bytesRead && !statesNoSize) ||
+  return (input.size() != bytesRead && !statesNoSize) ||
          now.st_mtim.tv_sec != opened.st_mtim.tv_sec ||
          now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec;
 }

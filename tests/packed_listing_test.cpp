@@ -160,6 +160,22 @@ TEST_F(PackedListingTest, TestGoesOnAfterAFileThatFails) {
   }
 }
 
+TEST_F(PackedListingTest, TestRefusesByItsHeaderADeviceWithNoEnd) {
+  // /dev/zero holds no magic and never ends: it is refused by its first
+  // bytes, named or as standard input, where -t read it to its end.
+  for (const std::string& program : kPrograms) {
+    for (const char* option : {"-t", "-l"}) {
+      SCOPED_TRACE(program + " " + option);
+      const test::ProgramResult named = run(program, {option, "/dev/zero"});
+      EXPECT_EQ(named.status, 1);
+      EXPECT_EQ(named.err, "/dev/zero: not a packed file (no SPQ magic)\n");
+      const test::ProgramResult piped = run(program, {option, "-"}, "/dev/zero");
+      EXPECT_EQ(piped.status, 1);
+      EXPECT_EQ(piped.err, "standard input: not a packed file (no SPQ magic)\n");
+    }
+  }
+}
+
 TEST_F(PackedListingTest, ListShowsEachFileAndTheirTotals) {
   put("song.SPQ", song_);
   put("song.SPQZ", coded_);
@@ -198,6 +214,36 @@ TEST_F(PackedListingTest, ListShowsEachFileAndTheirTotals) {
               "File open error: nothere: No such file or directory\n");
     EXPECT_EQ(names(),
               (std::set<std::string>{"song.SPQ", "song.SPQZ", "cut.SPQ", "cut.SPQZ", "song.wav"}));
+  }
+}
+
+TEST_F(PackedListingTest, TotalsCountTheFilesListed) {
+  put("song.SPQ", song_);
+  for (const std::string& program : kPrograms) {
+    SCOPED_TRACE(program);
+    const test::ProgramResult one = run(program, {"-l", "song.SPQ", "nothere"});
+    EXPECT_EQ(one.status, 1);
+    EXPECT_NE(one.out.find("   (1 file)\n"), std::string::npos) << one.out;
+    const test::ProgramResult none = run(program, {"-l", "nothere", "nothere"});
+    EXPECT_NE(none.out.find("   (0 files)\n"), std::string::npos) << none.out;
+  }
+}
+
+TEST_F(PackedListingTest, ListKeepsTheColumnsInLineAfterWideAndCombiningCharacters) {
+  // Each name takes the columns a terminal gives it: 日本語.SPQ ten (the
+  // ideographs two each), café.SPQ with its accent decomposed eight.
+  const std::string japanese = "\u65e5\u672c\u8a9e.SPQ";
+  const std::string decomposed = "cafe\u0301.SPQ";
+  for (const std::string& name : {japanese, decomposed, std::string("ascii.SPQ")}) put(name, song_);
+  for (const std::string& program : kPrograms) {
+    SCOPED_TRACE(program);
+    const test::ProgramResult r = run(program, {"-l", japanese, decomposed, "ascii.SPQ"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("state      file        stored name\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("complete   " + japanese + "  song.wav\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("complete   " + decomposed + "    song.wav\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("complete   ascii.SPQ   song.wav\n"), std::string::npos) << r.out;
   }
 }
 

@@ -140,6 +140,45 @@ TEST_F(Pipes, StandardInputAndOutputGiveTheFileRoutesBytes) {
   }
 }
 
+// Standard input redirected from a file is read from where it stands, as
+// cat and gzip read it: the part a program before this one took is not
+// read again.
+TEST_F(Pipes, StandardInputFromAFileIsReadFromWhereItStands) {
+  writeFileRoutes();
+  for (const std::string name : {"x.wav", "x.SPQ", "x.SPQZ"}) {
+    ASSERT_EQ(shell("{ head -c 1000 /dev/zero; cat " + name + "; } > j" + name).status, 0);
+  }
+  struct Case {
+    std::string command;  // given standard input after its first 1000 bytes
+    std::string input;
+    std::string fileRoute;  // the bytes it must write; none: nothing
+  };
+  const std::vector<Case> cases = {
+      {"$PACK -q -c --name x.wav -", "jx.wav", "x.SPQ"},
+      {"$UNPACK -q -c -", "jx.SPQ", "x.restored.wav"},
+      {"$UNPACK -q -c -", "jx.SPQZ", "x.restored.wav"},
+      {"$SPQZ -c", "jx.SPQ", "x.SPQZ"},
+      {"$SPQZ -d -c", "jx.SPQZ", "x.SPQ"},
+      {"$UNPACK -t -", "jx.SPQ", ""},
+      {"$SPQZ -t", "jx.SPQZ", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command + " < " + c.input);
+    const test::ProgramResult result = shell("{ dd bs=1000 count=1 of=/dev/null status=none; " +
+                                             c.command + "; } < " + c.input + " > out");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(read("out") == (c.fileRoute.empty() ? Bytes{} : read(c.fileRoute)));
+  }
+  const test::ProgramResult listed =
+      shell("{ dd bs=1000 count=1 of=/dev/null status=none; $UNPACK -l -; } < jx.SPQ");
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_NE(listed.out.find(" " + std::to_string(read("x.SPQ").size()) +
+                            "             -       -  complete   standard input  x.wav\n"),
+            std::string::npos)
+      << listed.out;
+}
+
 // The golden corpus's inputs through zstd and back give the file route's bytes.
 TEST_F(Pipes, GoldenInputsThroughZstdGiveTheFileRoutesBytes) {
   ASSERT_EQ(

@@ -15,9 +15,9 @@ namespace {
 // gives nothing all the same.
 std::int64_t lengthOf(const InputFile& file) {
   if (!file.seekable()) return -1;
-  const struct stat status = file.status();
-  return S_ISREG(status.st_mode) && status.st_size > 0 ? static_cast<std::int64_t>(status.st_size)
-                                                       : -1;
+  if (!S_ISREG(file.status().st_mode)) return -1;
+  const std::int64_t size = file.size();
+  return size > 0 ? size : -1;
 }
 
 }  // namespace

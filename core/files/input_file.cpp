@@ -53,12 +53,20 @@ InputFile::InputFile(const std::string& name) : name_(shownInputName(name)), fd_
     ::close(fd_);
     throw FileError(FileError::Kind::Open, name_, error);
   }
-  seekable_ = ::lseek(fd_, 0, SEEK_CUR) >= 0;
+  // Standard input redirected from a file may stand past its start (a
+  // program before this one read part of it, as in "{ head -c 44 >hdr;
+  // spqpack -c -; } <in.wav"): the file read is what follows, as cat and
+  // gzip read it. A file opened by name stands at 0.
+  const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+  seekable_ = at >= 0;
+  start_ = seekable_ ? static_cast<std::int64_t>(at) : 0;
 }
 
 InputFile::~InputFile() { ::close(fd_); }
 
-std::int64_t InputFile::size() const { return static_cast<std::int64_t>(status().st_size); }
+std::int64_t InputFile::size() const {
+  return std::max<std::int64_t>(0, static_cast<std::int64_t>(status().st_size) - start_);
+}
 
 struct stat InputFile::status() const {
   struct stat found {};
@@ -83,7 +91,7 @@ std::size_t InputFile::readAt(std::int64_t offset, std::uint8_t* dest, std::size
 std::size_t InputFile::readSome(std::int64_t offset, std::uint8_t* dest, std::size_t count) {
   if (count == 0 || offset < 0 || (!seekable_ && offset != position_)) return 0;
   for (;;) {
-    const ssize_t n = seekable_ ? ::pread(fd_, dest, count, static_cast<off_t>(offset))
+    const ssize_t n = seekable_ ? ::pread(fd_, dest, count, static_cast<off_t>(start_ + offset))
                                 : ::read(fd_, dest, count);
     if (n >= 0) {
       const auto delivered = static_cast<std::size_t>(n);

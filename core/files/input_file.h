@@ -1,4 +1,4 @@
-// A file opened by name for reading only, read at absolute positions through
+// A file opened by name for reading only, read at positions through
 // its POSIX descriptor, so that the end of the file and a failing read are
 // told apart.
 #pragma once
@@ -25,8 +25,8 @@ class InputFile {
 
   const std::string& name() const noexcept { return name_; }
 
-  // The file's size in bytes now; throws FileError (Read) when the system
-  // cannot tell it.
+  // The file's size in bytes now, from where it stood when it was opened
+  // (see readAt); throws FileError (Read) when the system cannot tell it.
   std::int64_t size() const;
 
   // What the system tells of the open file now (fstat(2)): its type,
@@ -40,13 +40,15 @@ class InputFile {
   // that holds fewer for now and has not ended.
   bool wouldWait(std::size_t bytes) const noexcept;
 
-  // Reads up to count bytes at the absolute byte offset into dest and returns
+  // Reads up to count bytes at the byte offset into dest and returns
   // how many were delivered: fewer than count only when the file ends first
   // (none for a negative offset, and none from a file that is not seekable
   // unless offset is where the previous read ended, since such a file cannot
   // go back or skip). Interrupted and partial reads are resumed. Throws
   // FileError (Read) carrying name() when a read fails for any other reason
-  // (an I/O error, say).
+  // (an I/O error, say). Offsets count from where the file stood when it was
+  // opened: its start, or for standard input redirected from a file, where
+  // the programs before this one left it.
   std::size_t readAt(std::int64_t offset, std::uint8_t* dest, std::size_t count);
 
   // As readAt, but returns once some bytes are there: a stream delivers
@@ -59,6 +61,7 @@ class InputFile {
   std::string name_;
   int fd_;
   bool seekable_ = true;
+  std::int64_t start_ = 0;     // the offset in the file where a seekable file's byte 0 lies
   std::int64_t position_ = 0;  // where the next read of a file that is not seekable begins
   // Bytes a stream was last found to hold and that have not been read since:
   // they stay there for this reader, so no call needs to ask again.

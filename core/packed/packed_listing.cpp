@@ -14,6 +14,7 @@
 #include "packed_scan.h"
 #include "printable_name.h"
 #include "run_guard.h"
+#include "shown_width.h"
 #include "wav_header.h"
 
 namespace spq {
@@ -41,13 +42,6 @@ constexpr std::string_view kFileHeading = "file";
 constexpr std::string_view kStoredNameHeading = "stored name";
 constexpr std::string_view kUnknown = "-";
 constexpr std::string_view kGap = "  ";
-
-// Characters of text as a terminal shows them: UTF-8 continuation bytes
-// take no place of their own.
-std::size_t shownWidth(std::string_view text) {
-  return static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-}
 
 std::string padded(std::string_view text, std::size_t width, bool right) {
   const std::string gap(width - std::min(width, shownWidth(text)), ' ');
@@ -224,7 +218,8 @@ void Listing::printTotals() {
     cells[Ratio] = formatted("%.3f", static_cast<double>(totals_.codedOfKnown) /
                                          static_cast<double>(totals_.packedOfCoded));
   }
-  print(cells, "(" + std::to_string(totals_.files) + " files)", "");
+  const std::string_view files = totals_.files == 1 ? " file)" : " files)";
+  print(cells, "(" + std::to_string(totals_.files) + std::string(files), "");
 }
 
 }  // namespace

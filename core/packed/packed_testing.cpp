@@ -13,11 +13,18 @@
 namespace spq {
 namespace {
 
+// What is wrong with the header parsed of a packed file, after the name;
+// none when it is a whole packed header.
+std::optional<std::string> headerFault(const ParsedPackedHeader& parsed) {
+  if (!parsed.hasMagic) return std::string(listing_messages::kNotPacked);
+  if (!parsed.complete) return std::string(listing_messages::kCutInHeader);
+  return std::nullopt;
+}
+
 // What is wrong with a packed file whose header parsed is and whose length
 // in bytes is length, after the name; none for a sound one.
 std::optional<std::string> packedFault(const ParsedPackedHeader& parsed, std::int64_t length) {
-  if (!parsed.hasMagic) return std::string(listing_messages::kNotPacked);
-  if (!parsed.complete) return std::string(listing_messages::kCutInHeader);
+  if (auto fault = headerFault(parsed)) return fault;
   const std::uint32_t dataSize = parsed.header.dataSize();
   const std::int64_t declared = declaredPackedLength(dataSize);
   if (length < declared) {
@@ -29,11 +36,16 @@ std::optional<std::string> packedFault(const ParsedPackedHeader& parsed, std::in
 }
 
 bool testFile(const std::string& name, PackedFile& file) {
-  // A packed file's size tells its length; a coded file is decoded whole
-  // with its check (which reports damage first), a stream read to its end.
-  const std::int64_t length =
-      !file.coded() && file.fileSize() >= 0 ? file.fileSize() : readPackedLength(file);
-  const std::optional<std::string> fault = packedFault(file.header(), length);
+  // A file that is no packed file by its header is not read further (a
+  // device such as /dev/zero has no end). A packed file's size tells its
+  // length; a coded file is decoded whole with its check (which reports
+  // damage first), a stream read to its end.
+  std::optional<std::string> fault = file.coded() ? std::nullopt : headerFault(file.header());
+  if (!fault) {
+    const std::int64_t length =
+        !file.coded() && file.fileSize() >= 0 ? file.fileSize() : readPackedLength(file);
+    fault = packedFault(file.header(), length);
+  }
   if (fault) console::error(printableName(shownInputName(name)) + *fault);
   return !fault;
 }
