@@ -219,7 +219,7 @@ struct PackedBlocks {
   std::int64_t samples = 0;  // samples packed
   std::int64_t limited = 0;  // coefficient parts limited to +-32767, over all blocks
   bool tooLong = false;      // a stream went on beyond what a packed file can state
-  SampleChecksum audio;      // of the samples packed
+  SampleChecksum audio;      // of the samples packed, with --snr
 };
 
 // One batch of blocks in flight: the samples read and the blocks encoded.
@@ -238,8 +238,10 @@ class PackStage {
   using Batch = PackBatch;
   using Tools = BlockEncoder;
 
-  PackStage(WavAudio& reader, std::int64_t total, PackedOutput& output)
-      : reader_(reader), total_(total), output_(output) {}
+  // checksummed: the samples read are summed up in the result's audio, for
+  // --snr to tell them from those its search read.
+  PackStage(WavAudio& reader, std::int64_t total, bool checksummed, PackedOutput& output)
+      : reader_(reader), total_(total), checksummed_(checksummed), output_(output) {}
 
   // A stream's batch ends where its bytes do for now: a block waiting for
   // the next is encoded and written first.
@@ -258,7 +260,9 @@ class PackStage {
         break;
       }
       ++batch.blocks;
-      result_.audio.add(std::span(batch.samples[i].data(), static_cast<std::size_t>(delivered)));
+      if (checksummed_) {
+        result_.audio.add(std::span(batch.samples[i].data(), static_cast<std::size_t>(delivered)));
+      }
       batch.delivered[i] = delivered;
       position_ += delivered;
       ended = delivered < count;
@@ -299,6 +303,7 @@ class PackStage {
 
   WavAudio& reader_;
   const std::int64_t total_;
+  const bool checksummed_;
   PackedOutput& output_;
   std::int64_t position_ = 0;  // of the next sample read
   PackedBlocks result_;
@@ -309,13 +314,14 @@ class PackStage {
 // and writes them in order, each after its progress mark. Only a stream,
 // whose length was not known, can end before its data chunk does; its last
 // block holds what the stream still gave. Reading stops before a block that
-// would take the packed samples beyond what the header can state.
+// would take the packed samples beyond what the header can state. With
+// checksummed, the result's audio sums up the samples read.
 PackedBlocks packBlocks(WavAudio& reader, const WavLayout& layout, double redparam, double factor,
-                        int threads, PackedOutput& output) {
+                        int threads, bool checksummed, PackedOutput& output) {
   const std::int64_t total = layout.heldSamples();
   const int workers = workersFor(threads, packed::blockCount(total));
 
-  PackStage stage(reader, total, output);
+  PackStage stage(reader, total, checksummed, output);
   BlockPipeline pipeline(stage, workers,
                          [&] { return std::make_unique<BlockEncoder>(redparam, factor); });
   pipeline.run();
@@ -421,7 +427,8 @@ int pack(const CommandLine& line, const PackPlan& plan) {
   const double factor = searchedStep ? searchedStep->step : numbers.factor;
   startPackedFile(output, plan, layout, factor, numbers);
   const PackedBlocks blocks =
-      packBlocks(reader, layout, redparam, factor, requestedThreads(line.threads), output);
+      packBlocks(reader, layout, redparam, factor, requestedThreads(line.threads),
+                 searchedStep.has_value(), output);
   if (blocks.tooLong) {
     console::error(pack_messages::kTooLong, plan.shownInput);
     console::error(tooLongDetail(layout, plan.input, std::nullopt));
