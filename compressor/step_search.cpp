@@ -8,11 +8,11 @@
 #include <span>
 #include <vector>
 
-#include "block_decoder.h"
-#include "block_encoder.h"
-#include "le_bytes.h"
-#include "packed_format.h"
-#include "quantize.h"
+#include "codec/block_decoder.h"
+#include "codec/block_encoder.h"
+#include "codec/le_bytes.h"
+#include "codec/packed_format.h"
+#include "codec/quantize.h"
 
 namespace spq {
 namespace {

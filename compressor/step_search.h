@@ -28,9 +28,9 @@
 #include <cstdint>
 #include <variant>
 
-#include "dequantize.h"
+#include "codec/dequantize.h"
 #include "sample_checksum.h"
-#include "wav_audio.h"
+#include "wav/wav_audio.h"
 
 namespace spq {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "convert_messages.h"
-#include "packed_scan.h"
+#include "program/packed_scan.h"
 
 namespace spq {
 namespace {

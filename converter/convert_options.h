@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "option_parser.h"
+#include "program/option_parser.h"
 
 namespace spq {
 

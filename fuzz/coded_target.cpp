@@ -16,20 +16,20 @@
 #include <span>
 #include <vector>
 
-#include "coded_decoder.h"
-#include "coded_encoder.h"
-#include "coded_error.h"
+#include "codec/le_bytes.h"
+#include "codec/packed_format.h"
 #include "fuzz_support.h"
-#include "le_bytes.h"
-#include "memory_stream.h"
-#include "packed_format.h"
+#include "spqz/coded_decoder.h"
+#include "spqz/coded_encoder.h"
+#include "spqz/coded_error.h"
+#include "spqz/memory_stream.h"
 
 namespace {
 
 using namespace spq;
-using coded::MemorySink;
-using coded::MemorySource;
 using fuzz::require;
+using spqz::MemorySink;
+using spqz::MemorySource;
 
 constexpr std::size_t kOutputLimit = 1 << 22;
 
@@ -55,29 +55,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (data[0] & 1) mirrorBlocks(packed);
 
   MemorySink sink;
-  coded::CodedEncoder encoder(sink);
+  spqz::CodedEncoder encoder(sink);
   // Two pieces, so that the encoder's joining of pieces is in play too.
   const std::size_t split = packed.size() / 3;
   encoder.write(std::span(packed).first(split));
   encoder.write(std::span(packed).subspan(split));
   encoder.finish();
   MemorySource codedSource(sink.bytes());
-  coded::CodedDecoder decoder(codedSource);
+  spqz::CodedDecoder decoder(codedSource);
   std::vector<std::uint8_t> restored(packed.size() + 1);
-  const std::size_t n = coded::readFull(decoder, restored);
+  const std::size_t n = spqz::readFull(decoder, restored);
   require(n == packed.size() && std::equal(packed.begin(), packed.end(), restored.begin()),
           "the coded form restores the packed file byte for byte");
 
   MemorySource arbitrary(std::span(data + 1, size - 1));
   try {
-    coded::CodedDecoder damaged(arbitrary);
+    spqz::CodedDecoder damaged(arbitrary);
     std::vector<std::uint8_t> chunk(1 << 16);
     std::size_t total = 0;
     while (const std::size_t got = damaged.read(chunk)) {
       total += got;
       if (total > kOutputLimit) break;
     }
-  } catch (const coded::CodedError&) {
+  } catch (const spqz::CodedError&) {
   }
   return 0;
 }

@@ -11,22 +11,22 @@
 #include <string>
 #include <vector>
 
-#include "block_encoder.h"
-#include "block_model.h"
-#include "byte_buffers.h"
+#include "codec/block_encoder.h"
+#include "codec/le_bytes.h"
+#include "codec/packed_format.h"
 #include "coded_bytes.h"
-#include "coded_error.h"
-#include "coded_format.h"
-#include "crc32.h"
-#include "le_bytes.h"
-#include "packed_format.h"
-#include "range_coder.h"
+#include "spqz/block_model.h"
+#include "spqz/byte_buffers.h"
+#include "spqz/coded_error.h"
+#include "spqz/coded_format.h"
+#include "spqz/crc32.h"
+#include "spqz/range_coder.h"
 #include "wav_image.h"
 
 namespace spq::test {
 namespace {
 
-using Kind = coded::CodedError::Kind;
+using Kind = spqz::CodedError::Kind;
 
 // xorshift32: the same values on every platform.
 class Noise {
@@ -76,14 +76,14 @@ Bytes packedFile(const std::vector<std::int16_t>& audio, double redparam, double
 
 void expectRoundTrip(const Bytes& packed) {
   const std::vector<std::uint8_t> coded = encoded(packed);
-  ASSERT_TRUE(coded::hasCodedMagic(coded));
+  ASSERT_TRUE(spqz::hasCodedMagic(coded));
   EXPECT_EQ(decoded(coded), packed);
 }
 
 Kind failureOf(std::span<const std::uint8_t> coded) {
   try {
     decoded(coded);
-  } catch (const coded::CodedError& failure) {
+  } catch (const spqz::CodedError& failure) {
     return failure.kind();
   }
   ADD_FAILURE() << "decoded without an error";
@@ -109,7 +109,7 @@ TEST(CodedRoundTrip, PackedFilesAtManySettings) {
 }
 
 // Coded bytes as a pipe gives them: at most a few at a time.
-class TrickleSource : public coded::ByteSource {
+class TrickleSource : public spqz::ByteSource {
  public:
   TrickleSource(std::span<const std::uint8_t> bytes, std::size_t most)
       : whole_(bytes), most_(most) {}
@@ -131,9 +131,9 @@ TEST(CodedRoundTrip, AnyPieceSizes) {
     EXPECT_EQ(decoded(whole, piece), packed);
     // A short read of the coded bytes is no end: the rest follows.
     TrickleSource trickle(whole, piece);
-    coded::CodedDecoder decoder(trickle);
+    spqz::CodedDecoder decoder(trickle);
     Bytes restored(packed.size() + 1);
-    EXPECT_EQ(coded::readFull(decoder, restored), packed.size());
+    EXPECT_EQ(spqz::readFull(decoder, restored), packed.size());
     restored.pop_back();
     EXPECT_EQ(restored, packed);
   }
@@ -195,7 +195,7 @@ TEST(CodedRoundTrip, CraftedFiles) {
 // packed files at several settings and of the crafted files (values of
 // every class, blocks off the mirror, tails, headers cut short) pins it.
 TEST(CodedFormat, CodedBytesStayTheSame) {
-  coded::Crc32 crc;
+  spqz::Crc32 crc;
   const std::vector<std::int16_t> audio = testAudio(40000);
   for (const double factor : {1.0, 0.01, 1e-6}) {
     crc.update(encoded(packedFile(audio, 0, factor)));
@@ -226,21 +226,21 @@ TEST(CodedDamage, EveryFlippedBitIsFoundOrHarmless) {
       std::optional<Kind> kind;
       try {
         EXPECT_EQ(decoded(damaged), packed);
-      } catch (const coded::CodedError& failure) {
+      } catch (const spqz::CodedError& failure) {
         kind = failure.kind();
       }
-      const std::size_t rangeEnd = coded.size() - coded::kTrailerSize;
+      const std::size_t rangeEnd = coded.size() - spqz::kTrailerSize;
       if (at < rangeEnd - 4) {
         EXPECT_TRUE(kind.has_value());
       }
-      if (at < coded::kMagic.size()) {
+      if (at < spqz::kMagic.size()) {
         EXPECT_EQ(kind, Kind::NotCoded);
-      } else if (at == coded::kMagic.size()) {
+      } else if (at == spqz::kMagic.size()) {
         EXPECT_EQ(kind, Kind::WrongVersion);
       } else if (at >= rangeEnd) {
         // A length that so few coded bytes cannot restore is invalid.
-        const bool possible = coded::packedLengthPossible(
-            readLE64(damaged.data() + rangeEnd), static_cast<std::int64_t>(damaged.size()));
+        const bool possible = spqz::packedLengthPossible(readLE64(damaged.data() + rangeEnd),
+                                                         static_cast<std::int64_t>(damaged.size()));
         EXPECT_EQ(kind, possible ? Kind::CheckFailed : Kind::Malformed);
       }
     }
@@ -256,22 +256,22 @@ TEST(CodedDamage, BytesAfterTheEndAreDamage) {
 // A coded file of one block whose bits are written here, one fresh
 // context per adaptive bit as a decoder starting out has them, and the
 // length and CRC-32 of packed after it.
-Bytes codedByHand(const Bytes& packed, const std::function<void(coded::RangeEncoder&)>& block) {
+Bytes codedByHand(const Bytes& packed, const std::function<void(spqz::RangeEncoder&)>& block) {
   MemorySink sink;
-  coded::ByteWriter out(sink);
-  out.put(coded::kMagic);
-  out.put(coded::kVersion);
+  spqz::ByteWriter out(sink);
+  out.put(spqz::kMagic);
+  out.put(spqz::kVersion);
   out.put(std::uint8_t{packed::kHeaderSize});
   out.put(std::span(packed).first(packed::kHeaderSize));
-  coded::RangeEncoder coder(out);
+  spqz::RangeEncoder coder(out);
   coder.encodeDirect(1, 1);  // a block follows
   block(coder);
   coder.encodeDirect(0, 1);  // no more blocks
-  coder.encodeDirect(0, coded::kTailLengthBits);
+  coder.encodeDirect(0, spqz::kTailLengthBits);
   coder.flush();
-  std::array<std::uint8_t, coded::kTrailerSize> trailer{};
+  std::array<std::uint8_t, spqz::kTrailerSize> trailer{};
   writeLE64(trailer.data(), packed.size());
-  coded::Crc32 crc;
+  spqz::Crc32 crc;
   crc.update(packed);
   writeLE32(trailer.data() + 8, static_cast<std::int32_t>(crc.value()));
   out.put(trailer);
@@ -279,26 +279,26 @@ Bytes codedByHand(const Bytes& packed, const std::function<void(coded::RangeEnco
   return std::move(sink.bytes());
 }
 
-void freshBit(coded::RangeEncoder& coder, int bit) {
-  coded::AdaptiveBit context;
+void freshBit(spqz::RangeEncoder& coder, int bit) {
+  spqz::AdaptiveBit context;
   coder.encode(context, bit);
 }
 
 // The index after the last nonzero coefficient, highest bit first.
-void lastCoded(coded::RangeEncoder& coder, int last) {
-  for (int i = coded::BlockModel::kLastBits - 1; i >= 0; --i) freshBit(coder, (last >> i) & 1);
+void lastCoded(spqz::RangeEncoder& coder, int last) {
+  for (int i = spqz::BlockModel::kLastBits - 1; i >= 0; --i) freshBit(coder, (last >> i) & 1);
 }
 
 // Coefficient 0's real part -32768 (negative) or 32768 (not): class 16
 // from the start class 1, nothing below its leading one.
-void coefficientZero(coded::RangeEncoder& coder, bool negative) {
+void coefficientZero(spqz::RangeEncoder& coder, bool negative) {
   lastCoded(coder, 1);
   freshBit(coder, 1);  // nonzero
   coder.encodeDirect(negative ? 1 : 0, 1);
-  for (int step = 1; step < coded::BlockModel::kClasses; ++step) freshBit(coder, 1);
+  for (int step = 1; step < spqz::BlockModel::kClasses; ++step) freshBit(coder, 1);
   freshBit(coder, 0);
   freshBit(coder, 0);
-  coder.encodeDirect(0, coded::BlockModel::kClasses - 3);
+  coder.encodeDirect(0, spqz::BlockModel::kClasses - 3);
   freshBit(coder, 0);  // its imaginary part is 0
   freshBit(coder, 0);  // the upper half mirrors
 }
@@ -313,12 +313,12 @@ TEST(CodedDamage, BitsNoEncoderGivesAreInvalid) {
 
   struct Case {
     const char* name;
-    std::function<void(coded::RangeEncoder&)> block;
+    std::function<void(spqz::RangeEncoder&)> block;
   };
   const std::vector<Case> cases = {
       {"32768", [](auto& c) { coefficientZero(c, false); }},
       {"a last coefficient past the lower half",
-       [](auto& c) { lastCoded(c, coded::BlockModel::kLowerCount + 1); }},
+       [](auto& c) { lastCoded(c, spqz::BlockModel::kLowerCount + 1); }},
       {"a last coefficient of zeros",
        [](auto& c) {
          lastCoded(c, 1);
@@ -337,9 +337,9 @@ TEST(CodedDamage, ACheckFailureStopsBeforeTheLastBytes) {
   std::vector<std::uint8_t> coded = encoded(packed);
   coded[coded.size() - 1] ^= 1;
   MemorySource source(coded);
-  coded::CodedDecoder decoder(source);
+  spqz::CodedDecoder decoder(source);
   std::vector<std::uint8_t> buffer(packed.size());
-  EXPECT_THROW(coded::readFull(decoder, buffer), coded::CodedError);
+  EXPECT_THROW(spqz::readFull(decoder, buffer), spqz::CodedError);
 }
 
 TEST(CodedDamage, FinishChecksWhatWasNotRead) {
@@ -348,7 +348,7 @@ TEST(CodedDamage, FinishChecksWhatWasNotRead) {
   std::vector<std::uint8_t> buffer(packed::kHeaderSize);
   {
     MemorySource source(coded);
-    coded::CodedDecoder decoder(source);
+    spqz::CodedDecoder decoder(source);
     EXPECT_EQ(decoder.read(buffer), buffer.size());
     EXPECT_EQ(decoder.packedLength(), std::nullopt);
     EXPECT_NO_THROW(decoder.finish());
@@ -356,16 +356,16 @@ TEST(CodedDamage, FinishChecksWhatWasNotRead) {
   }
   coded[coded.size() - 1] ^= 1;
   MemorySource source(coded);
-  coded::CodedDecoder decoder(source);
+  spqz::CodedDecoder decoder(source);
   EXPECT_EQ(decoder.read(buffer), buffer.size());
-  EXPECT_THROW(decoder.finish(), coded::CodedError);
+  EXPECT_THROW(decoder.finish(), spqz::CodedError);
 }
 
 TEST(CodedFormat, MagicTellsTheCodedForm) {
-  EXPECT_TRUE(coded::hasCodedMagic(std::vector<std::uint8_t>{'S', 'P', 'Q', 'Z', 9}));
-  EXPECT_FALSE(coded::hasCodedMagic(std::vector<std::uint8_t>{'S', 'P', 'Q', ' '}));
-  EXPECT_FALSE(coded::hasCodedMagic(std::vector<std::uint8_t>{'S', 'P', 'Q'}));
-  EXPECT_FALSE(coded::hasCodedMagic(std::vector<std::uint8_t>{'s', 'p', 'q', 'z'}));
+  EXPECT_TRUE(spqz::hasCodedMagic(std::vector<std::uint8_t>{'S', 'P', 'Q', 'Z', 9}));
+  EXPECT_FALSE(spqz::hasCodedMagic(std::vector<std::uint8_t>{'S', 'P', 'Q', ' '}));
+  EXPECT_FALSE(spqz::hasCodedMagic(std::vector<std::uint8_t>{'S', 'P', 'Q'}));
+  EXPECT_FALSE(spqz::hasCodedMagic(std::vector<std::uint8_t>{'s', 'p', 'q', 'z'}));
 }
 
 }  // namespace

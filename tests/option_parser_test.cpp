@@ -1,4 +1,4 @@
-#include "option_parser.h"
+#include "program/option_parser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "wav_audio.h"
+#include "wav/wav_audio.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <span>
 
-#include "extended_arithmetic.h"
-#include "fft.h"
-#include "kernel_path.h"
-#include "packed_format.h"
+#include "codec/extended_arithmetic.h"
+#include "codec/fft.h"
+#include "codec/kernel_path.h"
+#include "codec/packed_format.h"
 
 namespace spq {
 

@@ -1,7 +1,7 @@
-#include "packed_output.h"
+#include "packed/packed_output.h"
 
-#include "coded_encoder.h"
-#include "output_file_sink.h"
+#include "packed/output_file_sink.h"
+#include "spqz/coded_encoder.h"
 
 namespace spq {
 
@@ -13,7 +13,7 @@ class PackedOutput::Encoder {
 
  private:
   OutputFileSink sink_;
-  coded::CodedEncoder encoder_;
+  spqz::CodedEncoder encoder_;
 };
 
 PackedOutput::PackedOutput(OutputFile& output, bool coded)

@@ -1,4 +1,4 @@
-#include "batch_workers.h"
+#include "program/batch_workers.h"
 
 #include <signal.h>
 

@@ -17,7 +17,8 @@
 #include <variant>
 #include <vector>
 
-#include "option_parser.h"
+#include "files/standard_streams.h"
+#include "program/option_parser.h"
 
 namespace spq {
 
@@ -64,17 +65,5 @@ bool namesSeveralFiles(Program program, const CommandLine& line);
 
 // The most threads that -j takes.
 inline constexpr int kMaxThreads = 64;
-
-// The argument that stands for standard input, and the names under which
-// the standard streams are shown in messages.
-inline constexpr std::string_view kStandardInputArgument = "-";
-inline constexpr std::string_view kStandardInputName = "standard input";
-inline constexpr std::string_view kStandardOutputName = "standard output";
-
-// An input's name as messages show it: "standard input" for "-", any other
-// name as typed.
-inline std::string shownInputName(const std::string& name) {
-  return name == kStandardInputArgument ? std::string(kStandardInputName) : name;
-}
 
 }  // namespace spq

@@ -1,6 +1,6 @@
-#include "option_parser.h"
+#include "program/option_parser.h"
 
-#include "printable_name.h"
+#include "files/printable_name.h"
 
 namespace spq {
 namespace {

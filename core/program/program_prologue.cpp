@@ -1,4 +1,4 @@
-#include "program_prologue.h"
+#include "program/program_prologue.h"
 
 namespace spq {
 

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <variant>
 
-#include "console.h"
-#include "info_options.h"
-#include "option_parser.h"
-#include "run_guard.h"
+#include "program/console.h"
+#include "program/info_options.h"
+#include "program/option_parser.h"
+#include "program/run_guard.h"
 
 namespace spq {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "console.h"
-#include "output_file.h"
+#include "files/output_file.h"
+#include "program/console.h"
 
 namespace spq {
 

@@ -1,4 +1,4 @@
-#include "shown_width.h"
+#include "program/shown_width.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "wav_audio.h"
+#include "wav/wav_audio.h"
 
 namespace spq {
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "flac_byte_counter.h"
-#include "wav_audio.h"
+#include "wav/wav_audio.h"
 
 namespace spq {
 

@@ -17,10 +17,10 @@
 
 #include <cstdint>
 
-#include "coded_error.h"
-#include "range_coder.h"
+#include "spqz/coded_error.h"
+#include "spqz/range_coder.h"
 
-namespace spq::coded {
+namespace spq::spqz {
 
 class ModelEncoder {
  public:
@@ -74,4 +74,4 @@ class ModelDecoder {
   RangeDecoder& coder_;
 };
 
-}  // namespace spq::coded
+}  // namespace spq::spqz

@@ -7,9 +7,9 @@
 #include <span>
 #include <vector>
 
-#include "coded_stream.h"
+#include "spqz/coded_stream.h"
 
-namespace spq::coded {
+namespace spq::spqz {
 
 class MemorySink : public ByteSink {
  public:
@@ -36,4 +36,4 @@ class MemorySource : public ByteSource {
   std::span<const std::uint8_t> bytes_;
 };
 
-}  // namespace spq::coded
+}  // namespace spq::spqz

@@ -18,7 +18,7 @@
 #include <span>
 #include <string_view>
 
-namespace spq::coded {
+namespace spq::spqz {
 
 inline constexpr std::array<std::uint8_t, 4> kMagic{'S', 'P', 'Q', 'Z'};
 inline constexpr std::uint8_t kVersion = 1;
@@ -44,4 +44,4 @@ bool hasCodedMagic(std::span<const std::uint8_t> bytes) noexcept;
 // overflows.
 bool packedLengthPossible(std::uint64_t packedLength, std::int64_t codedSize) noexcept;
 
-}  // namespace spq::coded
+}  // namespace spq::spqz

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-namespace spq::coded {
+namespace spq::spqz {
 
 // Takes bytes in order. write may throw; the coder passes that on.
 class ByteSink {
@@ -46,4 +46,4 @@ inline std::size_t readFull(ByteSource& source, std::span<std::uint8_t> into) {
   return delivered;
 }
 
-}  // namespace spq::coded
+}  // namespace spq::spqz

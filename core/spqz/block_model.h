@@ -17,10 +17,10 @@
 #include <array>
 #include <cstdint>
 
-#include "packed_format.h"
-#include "range_coder.h"
+#include "codec/packed_format.h"
+#include "spqz/range_coder.h"
 
-namespace spq::coded {
+namespace spq::spqz {
 
 // Written once (BlockModel::code), for both directions (model_coders.h).
 class BlockModel {
@@ -84,4 +84,4 @@ class BlockModel {
   std::array<std::uint32_t, kLowerCount + 2> current_{};
 };
 
-}  // namespace spq::coded
+}  // namespace spq::spqz

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "listing_messages.h"
-#include "packed_extent.h"
-#include "packed_file.h"
-#include "packed_format.h"
+#include "codec/packed_extent.h"
+#include "codec/packed_format.h"
+#include "packed/packed_file.h"
+#include "program/listing_messages.h"
 
 namespace spq {
 

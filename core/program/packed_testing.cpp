@@ -1,14 +1,14 @@
-#include "packed_testing.h"
+#include "program/packed_testing.h"
 
 #include <optional>
 #include <string_view>
 
-#include "command_line.h"
-#include "console.h"
-#include "listing_messages.h"
-#include "packed_scan.h"
-#include "printable_name.h"
-#include "run_guard.h"
+#include "files/printable_name.h"
+#include "program/command_line.h"
+#include "program/console.h"
+#include "program/listing_messages.h"
+#include "program/packed_scan.h"
+#include "program/run_guard.h"
 
 namespace spq {
 namespace {

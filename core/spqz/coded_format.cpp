@@ -1,11 +1,11 @@
-#include "coded_format.h"
+#include "spqz/coded_format.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "packed_format.h"
+#include "codec/packed_format.h"
 
-namespace spq::coded {
+namespace spq::spqz {
 
 bool hasCodedMagic(std::span<const std::uint8_t> bytes) noexcept {
   return bytes.size() >= kMagic.size() && std::equal(kMagic.begin(), kMagic.end(), bytes.begin());
@@ -29,4 +29,4 @@ bool packedLengthPossible(std::uint64_t packedLength, std::int64_t codedSize) no
   return codedBytesNeeded <= rangeCoded;
 }
 
-}  // namespace spq::coded
+}  // namespace spq::spqz

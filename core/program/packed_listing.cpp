@@ -1,4 +1,4 @@
-#include "packed_listing.h"
+#include "program/packed_listing.h"
 
 #include <algorithm>
 #include <array>
@@ -7,15 +7,15 @@
 #include <optional>
 #include <string_view>
 
-#include "command_line.h"
-#include "console.h"
-#include "info_options.h"
-#include "listing_messages.h"
-#include "packed_scan.h"
-#include "printable_name.h"
-#include "run_guard.h"
-#include "shown_width.h"
-#include "wav_header.h"
+#include "codec/wav_header.h"
+#include "files/printable_name.h"
+#include "program/command_line.h"
+#include "program/console.h"
+#include "program/info_options.h"
+#include "program/listing_messages.h"
+#include "program/packed_scan.h"
+#include "program/run_guard.h"
+#include "program/shown_width.h"
 
 namespace spq {
 namespace {

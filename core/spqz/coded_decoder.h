@@ -24,14 +24,14 @@
 #include <optional>
 #include <span>
 
-#include "block_model.h"
-#include "byte_buffers.h"
-#include "coded_stream.h"
-#include "crc32.h"
-#include "packed_format.h"
-#include "range_coder.h"
+#include "codec/packed_format.h"
+#include "spqz/block_model.h"
+#include "spqz/byte_buffers.h"
+#include "spqz/coded_stream.h"
+#include "spqz/crc32.h"
+#include "spqz/range_coder.h"
 
-namespace spq::coded {
+namespace spq::spqz {
 
 class CodedDecoder : public ByteSource {
  public:
@@ -71,4 +71,4 @@ class CodedDecoder : public ByteSource {
   std::size_t outHeld_ = 0;
 };
 
-}  // namespace spq::coded
+}  // namespace spq::spqz

@@ -1,15 +1,15 @@
-#include "packed_scan.h"
+#include "program/packed_scan.h"
 
 #include <unistd.h>
 
 #include <array>
 
-#include "command_line.h"
-#include "console.h"
-#include "damaged_input.h"
-#include "file_error.h"
-#include "messages.h"
-#include "printable_name.h"
+#include "files/file_error.h"
+#include "files/printable_name.h"
+#include "packed/damaged_input.h"
+#include "program/command_line.h"
+#include "program/console.h"
+#include "program/messages.h"
 
 namespace spq {
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string_view>
 
-namespace spq::coded {
+namespace spq::spqz {
 
 class CodedError : public std::runtime_error {
  public:
@@ -41,4 +41,4 @@ class CodedError : public std::runtime_error {
   Kind kind_;
 };
 
-}  // namespace spq::coded
+}  // namespace spq::spqz

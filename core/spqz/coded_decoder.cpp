@@ -1,12 +1,12 @@
-#include "coded_decoder.h"
+#include "spqz/coded_decoder.h"
 
 #include <algorithm>
 
-#include "coded_error.h"
-#include "coded_format.h"
-#include "le_bytes.h"
+#include "codec/le_bytes.h"
+#include "spqz/coded_error.h"
+#include "spqz/coded_format.h"
 
-namespace spq::coded {
+namespace spq::spqz {
 
 CodedDecoder::CodedDecoder(ByteSource& source) : in_(source) {}
 
@@ -104,4 +104,4 @@ void CodedDecoder::hold(std::size_t count) {
   outHeld_ += count;
 }
 
-}  // namespace spq::coded
+}  // namespace spq::spqz

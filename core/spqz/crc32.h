@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-namespace spq::coded {
+namespace spq::spqz {
 
 class Crc32 {
  public:
@@ -16,4 +16,4 @@ class Crc32 {
   std::uint32_t state_ = 0xFFFFFFFFu;
 };
 
-}  // namespace spq::coded
+}  // namespace spq::spqz

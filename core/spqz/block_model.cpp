@@ -1,13 +1,13 @@
-#include "block_model.h"
+#include "spqz/block_model.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
 
-#include "le_bytes.h"
-#include "model_coders.h"
+#include "codec/le_bytes.h"
+#include "spqz/model_coders.h"
 
-namespace spq::coded {
+namespace spq::spqz {
 namespace {
 
 constexpr int kN = packed::kBlockSize;
@@ -195,4 +195,4 @@ void BlockModel::decode(RangeDecoder& coder, std::uint8_t* block) {
   }
 }
 
-}  // namespace spq::coded
+}  // namespace spq::spqz

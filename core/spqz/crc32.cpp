@@ -1,8 +1,8 @@
-#include "crc32.h"
+#include "spqz/crc32.h"
 
 #include <array>
 
-namespace spq::coded {
+namespace spq::spqz {
 namespace {
 
 constexpr std::uint32_t kPolynomial = 0xEDB88320u;
@@ -48,4 +48,4 @@ void Crc32::update(std::span<const std::uint8_t> bytes) noexcept {
   state_ = crc;
 }
 
-}  // namespace spq::coded
+}  // namespace spq::spqz

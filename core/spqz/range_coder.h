@@ -11,9 +11,9 @@
 
 #include <cstdint>
 
-#include "byte_buffers.h"
+#include "spqz/byte_buffers.h"
 
-namespace spq::coded {
+namespace spq::spqz {
 
 inline constexpr int kProbabilityBits = 15;
 inline constexpr std::uint32_t kTopValue = 1u << 24;
@@ -167,4 +167,4 @@ class RangeDecoder {
   std::uint32_t range_ = 0xFFFFFFFFu;
 };
 
-}  // namespace spq::coded
+}  // namespace spq::spqz

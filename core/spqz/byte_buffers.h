@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "coded_error.h"
-#include "coded_stream.h"
+#include "spqz/coded_error.h"
+#include "spqz/coded_stream.h"
 
-namespace spq::coded {
+namespace spq::spqz {
 
 inline constexpr std::size_t kBufferBytes = 64 * 1024;
 
@@ -98,4 +98,4 @@ class ByteReader {
   bool ended_ = false;
 };
 
-}  // namespace spq::coded
+}  // namespace spq::spqz

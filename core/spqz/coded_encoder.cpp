@@ -1,11 +1,11 @@
-#include "coded_encoder.h"
+#include "spqz/coded_encoder.h"
 
 #include <algorithm>
 
-#include "coded_format.h"
-#include "le_bytes.h"
+#include "codec/le_bytes.h"
+#include "spqz/coded_format.h"
 
-namespace spq::coded {
+namespace spq::spqz {
 
 CodedEncoder::CodedEncoder(ByteSink& sink) : out_(sink), coder_(out_) {}
 
@@ -58,4 +58,4 @@ void CodedEncoder::writeHeader() {
   out_.put(std::span<const std::uint8_t>(header_.data(), headerHeld_));
 }
 
-}  // namespace spq::coded
+}  // namespace spq::spqz
