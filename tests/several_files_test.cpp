@@ -82,7 +82,8 @@ TEST_F(SeveralFiles, SpqpackTakesRedparamAndFactorAsOptionsAndWarnsOfReplacedOne
   EXPECT_EQ(result.status, 0);
   const std::string warnings =
       "warning: redparam -2 is below 0; 0 is used\nwarning: factor 0 is not a step; 1 is used\n";
-  EXPECT_EQ(result.err, warnings + warnings);
+  // Said once for the run, as the options are given once: not once a file.
+  EXPECT_EQ(result.err, warnings);
   EXPECT_EQ(read("a.SPQ"), packedAlone({"a.wav", "0", "1"}));
   EXPECT_EQ(read("b.SPQ"), packedAlone({"b.wav", "0", "1"}));
 }
