@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "coded_decoder.h"
@@ -32,6 +33,7 @@
 #include "packed_testing.h"
 #include "printable_name.h"
 #include "run_guard.h"
+#include "saved_name.h"
 
 namespace spq {
 namespace {
@@ -297,11 +299,30 @@ bool writeOutput(const ConvertOptions& options, const Route& route, const InputF
   return true;
 }
 
-// Converts one file (or standard input, for "-"); true on success.
+// The outputs that earlier files of a run wrote, with the input that each
+// came from.
+using WrittenInRun = std::vector<std::pair<SavedName, std::string>>;
+
+// Whether the route's output is one that an earlier file of the run wrote:
+// replacing it would lose that file, whose input is gone. Said when it is.
+bool writtenEarlier(const Route& route, const WrittenInRun& written) {
+  if (!route.outputName) return false;
+  const SavedName output = savedName(*route.outputName);
+  const auto earlier = std::find_if(written.begin(), written.end(),
+                                    [&](const auto& entry) { return entry.first == output; });
+  if (earlier == written.end()) return false;
+  console::error(convert_messages::writtenEarlier(printableName(route.shownName),
+                                                  printableName(*route.outputName),
+                                                  printableName(earlier->second)));
+  return true;
+}
+
+// Converts one file (or standard input, for "-"); true on success. An
+// output in written is not written again; a saved one is added to it.
 // Throws FileError and std::bad_alloc.
-bool convertFile(const ConvertOptions& options, const std::string& name) {
+bool convertFile(const ConvertOptions& options, const std::string& name, WrittenInRun& written) {
   const std::optional<Route> route = routeFor(options, name);
-  if (!route) return false;
+  if (!route || writtenEarlier(*route, written)) return false;
 
   InputFile input(name);
   const struct stat opened = input.status();
@@ -313,6 +334,7 @@ bool convertFile(const ConvertOptions& options, const std::string& name) {
 
   PeekedSource source(firstBytes, fileSource);
   if (!writeOutput(options, *route, input, fileSource, opened, source)) return false;
+  if (route->outputName) written.emplace_back(savedName(*route->outputName), route->shownName);
 
   // Written to after the last look above, it keeps what the output lacks.
   if (changedWhileRead(opened, input, fileSource.bytesRead()) ||
@@ -349,9 +371,10 @@ int convertCommandLine(int argc, char** argv) {
   if (options.list) return listPackedFiles(files);
   if (options.test) return testPackedFiles(files);
   bool allConverted = true;
+  WrittenInRun written;
   for (const std::string& file : files) {
     try {
-      allConverted = convertFile(options, file) && allConverted;
+      allConverted = convertFile(options, file, written) && allConverted;
     } catch (const FileError& failure) {
       reportFailure(failure);
       allConverted = false;

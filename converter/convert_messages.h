@@ -2,6 +2,7 @@
 // are in core/program/messages.h.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace spq::convert_messages {
@@ -32,6 +33,13 @@ inline constexpr std::string_view kNotRegularFile =
 inline constexpr std::string_view kChangedWhileRead = ": changed while it was read; it is kept";
 // After the output's name.
 inline constexpr std::string_view kOutputExists = ": already exists; -f replaces it";
+// An input of a run whose output an earlier input wrote ("song" and
+// "song.SPQ" both code to song.SPQZ), all three as shown.
+inline std::string writtenEarlier(std::string_view input, std::string_view output,
+                                  std::string_view earlier) {
+  return std::string(input) + ": " + std::string(output) + " was written from " +
+         std::string(earlier) + " in this run; not written again";
+}
 // Followed by ": " and the system's reason.
 inline constexpr std::string_view kTimesNotKept = ": could not take the input's times";
 inline constexpr std::string_view kTerminalOutput =
@@ -69,6 +77,8 @@ inline constexpr std::string_view kHelp =
     "\n"
     "Names: coding appends Z to a name ending in .SPQ (z after .spq) and\n"
     ".SPQZ to any other; restoring removes the Z of a name ending in .SPQZ.\n"
+    "An output that an earlier file of the run wrote is not written again\n"
+    "(song and song.SPQ both give song.SPQZ), also with -f.\n"
     "With no file, standard input goes to standard output.\n"
     "\n"
     "Any file is coded exactly as it is, also a packed file cut short and one\n"

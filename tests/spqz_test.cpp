@@ -130,6 +130,27 @@ TEST_F(SpqzTest, AnExistingOutputNeedsForce) {
   EXPECT_EQ(get("song.SPQZ"), test::encoded(song_));
 }
 
+// "song" and "song.SPQ" both code to song.SPQZ: the second of a run does not
+// replace what the first wrote (and then lose both inputs), -f or not.
+TEST_F(SpqzTest, AnOutputWrittenEarlierInTheRunIsNotWrittenAgain) {
+  Bytes other = song_;
+  other.back() ^= 1;
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"song", "song.SPQ"}, {"-f", "song", "./song.SPQ"}}) {
+    SCOPED_TRACE(arguments.front());
+    for (const std::string& name : names()) fs::remove(file(name));
+    put("song", other);
+    put("song.SPQ", song_);
+    const test::ProgramResult r = run(arguments);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, arguments.back() + ": " + (arguments.size() == 2 ? "" : "./") +
+                         "song.SPQZ was written from song in this run; not written again\n");
+    EXPECT_EQ(names(), (std::set<std::string>{"song.SPQ", "song.SPQZ"}));
+    EXPECT_EQ(get("song.SPQZ"), test::encoded(other));
+    EXPECT_EQ(get("song.SPQ"), song_);
+  }
+}
+
 TEST_F(SpqzTest, ADamagedFileLeavesNothing) {
   const Bytes coded = test::encoded(song_);
   Bytes flipped = coded;
