@@ -59,7 +59,7 @@ inline constexpr std::string_view kHelp =
     "  -d, --decompress  restore .SPQZ files to packed files\n"
     "  -c, --stdout      write to standard output; the input is kept (coding:\n"
     "                    one file only)\n"
-    "  -o NAME, --output NAME\n"
+    "  -o NAME, --output NAME, --output=NAME\n"
     "                    write to NAME (one input file only)\n"
     "  -k, --keep        keep the input file\n"
     "  -f, --force       replace an existing output file; code a file that\n"

@@ -62,9 +62,18 @@ ParsedOptions parseConvertOptions(int argc, char** argv) {
       continue;
     }
     if (arg.starts_with("--")) {
-      if (arg == "--output") {
+      // The name follows as the next argument or after '=', as in spqpack.
+      constexpr std::string_view kOutput = "--output";
+      if (arg == kOutput) {
         if (i + 1 == argc) return {o, std::string(convert_messages::kNoOutputName)};
         o.output = argv[++i];
+        continue;
+      }
+      if (arg.starts_with(kOutput) && arg[kOutput.size()] == '=') {
+        if (arg.size() == kOutput.size() + 1) {
+          return {o, std::string(convert_messages::kNoOutputName)};
+        }
+        o.output = std::string(arg.substr(kOutput.size() + 1));
         continue;
       }
       bool known = false;

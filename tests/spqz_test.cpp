@@ -110,6 +110,11 @@ TEST_F(SpqzTest, NamesKeepStdoutAndOutput) {
   twice.insert(twice.end(), song_.begin(), song_.end());
   EXPECT_EQ(Bytes(r.out.begin(), r.out.end()), twice);
 
+  // The long form takes its value after '=' as well, as in spqpack.
+  r = run({"-dk", "--output=attached", "a.spqz"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(get("attached"), song_);
+
   r = run({"-d", "-o", "restored", "a.spqz"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(get("restored"), song_);
@@ -198,6 +203,8 @@ TEST_F(SpqzTest, CommandLineMistakes) {
       {{"--\033[2J", "song.SPQ"}, "unknown option: --\\033[2J\nspqz --help shows the options\n"},
       {{"-k\x9b", "song.SPQ"}, "unknown option: -\\233\nspqz --help shows the options\n"},
       {{"song.SPQ", "-o"}, "-o needs the name of the output file\nspqz --help shows the options\n"},
+      {{"--output=", "song.SPQ"},
+       "-o needs the name of the output file\nspqz --help shows the options\n"},
       {{"-o", "x", "song.SPQ", "song.SPQ"},
        "-o names the output of one file only\nspqz --help shows the options\n"},
       {{"-c", "-o", "x", "song.SPQ"},
