@@ -204,7 +204,8 @@ struct Refusal {
 };
 
 // The destination of the packed file packedName, checked before anything
-// is created, so that the packed file is never replaced.
+// is created, so that no packed file that the run names is replaced: not
+// this one, nor one whose turn is still to come.
 std::variant<Destination, Refusal> checkedDestination(const CommandLine& line,
                                                       const std::string& packedName,
                                                       const PackedHeader& stored) {
@@ -212,8 +213,12 @@ std::variant<Destination, Refusal> checkedDestination(const CommandLine& line,
   if (destination.toStdout && !line.force && ::isatty(STDOUT_FILENO) == 1) {
     return Refusal{messages::kStdoutIsTerminal, std::nullopt};
   }
-  if (destination.toStdout ? isStandardOutput(packedName)
-                           : isInputFile(packedName, destination.name)) {
+  const auto ontoInput = [&](const std::string& input) {
+    return isInputFile(input, destination.name);
+  };
+  if (destination.toStdout
+          ? isStandardOutput(packedName)
+          : std::any_of(line.positional.begin(), line.positional.end(), ontoInput)) {
     return Refusal{messages::kWouldOverwriteInput, destination.name};
   }
   // A name that cannot be saved is refused before anything is restored.
