@@ -162,7 +162,7 @@ std::variant<PackPlan, std::string_view> planPack(const CommandLine& line) {
                                                   : std::string_view(input);
   PackPlan plan{input, shownInputName(input), false, {}, std::string(stored), NameField(stored)};
   if (line.toStdout || (fromStdin && !line.outputName) ||
-      (line.outputName && linksToStandardOutput(*line.outputName))) {
+      (line.outputName && namesStandardOutput(*line.outputName))) {
     plan.toStdout = true;
     plan.outputName = kStandardOutputName;
   } else if (line.outputName) {

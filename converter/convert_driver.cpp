@@ -181,7 +181,7 @@ std::optional<Route> routeFor(const ConvertOptions& options, const std::string& 
   route.fromStdin = name == kStandardInputArgument;
   route.shownName = shownInputName(name);
   route.toStdout = options.toStdout || (route.fromStdin && !options.output) ||
-                   (options.output && linksToStandardOutput(*options.output));
+                   (options.output && namesStandardOutput(*options.output));
   if (route.fromStdin && isatty(STDIN_FILENO) == 1) {
     console::error(messages::kStdinIsTerminal);
     return std::nullopt;

@@ -51,7 +51,7 @@ struct Destination {
 
 // The destination that the options and the stored name give.
 Destination destinationFor(const CommandLine& line, const PackedHeader& stored) {
-  if (line.toStdout || (line.outputName && linksToStandardOutput(*line.outputName))) {
+  if (line.toStdout || (line.outputName && namesStandardOutput(*line.outputName))) {
     return {true, std::string(kStandardOutputName)};
   }
   // A name given with -o is used as typed, directories included.

@@ -497,6 +497,31 @@ TEST_F(Pipes, AnOutputNameThatLinksToStandardOutputWritesThere) {
   }
 }
 
+// "-o -" is standard output, as "-" is standard input (sox, flac and curl
+// read it so): written as -c writes, the progress on standard error, and no
+// file named "-" made.
+TEST_F(Pipes, TheOutputNameDashIsStandardOutput) {
+  write("x.wav", test::wavImage(signal(3 * 512)));
+  ASSERT_EQ(pack({"x.wav"}).status, 0);
+  ASSERT_EQ(shell("$UNPACK -q -c x.SPQ > x.restored && $SPQZ -k x.SPQ").status, 0);
+  struct Case {
+    std::string command, err, expected;
+  };
+  for (const Case& c : {Case{"$PACK -o - x.wav > y", "***\n", "x.SPQ"},
+                        Case{"$PACK --output=- x.wav | cat > y", "***\n", "x.SPQ"},
+                        Case{"$UNPACK -q -o - x.SPQ > y", "", "x.restored"},
+                        Case{"$SPQZ -o - x.SPQ > y", "", "x.SPQZ"}}) {
+    SCOPED_TRACE(c.command);
+    ASSERT_EQ(shell("rm -f y").status, 0);
+    const test::ProgramResult result = shell(c.command);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(read("y"), read(c.expected));
+    EXPECT_FALSE(exists("-"));
+    EXPECT_TRUE(exists("x.SPQ")) << "spqz removed its input";
+  }
+}
+
 // A name that links to the file of standard input or error (as /dev/stdin
 // and /dev/stderr do) is refused, the link and the file left as they are.
 TEST_F(Pipes, AnOutputNameThatLinksToStandardInputOrErrorIsRefused) {
