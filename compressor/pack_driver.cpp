@@ -132,6 +132,14 @@ Numbers convertNumbers(const CommandLine& line) {
   return numbers;
 }
 
+// The warnings about the number arguments and options.
+void warnOfNumbers(const Numbers& numbers) {
+  for (const ArgumentWarning& w : numbers.warnings) console::warning(w.argument, w.problem);
+  for (const std::string& replaced : numbers.replaced) {
+    console::error(std::string(messages::kWarning) + replaced);
+  }
+}
+
 // Whether samples 16-bit samples can be stated in a packed file's header.
 bool fitsPackedFile(std::int64_t samples) { return samples <= wav::kMaxDataSize / 2; }
 
@@ -155,7 +163,7 @@ std::variant<PackPlan, std::string_view> planPack(const CommandLine& line) {
                                                   : std::string_view(input);
   PackPlan plan{input, shownInputName(input), false, {}, std::string(stored), NameField(stored)};
   if (line.toStdout || (fromStdin && !line.outputName) ||
-      (line.outputName && linksToStandardOutput(*line.outputName))) {
+      (line.outputName && namesStandardOutput(*line.outputName))) {
     plan.toStdout = true;
     plan.outputName = kStandardOutputName;
   } else if (line.outputName) {
@@ -342,10 +350,7 @@ void startPackedFile(PackedOutput& output, const PackPlan& plan, const WavLayout
     console::warning(plan.storedFrom,
                      pack_messages::nameShortened(printableName(plan.nameField.storedName())));
   }
-  for (const ArgumentWarning& w : numbers.warnings) console::warning(w.argument, w.problem);
-  for (const std::string& replaced : numbers.replaced) {
-    console::error(std::string(messages::kWarning) + replaced);
-  }
+  warnOfNumbers(numbers);
 }
 
 // Restates the header when a stream ended before its data chunk did (the
@@ -485,6 +490,16 @@ CommandLine lineForFile(const CommandLine& line, const std::string& file) {
   return one;
 }
 
+// line for one file of a run over several, with numbers, the values that
+// --redparam and --factor gave, in place of those given: a value replaced
+// is warned of once for the run, not once for each file.
+CommandLine lineForFile(const CommandLine& line, const std::string& file, const Numbers& numbers) {
+  CommandLine one = lineForFile(line, file);
+  if (one.redparamOption) one.redparamOption = numbers.redparam;
+  if (one.factorOption) one.factorOption = numbers.factor;
+  return one;
+}
+
 // Whether every file of a run over several exists; each that does not is
 // named, with a hint for a number among them.
 bool allFilesExist(const CommandLine& line) {
@@ -530,10 +545,13 @@ bool outputsApart(const CommandLine& line) {
 // a file that fails is reported and the next is still packed.
 int packSeveralFiles(const CommandLine& line) {
   if (!allFilesExist(line) || !outputsApart(line)) return kExitFailure;
+  // The files are no numbers: only the options give them.
+  const Numbers numbers = convertNumbers(lineForFile(line, line.positional.front()));
+  warnOfNumbers(numbers);
   int status = kExitSuccess;
   for (const std::string& file : line.positional) {
     console::setProgressLabel(file);
-    const CommandLine one = lineForFile(line, file);
+    const CommandLine one = lineForFile(line, file, numbers);
     if (runReportingFailures([&] { return packFile(one); }) != kExitSuccess) {
       status = kExitFailure;
     }

@@ -4,11 +4,13 @@
 #include <array>
 #include <cstdio>
 
+#include "codec/packed_format.h"
 #include "codec/wav_header.h"
 #include "files/file_kind.h"
 #include "files/printable_name.h"
 #include "pack_messages.h"
 #include "program/command_line.h"
+#include "spqz/coded_format.h"
 
 namespace spq {
 namespace {
@@ -144,10 +146,22 @@ SampleKind sampleKind(const wav::FormatChunk& f) {
   }
 }
 
+// The bytes of layout's lead that the input held.
+std::span<const std::uint8_t> heldLead(const WavLayout& layout) {
+  return std::span(layout.lead.data(),
+                   std::min(static_cast<std::size_t>(layout.size), layout.lead.size()));
+}
+
 // What kind of file begins with the bytes of layout, when one is known.
-std::string knownKind(const WavLayout& layout) {
-  const auto held = std::min(static_cast<std::size_t>(layout.size), layout.lead.size());
-  return otherAudioKind(std::span(layout.lead.data(), held));
+std::string knownKind(const WavLayout& layout) { return otherAudioKind(heldLead(layout)); }
+
+// A packed or coded file given to spqpack instead of its WAV file: what it
+// is and the program that restores it; empty for any other file.
+std::string packedKind(const WavLayout& layout) {
+  const std::span<const std::uint8_t> lead = heldLead(layout);
+  if (packed::hasPackedMagic(lead)) return "a packed file; spqunpack restores it";
+  if (spqz::hasCodedMagic(lead)) return "a coded file; spqunpack restores it";
+  return {};
 }
 
 }  // namespace
@@ -163,6 +177,9 @@ std::string notWavDetail(const WavLayout& layout, std::string_view input) {
       std::string text = "  it begins with " +
                          shownBytes(layout.lead.data(), std::min<std::size_t>(layout.size, 4)) +
                          ", not \"RIFF\"";
+      if (const std::string packedFile = packedKind(layout); !packedFile.empty()) {
+        return text + ": it is " + packedFile;
+      }
       const std::string kind = knownKind(layout);
       if (kind.empty()) return text;
       return text + ": it is " + kind + "; " + convertWith(layout, input) +

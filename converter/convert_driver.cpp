@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codec/packed_format.h"
@@ -20,9 +21,11 @@
 #include "files/input_file.h"
 #include "files/output_file.h"
 #include "files/printable_name.h"
+#include "files/saved_name.h"
 #include "packed/output_file_sink.h"
 #include "program/command_line.h"
 #include "program/console.h"
+#include "program/info_options.h"
 #include "program/messages.h"
 #include "program/packed_listing.h"
 #include "program/packed_testing.h"
@@ -179,7 +182,7 @@ std::optional<Route> routeFor(const ConvertOptions& options, const std::string& 
   route.fromStdin = name == kStandardInputArgument;
   route.shownName = shownInputName(name);
   route.toStdout = options.toStdout || (route.fromStdin && !options.output) ||
-                   (options.output && linksToStandardOutput(*options.output));
+                   (options.output && namesStandardOutput(*options.output));
   if (route.fromStdin && isatty(STDIN_FILENO) == 1) {
     console::error(messages::kStdinIsTerminal);
     return std::nullopt;
@@ -297,11 +300,30 @@ bool writeOutput(const ConvertOptions& options, const Route& route, const InputF
   return true;
 }
 
-// Converts one file (or standard input, for "-"); true on success.
+// The outputs that earlier files of a run wrote, with the input that each
+// came from.
+using WrittenInRun = std::vector<std::pair<SavedName, std::string>>;
+
+// Whether the route's output is one that an earlier file of the run wrote:
+// replacing it would lose that file, whose input is gone. Said when it is.
+bool writtenEarlier(const Route& route, const WrittenInRun& written) {
+  if (!route.outputName) return false;
+  const SavedName output = savedName(*route.outputName);
+  const auto earlier = std::find_if(written.begin(), written.end(),
+                                    [&](const auto& entry) { return entry.first == output; });
+  if (earlier == written.end()) return false;
+  console::error(convert_messages::writtenEarlier(printableName(route.shownName),
+                                                  printableName(*route.outputName),
+                                                  printableName(earlier->second)));
+  return true;
+}
+
+// Converts one file (or standard input, for "-"); true on success. An
+// output in written is not written again; a saved one is added to it.
 // Throws FileError and std::bad_alloc.
-bool convertFile(const ConvertOptions& options, const std::string& name) {
+bool convertFile(const ConvertOptions& options, const std::string& name, WrittenInRun& written) {
   const std::optional<Route> route = routeFor(options, name);
-  if (!route) return false;
+  if (!route || writtenEarlier(*route, written)) return false;
 
   InputFile input(name);
   const struct stat opened = input.status();
@@ -313,6 +335,7 @@ bool convertFile(const ConvertOptions& options, const std::string& name) {
 
   PeekedSource source(firstBytes, fileSource);
   if (!writeOutput(options, *route, input, fileSource, opened, source)) return false;
+  if (route->outputName) written.emplace_back(savedName(*route->outputName), route->shownName);
 
   // Written to after the last look above, it keeps what the output lacks.
   if (changedWhileRead(opened, input, fileSource.bytesRead()) ||
@@ -334,9 +357,10 @@ int convertCommandLine(const ConvertOptions& options) {
   if (options.list) return listPackedFiles(files);
   if (options.test) return testPackedFiles(files);
   bool allConverted = true;
+  WrittenInRun written;
   for (const std::string& file : files) {
     try {
-      allConverted = convertFile(options, file) && allConverted;
+      allConverted = convertFile(options, file, written) && allConverted;
     } catch (const FileError& failure) {
       reportFailure(failure);
       allConverted = false;

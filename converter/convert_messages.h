@@ -2,6 +2,7 @@
 // are in core/program/messages.h.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace spq::convert_messages {
@@ -30,6 +31,13 @@ inline constexpr std::string_view kNotRegularFile =
 inline constexpr std::string_view kChangedWhileRead = ": changed while it was read; it is kept";
 // After the output's name.
 inline constexpr std::string_view kOutputExists = ": already exists; -f replaces it";
+// An input of a run whose output an earlier input wrote ("song" and
+// "song.SPQ" both code to song.SPQZ), all three as shown.
+inline std::string writtenEarlier(std::string_view input, std::string_view output,
+                                  std::string_view earlier) {
+  return std::string(input) + ": " + std::string(output) + " was written from " +
+         std::string(earlier) + " in this run; not written again";
+}
 // Followed by ": " and the system's reason.
 inline constexpr std::string_view kTimesNotKept = ": could not take the input's times";
 inline constexpr std::string_view kTerminalOutput =
@@ -49,8 +57,9 @@ inline constexpr std::string_view kHelp =
     "  -d, --decompress  restore .SPQZ files to packed files\n"
     "  -c, --stdout      write to standard output; the input is kept (coding:\n"
     "                    one file only)\n"
-    "  -o NAME, --output NAME\n"
-    "                    write to NAME (one input file only)\n"
+    "  -o NAME, --output NAME, --output=NAME\n"
+    "                    write to NAME (one input file only); -o - writes\n"
+    "                    to standard output, as -c does\n"
     "  -k, --keep        keep the input file\n"
     "  -f, --force       replace an existing output file; code a file that\n"
     "                    is already coded; write coded data to a terminal\n"
@@ -67,6 +76,8 @@ inline constexpr std::string_view kHelp =
     "\n"
     "Names: coding appends Z to a name ending in .SPQ (z after .spq) and\n"
     ".SPQZ to any other; restoring removes the Z of a name ending in .SPQZ.\n"
+    "An output that an earlier file of the run wrote is not written again\n"
+    "(song and song.SPQ both give song.SPQZ), also with -f.\n"
     "With no file, standard input goes to standard output.\n"
     "\n"
     "Any file is coded exactly as it is, also a packed file cut short and one\n"

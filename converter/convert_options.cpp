@@ -42,7 +42,7 @@ constexpr std::array kOptions = {
 
 constexpr OptionRules kRules{.program = convert_messages::kProgramName,
                              .options = kOptions,
-                             .valueAfterEquals = false,
+                             .valueAfterEquals = true,
                              .groupsShortOptions = true};
 
 bool ConvertOptions::*flagOf(OptionId id) {

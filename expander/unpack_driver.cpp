@@ -52,7 +52,7 @@ struct Destination {
 
 // The destination that the options and the stored name give.
 Destination destinationFor(const CommandLine& line, const PackedHeader& stored) {
-  if (line.toStdout || (line.outputName && linksToStandardOutput(*line.outputName))) {
+  if (line.toStdout || (line.outputName && namesStandardOutput(*line.outputName))) {
     return {true, std::string(kStandardOutputName)};
   }
   // A name given with -o is used as typed, directories included.
@@ -205,7 +205,8 @@ struct Refusal {
 };
 
 // The destination of the packed file packedName, checked before anything
-// is created, so that the packed file is never replaced.
+// is created, so that no packed file that the run names is replaced: not
+// this one, nor one whose turn is still to come.
 std::variant<Destination, Refusal> checkedDestination(const CommandLine& line,
                                                       const std::string& packedName,
                                                       const PackedHeader& stored) {
@@ -213,8 +214,12 @@ std::variant<Destination, Refusal> checkedDestination(const CommandLine& line,
   if (destination.toStdout && !line.force && ::isatty(STDOUT_FILENO) == 1) {
     return Refusal{messages::kStdoutIsTerminal, std::nullopt};
   }
-  if (destination.toStdout ? isStandardOutput(packedName)
-                           : isInputFile(packedName, destination.name)) {
+  const auto ontoInput = [&](const std::string& input) {
+    return isInputFile(input, destination.name);
+  };
+  if (destination.toStdout
+          ? isStandardOutput(packedName)
+          : std::any_of(line.positional.begin(), line.positional.end(), ontoInput)) {
     return Refusal{messages::kWouldOverwriteInput, destination.name};
   }
   // A name that cannot be saved is refused before anything is restored.

@@ -218,7 +218,9 @@ TEST(CommandLine, NamesEachFault) {
        {"x.SPQ", "--factor=2"},
        "--factor is an option of spqpack, not of spqunpack"},
       {Program::Pack, {"--quiet=1", "x.wav"}, "--quiet takes no value"},
-      {Program::Unpack, {"--output=", "x.SPQ", "-c"}, "-c and -o cannot be used together"},
+      // An empty value after '=' names nothing.
+      {Program::Unpack, {"--output=", "x.SPQ", "-c"}, "--output needs a name"},
+      {Program::Pack, {"x.wav", "--snr="}, "--snr needs a number"},
       {Program::Unpack, {"unknown\033", "--\033x"}, "unknown option: --\\033x"},
       // Several files take no option that names one output.
       {Program::Pack, {"-o", "y.SPQ", "a.wav", "b.wav"}, "-o names the output of one file"},

@@ -513,25 +513,32 @@ TEST_F(Pipes, ASocketThatIsBothStandardInputAndOutputCarriesBoth) {
 }
 
 // A name that links to standard output (as /dev/stdout does) is written to
-// as standard output, as -c would write; the link stays.
+// as standard output, as -c would write; the link stays. So is "-o -", as
+// "-" is standard input (sox, flac and curl read it so): no file named "-"
+// is made, and the progress goes to standard error.
 TEST_F(Pipes, AnOutputNameThatLinksToStandardOutputWritesThere) {
   write("x.wav", test::wavImage(signal(3 * 512)));
   ASSERT_EQ(pack({"x.wav"}).status, 0);
   ASSERT_EQ(shell("$UNPACK -q -c x.SPQ > x.restored && $SPQZ -k x.SPQ").status, 0);
   struct Case {
-    std::string command, output, expected;
+    std::string command, output, expected, err = "";
   };
   for (const Case& c : {Case{"$PACK -q -o out x.wav > y", "y", "x.SPQ"},
                         Case{"$PACK -q -o out x.wav | cat > y", "y", "x.SPQ"},
                         Case{"$UNPACK -q -o out x.SPQ > y", "y", "x.restored"},
-                        Case{"$SPQZ -o out x.SPQ > y", "y", "x.SPQZ"}}) {
+                        Case{"$SPQZ -o out x.SPQ > y", "y", "x.SPQZ"},
+                        Case{"$PACK -o - x.wav > y", "y", "x.SPQ", "***\n"},
+                        Case{"$PACK --output=- x.wav | cat > y", "y", "x.SPQ", "***\n"},
+                        Case{"$UNPACK -q -o - x.SPQ > y", "y", "x.restored"},
+                        Case{"$SPQZ -o - x.SPQ > y", "y", "x.SPQZ"}}) {
     SCOPED_TRACE(c.command);
     ASSERT_EQ(shell("rm -f y out && ln -s /proc/self/fd/1 out").status, 0);
     const test::ProgramResult result = shell(c.command);
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(read(c.output), read(c.expected));
     EXPECT_TRUE(fs::is_symlink(file("out")));
+    EXPECT_FALSE(exists("-"));
     EXPECT_TRUE(exists("x.SPQ")) << "spqz removed its input";
   }
 }

@@ -82,7 +82,8 @@ TEST_F(SeveralFiles, SpqpackTakesRedparamAndFactorAsOptionsAndWarnsOfReplacedOne
   EXPECT_EQ(result.status, 0);
   const std::string warnings =
       "warning: redparam -2 is below 0; 0 is used\nwarning: factor 0 is not a step; 1 is used\n";
-  EXPECT_EQ(result.err, warnings + warnings);
+  // Said once for the run, as the options are given once: not once a file.
+  EXPECT_EQ(result.err, warnings);
   EXPECT_EQ(read("a.SPQ"), packedAlone({"a.wav", "0", "1"}));
   EXPECT_EQ(read("b.SPQ"), packedAlone({"b.wav", "0", "1"}));
 }
@@ -111,6 +112,24 @@ TEST_F(SeveralFiles, SpqunpackRestoresEachFileAndRefusesANameRestoredEarlierInTh
   EXPECT_EQ(test::namesIn(dir_.path() / "out"), (std::set<std::string>{"a.wav", "b.wav"}));
   EXPECT_EQ(read("out/a.wav").size(), read("a.wav").size());
   EXPECT_EQ(read("out/b.wav").size(), read("x/b.wav").size());
+}
+
+// A packed file that stores the name of another packed file of the run
+// does not restore onto it, -f or not: that one would be lost before its
+// turn.
+TEST_F(SeveralFiles, SpqunpackRestoresOntoNoPackedFileOfTheRun) {
+  write("a.wav", signalWav(1000, 1));
+  write("b.wav", signalWav(600, 2));
+  ASSERT_EQ(run(test::kSpqpack, {"-q", "--name", "b.SPQ", "-o", "x.SPQ", "a.wav"}).status, 0);
+  ASSERT_EQ(run(test::kSpqpack, {"-q", "b.wav"}).status, 0);
+  const Bytes packed = read("b.SPQ");
+  fs::remove(dir_.file("b.wav"));
+
+  const test::ProgramResult result = run(test::kSpqunpack, {"-q", "-f", "x.SPQ", "b.SPQ"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "output would overwrite the input: b.SPQ\n");
+  EXPECT_EQ(read("b.SPQ"), packed);
+  EXPECT_EQ(read("b.wav").size(), 44u + 2 * 600);
 }
 
 // Options as users type them: each form gives what its spelt-out form gives,

@@ -175,6 +175,25 @@ TEST_F(SpqunpackTest, CommandLinesAndPackedFiles) {
        .packed = test::packedImage("out.wav", kStep, test::wavHeader(2), levelBlocks({3}), "SPQ_"),
        .status = 1,
        .err = "illegal .spq file\n  in.spq: neither a packed nor a coded file\n"},
+      // A packed file compressed as the README's pipelines do it: the tool
+      // that gives it back is named (by the first bytes: magic numbers).
+      {.what = "a zstd-compressed file",
+       .packed = Bytes{0x28, 0xB5, 0x2F, 0xFD, 0x04, 0x58, 0, 0},
+       .status = 1,
+       .err = "illegal .spq file\n  in.spq: a zstd-compressed file; zstd -d gives what it holds\n"},
+      {.what = "an xz-compressed file",
+       .packed = Bytes{0xFD, '7', 'z', 'X', 'Z', 0, 0, 4},
+       .status = 1,
+       .err = "illegal .spq file\n  in.spq: an xz-compressed file; xz -d gives what it holds\n"},
+      {.what = "a gzip-compressed file",
+       .packed = Bytes{0x1F, 0x8B, 8, 0, 0, 0, 0, 0},
+       .status = 1,
+       .err = "illegal .spq file\n  in.spq: a gzip-compressed file; gzip -d gives what it holds\n"},
+      {.what = "a bzip2-compressed file",
+       .packed = Bytes{'B', 'Z', 'h', '9', '1', 'A', 'Y', '&'},
+       .status = 1,
+       .err = "illegal .spq file\n  in.spq: a bzip2-compressed file; bzip2 -d gives what it "
+              "holds\n"},
       // Cut short at every field of the header.
       {.what = "empty file",
        .packed = Bytes{},

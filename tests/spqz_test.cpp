@@ -110,6 +110,11 @@ TEST_F(SpqzTest, NamesKeepStdoutAndOutput) {
   twice.insert(twice.end(), song_.begin(), song_.end());
   EXPECT_EQ(Bytes(r.out.begin(), r.out.end()), twice);
 
+  // The long form takes its value after '=' as well, as in spqpack.
+  r = run({"-dk", "--output=attached", "a.spqz"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(get("attached"), song_);
+
   r = run({"-d", "-o", "restored", "a.spqz"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(get("restored"), song_);
@@ -128,6 +133,27 @@ TEST_F(SpqzTest, AnExistingOutputNeedsForce) {
   r = run({"-f", "song.SPQ"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(get("song.SPQZ"), test::encoded(song_));
+}
+
+// "song" and "song.SPQ" both code to song.SPQZ: the second of a run does not
+// replace what the first wrote (and then lose both inputs), -f or not.
+TEST_F(SpqzTest, AnOutputWrittenEarlierInTheRunIsNotWrittenAgain) {
+  Bytes other = song_;
+  other.back() ^= 1;
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"song", "song.SPQ"}, {"-f", "song", "./song.SPQ"}}) {
+    SCOPED_TRACE(arguments.front());
+    for (const std::string& name : names()) fs::remove(file(name));
+    put("song", other);
+    put("song.SPQ", song_);
+    const test::ProgramResult r = run(arguments);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, arguments.back() + ": " + (arguments.size() == 2 ? "" : "./") +
+                         "song.SPQZ was written from song in this run; not written again\n");
+    EXPECT_EQ(names(), (std::set<std::string>{"song.SPQ", "song.SPQZ"}));
+    EXPECT_EQ(get("song.SPQZ"), test::encoded(other));
+    EXPECT_EQ(get("song.SPQ"), song_);
+  }
 }
 
 TEST_F(SpqzTest, ADamagedFileLeavesNothing) {
@@ -177,6 +203,8 @@ TEST_F(SpqzTest, CommandLineMistakes) {
       {{"--\033[2J", "song.SPQ"}, "unknown option: --\\033[2J\nspqz --help shows the options\n"},
       {{"-k\x9b", "song.SPQ"}, "unknown option: -\\233\nspqz --help shows the options\n"},
       {{"song.SPQ", "-o"}, "-o needs the name of the output file\nspqz --help shows the options\n"},
+      {{"--output=", "song.SPQ"},
+       "-o needs the name of the output file\nspqz --help shows the options\n"},
       {{"-o", "x", "song.SPQ", "song.SPQ"},
        "-o names the output of one file only\nspqz --help shows the options\n"},
       {{"-c", "-o", "x", "song.SPQ"},

@@ -321,6 +321,22 @@ TEST(WavInput, FilesThatAreNot16BitPcmWavAreRefusedWithWhatTheyHoldAndNothingIsC
        "it begins with \"ID3\\004\", not \"RIFF\": it is an MP3 file" + ffmpeg},
       {"an Ogg file named .wav (ffmpeg)", fixture("ogg_renamed.wav"),
        "it begins with \"OggS\", not \"RIFF\": it is an Ogg file" + ffmpeg},
+      // A packed or coded file given to spqpack by mistake: the program that
+      // restores it is named.
+      {"a packed file named .wav",
+       [] {
+         Bytes b(100, 0);
+         std::copy_n("SPQ ", 4, b.begin());
+         return b;
+       }(),
+       "it begins with \"SPQ \", not \"RIFF\": it is a packed file; spqunpack restores it"},
+      {"a coded file named .wav",
+       [] {
+         Bytes b(100, 0);
+         std::copy_n("SPQZ", 4, b.begin());
+         return b;
+       }(),
+       "it begins with \"SPQZ\", not \"RIFF\": it is a coded file; spqunpack restores it"},
       {"text", Bytes(100, 'a'), "it begins with \"aaaa\", not \"RIFF\""},
       {"bytes to escape", Bytes{27, '[', '2', 'J', 0, 0},
        "it begins with \"\\033[2J\", not \"RIFF\""},

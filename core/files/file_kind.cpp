@@ -31,6 +31,29 @@ std::size_t readLead(const std::string& name, std::array<std::uint8_t, kLeadSize
   return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
+// A file compressed by a general-purpose compressor, as a packed file is
+// compressed in a pipeline (spqpack -c song.wav | zstd -19): what it is and
+// how to get its content back; empty for none of them.
+std::string compressedKind(std::span<const std::uint8_t> lead) {
+  struct Compressor {
+    std::string_view magic;
+    std::string_view kind;
+    std::string_view tool;
+  };
+  static constexpr Compressor kCompressors[] = {
+      {"\x28\xB5\x2F\xFD", "a zstd-compressed file", "zstd"},
+      {"\xFD\x37zXZ", "an xz-compressed file", "xz"},
+      {"\x1F\x8B", "a gzip-compressed file", "gzip"},
+      {"BZh", "a bzip2-compressed file", "bzip2"},
+  };
+  for (const Compressor& c : kCompressors) {
+    if (startsWith(lead, c.magic)) {
+      return std::string(c.kind) + "; " + std::string(c.tool) + " -d gives what it holds";
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string otherAudioKind(std::span<const std::uint8_t> lead) {
@@ -70,6 +93,7 @@ std::string fileKind(const std::string& name) {
   }
   if (startsWith(lead, "SPQ ")) return "a packed file";
   if (startsWith(lead, "SPQZ")) return "a coded file";
+  if (std::string compressed = compressedKind(lead); !compressed.empty()) return compressed;
   return otherAudioKind(lead);
 }
 

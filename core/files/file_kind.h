@@ -15,9 +15,10 @@ namespace spq {
 std::string otherAudioKind(std::span<const std::uint8_t> lead);
 
 // What name is: "a directory", "a FIFO", "a device", "an empty file", "a
-// WAV file", "a packed file", "a coded file", or otherAudioKind of its first
-// bytes; empty for a regular file of none of these, or one that cannot be
-// looked at (it is never opened in a way that waits).
+// WAV file", "a packed file", "a coded file", a compressed file with the
+// command that decompresses it ("a zstd-compressed file; zstd -d gives what
+// it holds"), or otherAudioKind of its first bytes; empty for a regular file of none of these, or
+// one that cannot be looked at (it is never opened in a way that waits).
 std::string fileKind(const std::string& name);
 
 }  // namespace spq

@@ -277,6 +277,10 @@ bool linksToStandardOutput(const std::string& name) {
          sameFile(target, output);
 }
 
+bool namesStandardOutput(const std::string& name) {
+  return name == "-" || linksToStandardOutput(name);
+}
+
 bool isStandardOutput(const std::string& name) {
   struct stat output {};
   struct stat file {};

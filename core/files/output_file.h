@@ -164,6 +164,11 @@ bool isInputFile(const std::string& input, const std::string& output);
 // would, not saved in place of the link (for root, in place of /dev/stdout).
 bool linksToStandardOutput(const std::string& name);
 
+// True when an output named so (with -o) is standard output: "-", as the
+// input "-" is standard input, or a name that linksToStandardOutput. A file
+// named "-" is given as "./-".
+bool namesStandardOutput(const std::string& name);
+
 // True when standard output is the file of that name (spqpack -c x.wav >>x.wav),
 // or for "-" the file that standard input reads, and a regular file, whose
 // bytes the output would overwrite: a socket that is both (inetd, socat's

@@ -112,7 +112,8 @@ class ArgumentReader {
       take_(option.id, {});
       return std::nullopt;
     }
-    if (!typedValue && next_ + 1 == argc_) {
+    // "--output=" names nothing, as "-o" at the end of the line does.
+    if ((!typedValue && next_ + 1 == argc_) || (typedValue && typedValue->empty())) {
       return CommandLineFault{shown + " needs " + std::string(option.value)};
     }
     const std::string_view value = typedValue ? *typedValue : std::string_view(argv_[++next_]);
