@@ -1,10 +1,10 @@
 # The sample run, as a script: cmake -DMAKE_SAMPLE_WAV=... -DSPQPACK=...
 # -DSPQUNPACK=... -DSPQMEASURE=... -DSAMPLE_DIR=... [-DSECONDS=3] -P sample_run.cmake
 #
-# Makes SAMPLE_DIR/sample.wav, packs it into SAMPLE_DIR/sample.SPQ and
-# unpacks that in SAMPLE_DIR/restored/: spqunpack writes into its current
-# directory under the stored name, so unpacking next to the original would
-# replace it.
+# Makes SAMPLE_DIR/sample.wav, packs it as the README's recipe does, coded
+# at 40 dB, into SAMPLE_DIR/sample.SPQZ, and restores that beside it as
+# sample.restored.wav: -o names the restored file, since the stored name is
+# the original's own, which spqunpack keeps.
 cmake_minimum_required(VERSION 3.25)
 
 foreach(var MAKE_SAMPLE_WAV SPQPACK SPQUNPACK SPQMEASURE SAMPLE_DIR)
@@ -28,21 +28,21 @@ function(say text)
 endfunction()
 
 file(REMOVE_RECURSE ${SAMPLE_DIR})
-file(MAKE_DIRECTORY ${SAMPLE_DIR}/restored)
+file(MAKE_DIRECTORY ${SAMPLE_DIR})
 
 run(${MAKE_SAMPLE_WAV} sample.wav ${SECONDS} IN ${SAMPLE_DIR})
-say("spqpack sample.wav")
-run(${SPQPACK} sample.wav IN ${SAMPLE_DIR})
-say("cd restored && spqunpack ../sample.SPQ")
-run(${SPQUNPACK} ../sample.SPQ IN ${SAMPLE_DIR}/restored)
+say("spqpack -z --snr 40 sample.wav")
+run(${SPQPACK} -z --snr 40 sample.wav IN ${SAMPLE_DIR})
+say("spqunpack -o sample.restored.wav sample.SPQZ")
+run(${SPQUNPACK} -o sample.restored.wav sample.SPQZ IN ${SAMPLE_DIR})
 
 say("")
 say("Sample run in ${SAMPLE_DIR}:")
 say("  sample.wav           the original: ${SECONDS} s of tones and noise")
-say("  sample.SPQ           packed with the default redparam 1 and factor 1")
-say("  restored/sample.wav  restored from sample.SPQ")
+say("  sample.SPQZ          packed and coded, its step chosen for 40 dB")
+say("  sample.restored.wav  restored from sample.SPQZ")
 say("")
-run(${SPQMEASURE} sample.wav sample.SPQ restored/sample.wav IN ${SAMPLE_DIR})
+run(${SPQMEASURE} sample.wav sample.SPQZ sample.restored.wav IN ${SAMPLE_DIR})
 say("")
 if(NOT DEFINED SPQSWEEP)
   set(SPQSWEEP spqsweep)
