@@ -38,17 +38,20 @@ namespace {
 
 constexpr std::size_t kChunkBytes = 64 * 1024;
 
-// An input file read from its start to its end, in order.
+// An input file read from its start to its end, in order; a stream's
+// bytes as they arrive.
 class FileSource : public coded::ByteSource {
  public:
   explicit FileSource(InputFile& file) : file_(file) {}
   std::size_t read(std::span<std::uint8_t> into) override {
-    const std::size_t n = file_.readAt(position_, into.data(), into.size());
+    const std::size_t n = file_.readSome(position_, into.data(), into.size());
     position_ += static_cast<std::int64_t>(n);
     return n;
   }
   // How many bytes were read so far.
   std::int64_t bytesRead() const noexcept { return position_; }
+  // True when the next read would wait for a stream to deliver more.
+  bool wouldWait() const noexcept { return file_.wouldWait(1); }
 
  private:
   InputFile& file_;
@@ -61,10 +64,10 @@ class PeekedSource : public coded::ByteSource {
   PeekedSource(std::span<const std::uint8_t> first, coded::ByteSource& rest)
       : first_(first), rest_(rest) {}
   std::size_t read(std::span<std::uint8_t> into) override {
-    std::size_t n = std::min(into.size(), first_.size());
+    if (first_.empty()) return rest_.read(into);
+    const std::size_t n = std::min(into.size(), first_.size());
     std::copy_n(first_.begin(), n, into.begin());
     first_ = first_.subspan(n);
-    if (n < into.size()) n += rest_.read(into.subspan(n));
     return n;
   }
 
@@ -78,12 +81,21 @@ void pump(coded::ByteSource& from, coded::ByteSink& to) {
   while (const std::size_t n = from.read(chunk)) to.write(std::span(chunk.data(), n));
 }
 
-// Codes or restores everything that source holds into sink. Throws
+// Codes or restores everything that source holds into output. Throws
 // CodedError when restoring from damaged data.
-void convert(const ConvertOptions& options, coded::ByteSource& source, coded::ByteSink& sink) {
+void convert(const ConvertOptions& options, coded::ByteSource& source, const FileSource& input,
+             OutputFile& output) {
+  OutputFileSink sink(output);
   if (options.decode) {
+    // Each block goes out as soon as it is decoded; what is written is
+    // passed on to a reader downstream while the input keeps this run
+    // waiting.
     coded::CodedDecoder decoder(source);
-    pump(decoder, sink);
+    std::vector<std::uint8_t> chunk(kChunkBytes);
+    while (const std::size_t n = decoder.read(chunk)) {
+      sink.write(std::span(chunk.data(), n));
+      if (input.wouldWait()) output.passOnToReader();
+    }
   } else {
     coded::CodedEncoder encoder(sink);
     pump(source, encoder);
@@ -262,8 +274,7 @@ bool writeOutput(const ConvertOptions& options, const Route& route, const InputF
                         : S_ISREG(opened.st_mode) ? OutputFile(*route.outputName, opened.st_mode)
                                                   : OutputFile(*route.outputName);
     if (standsForInput) output.takeOwnerOf(opened);
-    OutputFileSink sink(output);
-    convert(options, source, sink);
+    convert(options, source, fileSource, output);
     if (changedWhileRead(opened, input, fileSource.bytesRead())) {
       report(route.shownName, convert_messages::kChangedWhileRead);
       return false;

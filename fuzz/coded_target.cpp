@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MemorySource codedSource(sink.bytes());
   coded::CodedDecoder decoder(codedSource);
   std::vector<std::uint8_t> restored(packed.size() + 1);
-  const std::size_t n = decoder.read(restored);
+  const std::size_t n = coded::readFull(decoder, restored);
   require(n == packed.size() && std::equal(packed.begin(), packed.end(), restored.begin()),
           "the coded form restores the packed file byte for byte");
 

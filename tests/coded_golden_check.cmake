@@ -1,8 +1,14 @@
-# cmake -DGENERATOR=... -DSPQPACK=... -DSPQZ=... -DWORK_DIR=... -P coded_golden_check.cmake
+# cmake -DGENERATOR=... -DSPQPACK=... -DSPQZ=... -DWORK_DIR=...
+#       -DEXPECTED=coded_golden.sha256 [-DUPDATE=ON] -P coded_golden_check.cmake
 #
 # The golden corpus through the coded form: every packed file of the corpus
 # (each WAV input packed with each parameter set, and the damaged packed
-# inputs) is coded by spqz and restored, and must come back byte for byte.
+# inputs) is coded by spqz and restored, and must come back byte for byte;
+# the SHA-256 of every coded file must be the one in EXPECTED (the format of
+# sha256sum), since the coded bytes are the format. With UPDATE it writes
+# EXPECTED instead.
+
+include(${CMAKE_CURRENT_LIST_DIR}/hash_list.cmake)
 
 set(parameter_sets "0|0.015625" "0.1|0.015625" "" "2|0.5" "1|0.001")
 set(wav_inputs noise square silence fullscale)
@@ -28,7 +34,13 @@ function(round_trip dir name)
   file(SIZE ${dir}/${name}.SPQ packed_size)
   file(SIZE ${dir}/${name}.SPQZ coded_size)
   message(STATUS "${dir}/${name}: ${packed_size} -> ${coded_size} bytes")
+  file(SHA256 ${dir}/${name}.SPQZ digest)
+  file(RELATIVE_PATH shown ${WORK_DIR} ${dir}/${name}.SPQZ)
+  list(APPEND lines "${digest}  ${shown}")
+  set(lines "${lines}" PARENT_SCOPE)
 endfunction()
+
+set(lines "")
 
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR}/inputs)
@@ -50,3 +62,5 @@ endforeach()
 foreach(input IN LISTS damaged_inputs)
   round_trip(${WORK_DIR}/inputs ${input})
 endforeach()
+
+check_hash_list("${EXPECTED}" "${UPDATE}" ${lines})

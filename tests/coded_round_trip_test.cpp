@@ -2,19 +2,25 @@
 // damage apart from a sound file.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "block_encoder.h"
+#include "block_model.h"
+#include "byte_buffers.h"
 #include "coded_bytes.h"
 #include "coded_error.h"
 #include "coded_format.h"
+#include "crc32.h"
 #include "le_bytes.h"
 #include "packed_format.h"
+#include "range_coder.h"
 #include "wav_image.h"
 
 namespace spq::test {
@@ -102,6 +108,20 @@ TEST(CodedRoundTrip, PackedFilesAtManySettings) {
   }
 }
 
+// Coded bytes as a pipe gives them: at most a few at a time.
+class TrickleSource : public coded::ByteSource {
+ public:
+  TrickleSource(std::span<const std::uint8_t> bytes, std::size_t most)
+      : whole_(bytes), most_(most) {}
+  std::size_t read(std::span<std::uint8_t> into) override {
+    return whole_.read(into.first(std::min(into.size(), most_)));
+  }
+
+ private:
+  MemorySource whole_;
+  std::size_t most_;
+};
+
 TEST(CodedRoundTrip, AnyPieceSizes) {
   const Bytes packed = packedFile(testAudio(3000), 0, 0.01);
   const std::vector<std::uint8_t> whole = encoded(packed);
@@ -109,11 +129,18 @@ TEST(CodedRoundTrip, AnyPieceSizes) {
     SCOPED_TRACE("pieces of " + std::to_string(piece));
     EXPECT_EQ(encoded(packed, piece), whole);
     EXPECT_EQ(decoded(whole, piece), packed);
+    // A short read of the coded bytes is no end: the rest follows.
+    TrickleSource trickle(whole, piece);
+    coded::CodedDecoder decoder(trickle);
+    Bytes restored(packed.size() + 1);
+    EXPECT_EQ(coded::readFull(decoder, restored), packed.size());
+    restored.pop_back();
+    EXPECT_EQ(restored, packed);
   }
 }
 
-// Files that no spqpack run writes: every one comes back as it was.
-TEST(CodedRoundTrip, CraftedFiles) {
+// Files that no spqpack run writes, by what they are.
+std::vector<std::pair<std::string, Bytes>> craftedFiles() {
   const Bytes packed = packedFile(testAudio(2000), 0, 0.05);
   Noise noise;
   auto noiseBytes = [&](std::size_t n) {
@@ -152,10 +179,29 @@ TEST(CodedRoundTrip, CraftedFiles) {
     cases.emplace_back("factor " + std::to_string(factor), f);
   }
   cases.emplace_back("no magic", Bytes(packed.begin() + 4, packed.end()));
-  for (const auto& [name, bytes] : cases) {
+  return cases;
+}
+
+// Every file that no spqpack run writes comes back as it was.
+TEST(CodedRoundTrip, CraftedFiles) {
+  for (const auto& [name, bytes] : craftedFiles()) {
     SCOPED_TRACE(name);
     expectRoundTrip(bytes);
   }
+}
+
+// The coded bytes are the format: what earlier builds wrote must read back,
+// so the coder's output never changes. One CRC-32 over the coded forms of
+// packed files at several settings and of the crafted files (values of
+// every class, blocks off the mirror, tails, headers cut short) pins it.
+TEST(CodedFormat, CodedBytesStayTheSame) {
+  coded::Crc32 crc;
+  const std::vector<std::int16_t> audio = testAudio(40000);
+  for (const double factor : {1.0, 0.01, 1e-6}) {
+    crc.update(encoded(packedFile(audio, 0, factor)));
+  }
+  for (const auto& crafted : craftedFiles()) crc.update(encoded(crafted.second));
+  EXPECT_EQ(crc.value(), 0x435A7D45u);
 }
 
 TEST(CodedDamage, EveryCutIsTruncation) {
@@ -207,6 +253,85 @@ TEST(CodedDamage, BytesAfterTheEndAreDamage) {
   EXPECT_EQ(failureOf(coded), Kind::Malformed);
 }
 
+// A coded file of one block whose bits are written here, one fresh
+// context per adaptive bit as a decoder starting out has them, and the
+// length and CRC-32 of packed after it.
+Bytes codedByHand(const Bytes& packed, const std::function<void(coded::RangeEncoder&)>& block) {
+  MemorySink sink;
+  coded::ByteWriter out(sink);
+  out.put(coded::kMagic);
+  out.put(coded::kVersion);
+  out.put(std::uint8_t{packed::kHeaderSize});
+  out.put(std::span(packed).first(packed::kHeaderSize));
+  coded::RangeEncoder coder(out);
+  coder.encodeDirect(1, 1);  // a block follows
+  block(coder);
+  coder.encodeDirect(0, 1);  // no more blocks
+  coder.encodeDirect(0, coded::kTailLengthBits);
+  coder.flush();
+  std::array<std::uint8_t, coded::kTrailerSize> trailer{};
+  writeLE64(trailer.data(), packed.size());
+  coded::Crc32 crc;
+  crc.update(packed);
+  writeLE32(trailer.data() + 8, static_cast<std::int32_t>(crc.value()));
+  out.put(trailer);
+  out.flush();
+  return std::move(sink.bytes());
+}
+
+void freshBit(coded::RangeEncoder& coder, int bit) {
+  coded::AdaptiveBit context;
+  coder.encode(context, bit);
+}
+
+// The index after the last nonzero coefficient, highest bit first.
+void lastCoded(coded::RangeEncoder& coder, int last) {
+  for (int i = coded::BlockModel::kLastBits - 1; i >= 0; --i) freshBit(coder, (last >> i) & 1);
+}
+
+// Coefficient 0's real part -32768 (negative) or 32768 (not): class 16
+// from the start class 1, nothing below its leading one.
+void coefficientZero(coded::RangeEncoder& coder, bool negative) {
+  lastCoded(coder, 1);
+  freshBit(coder, 1);  // nonzero
+  coder.encodeDirect(negative ? 1 : 0, 1);
+  for (int step = 1; step < coded::BlockModel::kClasses; ++step) freshBit(coder, 1);
+  freshBit(coder, 0);
+  freshBit(coder, 0);
+  coder.encodeDirect(0, coded::BlockModel::kClasses - 3);
+  freshBit(coder, 0);  // its imaginary part is 0
+  freshBit(coder, 0);  // the upper half mirrors
+}
+
+// Bits that no encoder gives are damage, found as the block is decoded;
+// the same bits with -32768 in place of 32768 are a sound file.
+TEST(CodedDamage, BitsNoEncoderGivesAreInvalid) {
+  Bytes packed = packedImage("x", 1, wavHeader(2 * packed::kBlockSize), {});
+  appendLE16(packed, -32768);
+  packed.resize(packed::kHeaderSize + packed::kBlockBytes);
+  EXPECT_EQ(decoded(codedByHand(packed, [](auto& c) { coefficientZero(c, true); })), packed);
+
+  struct Case {
+    const char* name;
+    std::function<void(coded::RangeEncoder&)> block;
+  };
+  const std::vector<Case> cases = {
+      {"32768", [](auto& c) { coefficientZero(c, false); }},
+      {"a last coefficient past the lower half",
+       [](auto& c) { lastCoded(c, coded::BlockModel::kLowerCount + 1); }},
+      {"a last coefficient of zeros",
+       [](auto& c) {
+         lastCoded(c, 1);
+         freshBit(c, 0);
+         freshBit(c, 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(failureOf(codedByHand(packed, c.block)), Kind::Malformed);
+  }
+}
+
 TEST(CodedDamage, ACheckFailureStopsBeforeTheLastBytes) {
   const Bytes packed = packedFile(testAudio(5000), 0, 0.05);
   std::vector<std::uint8_t> coded = encoded(packed);
@@ -214,7 +339,7 @@ TEST(CodedDamage, ACheckFailureStopsBeforeTheLastBytes) {
   MemorySource source(coded);
   coded::CodedDecoder decoder(source);
   std::vector<std::uint8_t> buffer(packed.size());
-  EXPECT_THROW(decoder.read(buffer), coded::CodedError);
+  EXPECT_THROW(coded::readFull(decoder, buffer), coded::CodedError);
 }
 
 TEST(CodedDamage, FinishChecksWhatWasNotRead) {

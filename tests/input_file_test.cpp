@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "file_error.h"
@@ -18,6 +19,31 @@ namespace spq {
 namespace {
 
 using test::Bytes;
+
+// A FIFO in a directory of its own, held open for writing by the test, so
+// that opening it to read never blocks and reading it never meets its end;
+// give writes bytes into it.
+class FedFifo {
+ public:
+  FedFifo() {
+    EXPECT_EQ(mkfifo(name_.c_str(), 0600), 0);
+    feed_ = open(name_.c_str(), O_RDWR | O_CLOEXEC);
+    EXPECT_GE(feed_, 0);
+  }
+  ~FedFifo() { close(feed_); }
+  FedFifo(const FedFifo&) = delete;
+  FedFifo& operator=(const FedFifo&) = delete;
+
+  const std::string& name() const noexcept { return name_; }
+  void give(const Bytes& bytes) const {
+    EXPECT_EQ(write(feed_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+ private:
+  test::TempDir dir_;
+  std::string name_ = dir_.file("fifo");
+  int feed_ = -1;
+};
 
 TEST(InputFile, ReadsAtOffsetsAndTellsTheEndOfTheFile) {
   const test::TempDir dir;
@@ -47,15 +73,10 @@ TEST(InputFile, ReadsAtOffsetsAndTellsTheEndOfTheFile) {
 }
 
 TEST(InputFile, AFifoIsReadInSequenceOnly) {
-  const test::TempDir dir;
-  const std::string name = dir.file("fifo");
-  ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
-  const int feed = open(name.c_str(), O_RDWR | O_CLOEXEC);  // never blocks, never ends
-  ASSERT_GE(feed, 0);
-  const Bytes bytes = {1, 2, 3, 4, 5, 6};
-  ASSERT_EQ(write(feed, bytes.data(), bytes.size()), 6);
+  const FedFifo fifo;
+  fifo.give({1, 2, 3, 4, 5, 6});
 
-  InputFile file(name);
+  InputFile file(fifo.name());
   EXPECT_FALSE(file.seekable());
   Bytes dest(4, 0);
   EXPECT_EQ(file.readAt(0, dest.data(), 2), 2u);
@@ -63,19 +84,13 @@ TEST(InputFile, AFifoIsReadInSequenceOnly) {
   EXPECT_EQ(file.readAt(0, dest.data(), 1), 0u) << "went back";
   ASSERT_EQ(file.readAt(2, dest.data(), 4), 4u);
   EXPECT_EQ(dest, (Bytes{3, 4, 5, 6}));
-  close(feed);
 }
 
 TEST(FileReader, AFifoIsReadOnwardDroppingTheBytesSkippedButNeverBack) {
-  const test::TempDir dir;
-  const std::string name = dir.file("fifo");
-  ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
-  const int feed = open(name.c_str(), O_RDWR | O_CLOEXEC);  // never blocks, never ends
-  ASSERT_GE(feed, 0);
-  const Bytes bytes = {1, 2, 3, 4, 5, 6, 7, 8};
-  ASSERT_EQ(write(feed, bytes.data(), bytes.size()), 8);
+  const FedFifo fifo;
+  fifo.give({1, 2, 3, 4, 5, 6, 7, 8});
 
-  FileReader file(name);
+  FileReader file(fifo.name());
   EXPECT_EQ(file.fileSize(), -1);
   Bytes dest(2, 0);
   EXPECT_EQ(file.read(0, dest.data(), 2), 2);
@@ -86,7 +101,23 @@ TEST(FileReader, AFifoIsReadOnwardDroppingTheBytesSkippedButNeverBack) {
   EXPECT_EQ(file.read(1, dest.data(), 2), 0) << "went back";
   EXPECT_EQ(dest, (Bytes{0, 0}));
   EXPECT_TRUE(file.truncated());
-  close(feed);
+}
+
+// A stream's bytes are handed on as they arrive: a read of more than have
+// come returns those, and the stream goes on after them.
+TEST(FileReader, AFifoHandsOnWhatHasComeSoFar) {
+  const FedFifo fifo;
+  fifo.give({1, 2, 3});
+
+  FileReader file(fifo.name());
+  Bytes dest(64, 0xEE);
+  ASSERT_EQ(file.readSome(0, dest.data(), 64), 3);
+  EXPECT_EQ(Bytes(dest.begin(), dest.begin() + 3), (Bytes{1, 2, 3}));
+  EXPECT_EQ(dest[3], 0xEE) << "left as it was";
+  fifo.give({4, 5, 6});
+  ASSERT_EQ(file.readSome(3, dest.data(), 64), 3);
+  EXPECT_EQ(Bytes(dest.begin(), dest.begin() + 3), (Bytes{4, 5, 6}));
+  EXPECT_FALSE(file.truncated());
 }
 
 // A device's size of 0 says nothing of what it delivers: its length is not

@@ -267,42 +267,47 @@ TEST_F(Pipes, AStreamOnStandardOutputKeepsTheDeclaredSize) {
 // block that came is coded and reaches the reader downstream while the run
 // waits (the half block cannot be coded yet), however many threads there
 // are; the rest then follows, and the bytes are those of the file route.
-// The stream goes on only once the reader has them, so a run that holds
-// them back never ends and the time limit ends the pipeline instead.
+// A coded file that stalls halfway gives at least its first block while it
+// waits, through spqunpack and spqz -d alike: its bytes are decoded as they
+// come. The stream goes on only once the reader has them, so a run that
+// holds them back never ends and the time limit ends the pipeline instead.
 TEST_F(Pipes, WhatAStalledStreamHasGivenReachesTheReaderWhileItWaits) {
-  constexpr int kBlocksBefore = 100;
-  write("x.wav", test::wavImage(signal(200 * 512)));
-  ASSERT_EQ(pack({"-q", "x.wav"}).status, 0);
-  ASSERT_EQ(unpack({"-q", "-o", "x.restored.wav", "x.SPQ"}).status, 0);
+  constexpr std::size_t kBlocksBefore = 100;
+  writeFileRoutes();
+  const std::size_t codedHalf = read("x.SPQZ").size() / 2;
 
   struct Case {
     const char* program;
     const char* input;
-    std::size_t blockIn;
-    std::size_t headerIn;
-    std::size_t blockOut;
-    std::size_t headerOut;
+    std::size_t given;  // bytes of input before the stall
+    std::size_t early;  // bytes of output the reader must have during it
     const char* fileRoute;
+    std::vector<const char*> threadOptions;
   };
+  const std::vector<const char*> everyThreadCount = {" -j 1", " -j 3", " -j 16"};
   const std::vector<Case> cases = {
-      {"$PACK --name x.wav", "x.wav", 1024, 44, 2048, 136, "x.SPQ"},
-      {"$UNPACK", "x.SPQ", 2048, 136, 1024, 44, "x.restored.wav"},
+      {"$PACK --name x.wav", "x.wav", 44 + kBlocksBefore * 1024 + 512, 136 + kBlocksBefore * 2048,
+       "x.SPQ", everyThreadCount},
+      {"$UNPACK", "x.SPQ", 136 + kBlocksBefore * 2048 + 1024, 44 + kBlocksBefore * 1024,
+       "x.restored.wav", everyThreadCount},
+      {"$UNPACK", "x.SPQZ", codedHalf, 44 + 1024, "x.restored.wav", everyThreadCount},
+      // spqz decodes on one thread and has no option for it.
+      {"$SPQZ -d", "x.SPQZ", codedHalf, 136 + 2048, "x.SPQ", {""}},
   };
   for (const Case& c : cases) {
-    for (const char* threads : {"1", "3", "16"}) {
-      SCOPED_TRACE(std::string(c.program) + " -j " + threads);
-      const std::size_t given = c.headerIn + kBlocksBefore * c.blockIn + c.blockIn / 2;
-      const std::size_t early = c.headerOut + kBlocksBefore * c.blockOut;
+    for (const char* threads : c.threadOptions) {
+      SCOPED_TRACE(std::string(c.program) + " " + c.input + threads);
+      const std::string options = std::string(" -q") + threads;
       fs::remove(file("go"));
       fs::remove(file("early"));
       fs::remove(file("late"));
       const test::ProgramResult run = shell(
-          "export PACK UNPACK; mkfifo go && timeout 60 bash -c '( head -c " +
-          std::to_string(given) + " " + c.input + "; read -r _ < go; tail -c +" +
-          std::to_string(given + 1) + " " + c.input + " ) | " + c.program + " -q -j " + threads +
-          " -c - | { head -c " + std::to_string(early) + " > early; echo > go; cat > late; }'");
+          "export PACK UNPACK SPQZ; mkfifo go && timeout 60 bash -c '( head -c " +
+          std::to_string(c.given) + " " + c.input + "; read -r _ < go; tail -c +" +
+          std::to_string(c.given + 1) + " " + c.input + " ) | " + c.program + options +
+          " -c - | { head -c " + std::to_string(c.early) + " > early; echo > go; cat > late; }'");
       EXPECT_EQ(run.status, 0) << run.err;
-      EXPECT_EQ(read("early").size(), early);
+      EXPECT_EQ(read("early").size(), c.early);
       Bytes whole = read("early");
       const Bytes late = read("late");
       whole.insert(whole.end(), late.begin(), late.end());

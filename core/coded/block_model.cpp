@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstdlib>
 
-#include "coded_error.h"
 #include "le_bytes.h"
+#include "model_coders.h"
 
 namespace spq::coded {
 namespace {
@@ -45,52 +45,35 @@ std::uint32_t magnitude(int v) noexcept { return static_cast<std::uint32_t>(std:
 // s: whether c >= s (unless s is 1), then steps up from s or down from
 // s - 1, each an adaptive bit of the class it leaves, until the first 0;
 // then the c - 1 bits of |v| below its leading one, the first two adaptive
-// (by class, the second also by the first), the rest direct.
-void encodeValue(RangeEncoder& coder, AdaptiveBit& zero, BlockModel::ValueContexts& contexts, int v,
-                 int start) {
-  coder.encode(zero, v != 0);
-  if (v == 0) return;
-  coder.encodeDirect(v < 0, 1);
-  const std::uint32_t m = magnitude(v);
-  const int c = static_cast<int>(std::bit_width(m));
-  if (start > 1) coder.encode(contexts.classAtLeast, c >= start);
-  if (c >= start) {
-    for (int t = start; t < BlockModel::kClasses; ++t) {
-      coder.encode(contexts.classUp[t], c > t);
-      if (c == t) break;
-    }
-  } else {
-    for (int t = start - 1; t > 1; --t) {
-      coder.encode(contexts.classDown[t], c < t);
-      if (c == t) break;
-    }
-  }
-  if (c >= 2) coder.encode(contexts.mantissaTop[c], (m >> (c - 2)) & 1u);
-  if (c >= 3)
-    coder.encode(contexts.mantissaNext[2 * c + ((m >> (c - 2)) & 1u)], (m >> (c - 3)) & 1u);
-  if (c >= 4) coder.encodeDirect(m, c - 3);
-}
-
-int decodeValue(RangeDecoder& coder, AdaptiveBit& zero, BlockModel::ValueContexts& contexts,
-                int start) {
-  if (coder.decode(zero) == 0) return 0;
-  const bool negative = coder.decodeDirect(1) != 0;
+// (by class, the second also by the first), the rest direct. Returns the
+// value coded.
+template <class Coder>
+int codeValue(Coder coder, AdaptiveBit& zero, BlockModel::ValueContexts& contexts, int v,
+              int start) {
+  if (coder.bit(zero, v != 0) == 0) return 0;
+  const bool negative = coder.direct(v < 0, 1) != 0;
+  const std::uint32_t given = magnitude(v);
+  const int givenClass = static_cast<int>(std::bit_width(given));
   int c = start;
-  if (start == 1 || coder.decode(contexts.classAtLeast) == 1) {
-    while (c < BlockModel::kClasses && coder.decode(contexts.classUp[c]) == 1) ++c;
+  if (start == 1 || coder.bit(contexts.classAtLeast, givenClass >= start) != 0) {
+    while (c < BlockModel::kClasses && coder.bit(contexts.classUp[c], givenClass > c) != 0) ++c;
   } else {
     c = start - 1;
-    while (c > 1 && coder.decode(contexts.classDown[c]) == 1) --c;
+    while (c > 1 && coder.bit(contexts.classDown[c], givenClass < c) != 0) --c;
   }
   std::uint32_t m = 1;
-  if (c >= 2) m = 2 | static_cast<std::uint32_t>(coder.decode(contexts.mantissaTop[c]));
-  if (c >= 3)
-    m = 2 * m | static_cast<std::uint32_t>(coder.decode(contexts.mantissaNext[2 * c + (m & 1u)]));
-  if (c >= 4) m = (m << (c - 3)) | coder.decodeDirect(c - 3);
+  if (c >= 2) {
+    m = 2 | static_cast<std::uint32_t>(coder.bit(contexts.mantissaTop[c], (given >> (c - 2)) & 1u));
+  }
+  if (c >= 3) {
+    m = 2 * m | static_cast<std::uint32_t>(
+                    coder.bit(contexts.mantissaNext[2 * c + (m & 1u)], (given >> (c - 3)) & 1u));
+  }
+  if (c >= 4) m = (m << (c - 3)) | coder.direct(given, c - 3);
   // Only 32768 (from -32768) has class 16 with nothing below its leading
   // one; as a positive value it is no 16-bit value and so damage.
-  if (m > 32768u || (m == 32768u && !negative)) throw CodedError(CodedError::Kind::Malformed);
-  return negative ? -static_cast<int>(m) : static_cast<int>(m);
+  coder.require(m < 32768u || (m == 32768u && negative));
+  return coder.coded(v, negative ? -static_cast<int>(m) : static_cast<int>(m));
 }
 
 // How far the upper coefficient's part lies from the mirror of the lower
@@ -119,26 +102,38 @@ std::uint32_t beforeSize(const std::array<std::uint32_t, kLower + 2>& previous, 
   return 2 * previous[j + 1] + previous[j] + previous[j + 2];
 }
 
+// The index after the last nonzero coefficient of 0..kHalf; 0 when all
+// are zero.
+int lastCoded(const BlockModel::Coefficients& block) noexcept {
+  for (int j = BlockModel::kHalf; j >= 0; --j) {
+    if (block.re[j] != 0 || block.im[j] != 0) return j + 1;
+  }
+  return 0;
+}
+
+// True when coefficients kHalf + 1.. are the conjugate mirror of kHalf - 1..1.
+bool mirrors(const BlockModel::Coefficients& block) noexcept {
+  for (int k = 1; k < BlockModel::kHalf; ++k) {
+    if (block.re[kN - k] != block.re[k] || block.im[kN - k] != negated(block.im[k])) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-void BlockModel::encode(RangeEncoder& coder, const std::uint8_t* block) {
-  std::array<std::int16_t, kN> re{};
-  std::array<std::int16_t, kN> im{};
-  readLE16s(block, kN, re.data());
-  readLE16s(block + 2 * kN, kN, im.data());
-
+// The block's coefficients in the coder's direction: encoding codes those
+// given, decoding fills them in.
+template <class Coder>
+void BlockModel::code(Coder coder, Coefficients& block) {
+  auto& [re, im] = block;
+  const int givenLast = Coder::kDecodes ? 0 : lastCoded(block);
   int last = 0;
-  for (int j = kHalf; j >= 0; --j) {
-    if (re[j] != 0 || im[j] != 0) {
-      last = j + 1;
-      break;
-    }
-  }
   for (int i = kLastBits - 1, node = 1; i >= 0; --i) {
-    const int bit = (last >> i) & 1;
-    coder.encode(lastTree_[node], bit);
+    const int bit = coder.bit(lastTree_[node], (givenLast >> i) & 1);
     node = 2 * node + bit;
+    last = 2 * last + bit;
   }
+  coder.require(last <= kLower);
 
   // current_[j + 2] belongs to coefficient j; previous_[j + 1] likewise.
   int zeroRun = 0;
@@ -147,81 +142,55 @@ void BlockModel::encode(RangeEncoder& coder, const std::uint8_t* block) {
     const std::uint32_t before = beforeSize(previous_, j);
     const int bj = band(j);
     const int bRe = bucket(near, before, zeroRun);
-    encodeValue(coder, parts_[0].zero[bj][bRe], parts_[0].value[bRe], re[j], startClass(bRe));
+    re[j] = static_cast<std::int16_t>(
+        codeValue(coder, parts_[0].zero[bj][bRe], parts_[0].value[bRe], re[j], startClass(bRe)));
     const int bIm = bucket(near + 2 * magnitude(re[j]), before, zeroRun);
-    encodeValue(coder, parts_[1].zero[bj][bIm], parts_[1].value[bIm], im[j], startClass(bIm));
+    im[j] = static_cast<std::int16_t>(
+        codeValue(coder, parts_[1].zero[bj][bIm], parts_[1].value[bIm], im[j], startClass(bIm)));
     current_[j + 2] = magnitude(re[j]) + magnitude(im[j]);
     zeroRun = current_[j + 2] == 0 ? zeroRun + 1 : 0;
   }
+  // The last coefficient coded is nonzero in one of its parts.
+  coder.require(last == 0 || current_[last + 1] != 0);
   std::fill(current_.begin() + 2 + last, current_.end(), 0);
 
-  bool mirrored = true;
-  for (int k = 1; k < kHalf && mirrored; ++k) {
-    mirrored = re[kN - k] == re[k] && im[kN - k] == negated(im[k]);
-  }
-  coder.encode(mirrorBroken_, !mirrored);
-  if (!mirrored) {
+  const bool givenBroken = !Coder::kDecodes && !mirrors(block);
+  if (coder.bit(mirrorBroken_, givenBroken) == 0) {
+    // The encoder's block holds the mirror already.
+    if constexpr (Coder::kDecodes) {
+      for (int k = 1; k < kHalf; ++k) {
+        re[kN - k] = re[k];
+        im[kN - k] = negated(im[k]);
+      }
+    }
+  } else {
     std::array<int, 2> lastWasZero{1, 1};
     for (int k = 1; k < kHalf; ++k) {
-      const int dRe = mirrorDifference(re[kN - k], re[k]);
-      encodeValue(coder, differenceZero_[0][lastWasZero[0]], difference_[0], dRe, 1);
-      const int dIm = mirrorDifference(im[kN - k], negated(im[k]));
-      encodeValue(coder, differenceZero_[1][lastWasZero[1]], difference_[1], dIm, 1);
+      const int dRe = codeValue(coder, differenceZero_[0][lastWasZero[0]], difference_[0],
+                                mirrorDifference(re[kN - k], re[k]), 1);
+      re[kN - k] = plus(re[k], dRe);
+      const int dIm = codeValue(coder, differenceZero_[1][lastWasZero[1]], difference_[1],
+                                mirrorDifference(im[kN - k], negated(im[k])), 1);
+      im[kN - k] = plus(negated(im[k]), dIm);
       lastWasZero = {dRe == 0, dIm == 0};
     }
   }
   std::copy(current_.begin() + 2, current_.end(), previous_.begin() + 1);
 }
 
+void BlockModel::encode(RangeEncoder& coder, const std::uint8_t* block) {
+  Coefficients coefficients;
+  readLE16s(block, kN, coefficients.re.data());
+  readLE16s(block + 2 * kN, kN, coefficients.im.data());
+  code(ModelEncoder(coder), coefficients);
+}
+
 void BlockModel::decode(RangeDecoder& coder, std::uint8_t* block) {
-  std::array<std::int16_t, kN> re{};
-  std::array<std::int16_t, kN> im{};
-
-  int last = 0;
-  for (int i = 0, node = 1; i < kLastBits; ++i) {
-    const int bit = coder.decode(lastTree_[node]);
-    node = 2 * node + bit;
-    last = 2 * last + bit;
-  }
-  if (last > kLower) throw CodedError(CodedError::Kind::Malformed);
-
-  int zeroRun = 0;
-  for (int j = 0; j < last; ++j) {
-    const std::uint32_t near = nearSize(current_, j);
-    const std::uint32_t before = beforeSize(previous_, j);
-    const int bj = band(j);
-    const int bRe = bucket(near, before, zeroRun);
-    re[j] = static_cast<std::int16_t>(
-        decodeValue(coder, parts_[0].zero[bj][bRe], parts_[0].value[bRe], startClass(bRe)));
-    const int bIm = bucket(near + 2 * magnitude(re[j]), before, zeroRun);
-    im[j] = static_cast<std::int16_t>(
-        decodeValue(coder, parts_[1].zero[bj][bIm], parts_[1].value[bIm], startClass(bIm)));
-    current_[j + 2] = magnitude(re[j]) + magnitude(im[j]);
-    zeroRun = current_[j + 2] == 0 ? zeroRun + 1 : 0;
-  }
-  // The last coefficient coded is nonzero in one of its parts.
-  if (last > 0 && current_[last + 1] == 0) throw CodedError(CodedError::Kind::Malformed);
-  std::fill(current_.begin() + 2 + last, current_.end(), 0);
-
-  for (int k = 1; k < kHalf; ++k) {
-    re[kN - k] = re[k];
-    im[kN - k] = negated(im[k]);
-  }
-  if (coder.decode(mirrorBroken_) != 0) {
-    std::array<int, 2> lastWasZero{1, 1};
-    for (int k = 1; k < kHalf; ++k) {
-      const int dRe = decodeValue(coder, differenceZero_[0][lastWasZero[0]], difference_[0], 1);
-      re[kN - k] = plus(re[kN - k], dRe);
-      const int dIm = decodeValue(coder, differenceZero_[1][lastWasZero[1]], difference_[1], 1);
-      im[kN - k] = plus(im[kN - k], dIm);
-      lastWasZero = {dRe == 0, dIm == 0};
-    }
-  }
-  std::copy(current_.begin() + 2, current_.end(), previous_.begin() + 1);
-
+  Coefficients coefficients;
+  code(ModelDecoder(coder), coefficients);
   for (int j = 0; j < kN; ++j) {
-    writeLE16(block + 2 * j, re[j]);
-    writeLE16(block + 2 * kN + 2 * j, im[j]);
+    writeLE16(block + 2 * j, coefficients.re[j]);
+    writeLE16(block + 2 * kN + 2 * j, coefficients.im[j]);
   }
 }
 

@@ -22,6 +22,7 @@
 
 namespace spq::coded {
 
+// Written once (BlockModel::code), for both directions (model_coders.h).
 class BlockModel {
  public:
   // block: the 2048 bytes of one packed block.
@@ -52,7 +53,18 @@ class BlockModel {
     std::array<AdaptiveBit, 2 * (kClasses + 1)> mantissaNext{};
   };
 
+  // One block's coefficients, the real and the imaginary parts apart.
+  struct Coefficients {
+    std::array<std::int16_t, packed::kBlockSize> re{};
+    std::array<std::int16_t, packed::kBlockSize> im{};
+  };
+
  private:
+  // Codes block with coder (ModelEncoder or ModelDecoder), moving the
+  // contexts on: the model itself, the same in both directions.
+  template <class Coder>
+  void code(Coder coder, Coefficients& block);
+
   // Per part (real, imaginary) of the lower coefficients.
   struct PartContexts {
     std::array<std::array<AdaptiveBit, kBuckets>, kBands> zero{};

@@ -1,5 +1,7 @@
 // The coder's buffered ends: bytes collected for a sink, and bytes taken
-// from a source, a bounded chunk at a time.
+// from a source, a bounded chunk at a time: whatever one read of the
+// source delivers, so that the decoder goes on as soon as the bytes it
+// needs have come, never waiting for a full buffer.
 #pragma once
 
 #include <cstdint>
@@ -84,8 +86,8 @@ class ByteReader {
     held_ = source_.read(buffer_);
     delivered_ += held_;
     next_ = 0;
-    ended_ = held_ < buffer_.size();
-    return held_ > 0;
+    ended_ = held_ == 0;
+    return !ended_;
   }
 
   ByteSource& source_;

@@ -11,20 +11,18 @@ namespace spq::coded {
 CodedDecoder::CodedDecoder(ByteSource& source) : in_(source) {}
 
 std::size_t CodedDecoder::read(std::span<std::uint8_t> into) {
-  std::size_t delivered = 0;
-  while (delivered < into.size()) {
-    if (outNext_ == outHeld_) {
-      if (stage_ == Stage::Done) break;
-      produce();
-      continue;
-    }
-    const std::size_t n = std::min(into.size() - delivered, outHeld_ - outNext_);
-    std::copy_n(out_.begin() + static_cast<std::ptrdiff_t>(outNext_), n,
-                into.begin() + static_cast<std::ptrdiff_t>(delivered));
-    outNext_ += n;
-    delivered += n;
+  if (into.empty()) return 0;
+  // A piece is decoded only when the last one is all read: a read returns
+  // as soon as there is something to hand out, never waiting for the bytes
+  // of a later block.
+  while (outNext_ == outHeld_) {
+    if (stage_ == Stage::Done) return 0;
+    produce();
   }
-  return delivered;
+  const std::size_t n = std::min(into.size(), outHeld_ - outNext_);
+  std::copy_n(out_.begin() + static_cast<std::ptrdiff_t>(outNext_), n, into.begin());
+  outNext_ += n;
+  return n;
 }
 
 void CodedDecoder::finish() {

@@ -4,7 +4,10 @@
 //   CodedDecoder decoder(source);
 //   while (std::size_t n = decoder.read(buffer)) use(buffer, n);
 //
-// read returns the packed file's bytes in order and 0 at the end. The
+// read returns the packed file's bytes in order and 0 at the end: those of
+// one piece (the header, a block) at most, decoded from the bytes the
+// source has delivered so far, so that from a pipe each block comes out
+// as soon as its coded bytes are in (readFull fills a buffer). The
 // length and the CRC-32 are checked as soon as the last block is decoded,
 // before its bytes are handed out: a read that returns the last bytes has
 // found them sound. A caller that needs fewer bytes than the file holds
@@ -34,7 +37,9 @@ class CodedDecoder : public ByteSource {
  public:
   explicit CodedDecoder(ByteSource& source);
 
-  // Fills into with the next packed bytes; fewer only at the end.
+  // The next packed bytes, up to into.size() of them and no further than
+  // the end of the piece decoded last (the next one is decoded when it is
+  // all read); 0 at the end.
   std::size_t read(std::span<std::uint8_t> into) override;
   // Decodes and checks whatever has not been read; the bytes are dropped.
   void finish();

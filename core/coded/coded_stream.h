@@ -23,13 +23,27 @@ class ByteSink {
   virtual void filled(std::size_t /*n*/) {}
 };
 
-// Gives bytes in order: read fills as much of into as it can and returns how
-// many it delivered, fewer than into.size() only at the end (0 once there).
+// Gives bytes in order, as a pipe does: read delivers into into what there
+// is for now and returns how many, at least one (waiting for it when need
+// be) and fewer than into.size() whenever fewer have come, so that bytes
+// are handed on as they arrive; 0 only at the end (and for an empty into).
 // read may throw; the coder passes that on.
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
   virtual std::size_t read(std::span<std::uint8_t> into) = 0;
 };
+
+// Reads from source until into is full or the source ends; returns how
+// many bytes it delivered.
+inline std::size_t readFull(ByteSource& source, std::span<std::uint8_t> into) {
+  std::size_t delivered = 0;
+  while (delivered < into.size()) {
+    const std::size_t n = source.read(into.subspan(delivered));
+    if (n == 0) break;
+    delivered += n;
+  }
+  return delivered;
+}
 
 }  // namespace spq::coded

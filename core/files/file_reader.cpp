@@ -49,6 +49,18 @@ std::int64_t FileReader::read(std::int64_t offset, std::uint8_t* dest, std::int6
   return delivered;
 }
 
+std::int64_t FileReader::readSome(std::int64_t offset, std::uint8_t* dest, std::int64_t count) {
+  if (file_.seekable() || truncated_ || count <= 0) return read(offset, dest, count);
+  std::int64_t delivered = 0;
+  if (skipTo(offset)) {
+    delivered =
+        static_cast<std::int64_t>(file_.readSome(offset, dest, static_cast<std::size_t>(count)));
+    if (offset == streamPosition_) streamPosition_ += delivered;
+  }
+  if (delivered == 0) truncated_ = true;
+  return delivered;
+}
+
 bool FileReader::skipTo(std::int64_t offset) {
   while (streamPosition_ < offset) {
     const std::int64_t piece = std::min(offset - streamPosition_, kReadAheadSize);

@@ -28,6 +28,12 @@ class FileReader {
   // what is not delivered; returns the bytes delivered.
   std::int64_t read(std::int64_t offset, std::uint8_t* dest, std::int64_t count);
 
+  // As read, but a stream hands on what it holds for now: at least one byte
+  // (waiting for one when it holds none), fewer than count when fewer have
+  // come, none only at its end; what it does not deliver is left as it was.
+  // A file that can seek is read as by read.
+  std::int64_t readSome(std::int64_t offset, std::uint8_t* dest, std::int64_t count);
+
   // Length of the file in bytes, as found when it was opened; -1 when it has
   // none (a pipe, a device) or states 0 bytes (an empty file, a file of /proc).
   std::int64_t fileSize() const noexcept { return fileSize_; }

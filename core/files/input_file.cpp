@@ -70,18 +70,28 @@ struct stat InputFile::status() const {
 }
 
 std::size_t InputFile::readAt(std::int64_t offset, std::uint8_t* dest, std::size_t count) {
-  if (offset < 0 || (!seekable_ && offset != position_)) return 0;
   std::size_t delivered = 0;
   while (delivered < count) {
-    const ssize_t n = seekable_
-                          ? ::pread(fd_, dest + delivered, count - delivered,
-                                    static_cast<off_t>(offset) + static_cast<off_t>(delivered))
-                          : ::read(fd_, dest + delivered, count - delivered);
-    if (n > 0) {
-      delivered += static_cast<std::size_t>(n);
-    } else if (n == 0) {
-      break;  // the end of the file
-    } else if (const int error = errno; error == EAGAIN || error == EWOULDBLOCK) {
+    const std::size_t n = readSome(offset + static_cast<std::int64_t>(delivered), dest + delivered,
+                                   count - delivered);
+    if (n == 0) break;  // the end of the file
+    delivered += n;
+  }
+  return delivered;
+}
+
+std::size_t InputFile::readSome(std::int64_t offset, std::uint8_t* dest, std::size_t count) {
+  if (count == 0 || offset < 0 || (!seekable_ && offset != position_)) return 0;
+  for (;;) {
+    const ssize_t n = seekable_ ? ::pread(fd_, dest, count, static_cast<off_t>(offset))
+                                : ::read(fd_, dest, count);
+    if (n >= 0) {
+      const auto delivered = static_cast<std::size_t>(n);
+      position_ = offset + static_cast<std::int64_t>(delivered);
+      knownReady_ -= std::min(knownReady_, delivered);
+      return delivered;
+    }
+    if (const int error = errno; error == EAGAIN || error == EWOULDBLOCK) {
       // A stream left non-blocking by whoever shares it (the shell's
       // previous program, a parent process) has nothing yet: wait for it,
       // as a blocking read would.
@@ -91,9 +101,6 @@ std::size_t InputFile::readAt(std::int64_t offset, std::uint8_t* dest, std::size
       throw FileError(FileError::Kind::Read, name_, error);
     }
   }
-  position_ = offset + static_cast<std::int64_t>(delivered);
-  knownReady_ -= std::min(knownReady_, delivered);
-  return delivered;
 }
 
 bool InputFile::wouldWait(std::size_t bytes) const noexcept {

@@ -49,6 +49,12 @@ class InputFile {
   // (an I/O error, say).
   std::size_t readAt(std::int64_t offset, std::uint8_t* dest, std::size_t count);
 
+  // As readAt, but returns once some bytes are there: a stream delivers
+  // what it holds for now (at least one byte, waiting for it when it holds
+  // none), so that bytes are handed on as they arrive; 0 only at the end of
+  // the file (or for an offset readAt would refuse).
+  std::size_t readSome(std::int64_t offset, std::uint8_t* dest, std::size_t count);
+
  private:
   std::string name_;
   int fd_;

@@ -20,7 +20,8 @@ class PackedFile::Decoder {
   Decoder(FileReader& file, std::span<const std::uint8_t> first)
       : source_(file, first), decoder_(source_) {}
 
-  std::size_t read(std::span<std::uint8_t> into) { return decoder_.read(into); }
+  // Fills into, but for the end of the packed bytes.
+  std::size_t read(std::span<std::uint8_t> into) { return coded::readFull(decoder_, into); }
   void finish() { decoder_.finish(); }
   std::int64_t codedBytesRead() const noexcept { return source_.position(); }
 
@@ -32,17 +33,19 @@ class PackedFile::Decoder {
           first_(first.begin(), first.end()),
           position_(static_cast<std::int64_t>(first.size())) {}
 
+    // What the file has delivered for now: a pipe's bytes are decoded as
+    // they arrive.
     std::size_t read(std::span<std::uint8_t> into) override {
-      std::size_t n = std::min(into.size(), first_.size() - firstTaken_);
-      std::memcpy(into.data(), first_.data() + firstTaken_, n);
-      firstTaken_ += n;
-      if (n < into.size()) {
-        const std::int64_t more =
-            file_.read(position_, into.data() + n, static_cast<std::int64_t>(into.size() - n));
-        position_ += more;
-        n += static_cast<std::size_t>(more);
+      if (firstTaken_ < first_.size()) {
+        const std::size_t n = std::min(into.size(), first_.size() - firstTaken_);
+        std::memcpy(into.data(), first_.data() + firstTaken_, n);
+        firstTaken_ += n;
+        return n;
       }
-      return n;
+      const std::int64_t n =
+          file_.readSome(position_, into.data(), static_cast<std::int64_t>(into.size()));
+      position_ += n;
+      return static_cast<std::size_t>(n);
     }
     std::int64_t position() const noexcept { return position_; }
 

@@ -8,6 +8,8 @@
 # sha256sum. With UPDATE it writes EXPECTED instead. With THREADS both
 # programs run with "-j THREADS"; the files must be the same.
 
+include(${CMAKE_CURRENT_LIST_DIR}/../hash_list.cmake)
+
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 set(thread_option "")
 if(DEFINED THREADS)
@@ -97,25 +99,4 @@ foreach(input IN LISTS damaged_inputs)
   hash_file(${dir}/${input}.wav ${input}.wav)
 endforeach()
 
-list(JOIN lines "\n" got)
-if(UPDATE)
-  file(WRITE ${EXPECTED} "${got}\n")
-  message(STATUS "wrote ${EXPECTED}")
-  return()
-endif()
-
-file(STRINGS ${EXPECTED} expected_lines)
-set(differences "")
-foreach(line IN LISTS lines)
-  list(FIND expected_lines "${line}" at)
-  if(at EQUAL -1)
-    string(APPEND differences "  ${line}\n")
-  endif()
-endforeach()
-list(LENGTH lines got_count)
-list(LENGTH expected_lines expected_count)
-if(NOT differences STREQUAL "" OR NOT got_count EQUAL expected_count)
-  message(FATAL_ERROR "files whose SHA-256 differs from ${EXPECTED} "
-    "(${got_count} made, ${expected_count} expected):\n${differences}")
-endif()
-message(STATUS "${got_count} files match ${EXPECTED}")
+check_hash_list("${EXPECTED}" "${UPDATE}" ${lines})
