@@ -5,10 +5,16 @@
 #include "coded_error.h"
 #include "coded_format.h"
 #include "le_bytes.h"
+#include "segment_coder.h"
 
 namespace spq::coded {
 
-CodedDecoder::CodedDecoder(ByteSource& source) : in_(source) {}
+CodedDecoder::CodedDecoder(ByteSource& source) : in_(source), out_(2 * packed::kBlockBytes) {}
+
+bool CodedDecoder::marksMidpoint() {
+  if (stage_ == Stage::Start) produce();
+  return midpoint_;
+}
 
 std::size_t CodedDecoder::read(std::span<std::uint8_t> into) {
   if (into.empty()) return 0;
@@ -35,6 +41,10 @@ void CodedDecoder::produce() {
   outHeld_ = 0;
   if (stage_ == Stage::Start) {
     readStart();
+    return;
+  }
+  if (version_ == kVersion2) {
+    readSegment();
     return;
   }
   model_.decode(*coder_, out_.data());
@@ -64,19 +74,82 @@ void CodedDecoder::readStart() {
     }
     if (in_.get() != kMagic[i]) throw CodedError(CodedError::Kind::NotCoded);
   }
-  if (in_.get() != kVersion) throw CodedError(CodedError::Kind::WrongVersion);
+  version_ = in_.get();
+  if (version_ != kVersion1 && version_ != kVersion2) {
+    throw CodedError(CodedError::Kind::WrongVersion);
+  }
   const std::size_t headerLength = in_.get();
   if (headerLength > packed::kHeaderSize) throw CodedError(CodedError::Kind::Malformed);
+  if (version_ == kVersion2) {
+    const std::uint8_t flags = in_.get();
+    if ((flags & ~kMidpointFlag) != 0) throw CodedError(CodedError::Kind::Malformed);
+    midpoint_ = (flags & kMidpointFlag) != 0;
+  }
   for (std::size_t i = 0; i < headerLength; ++i) out_[i] = in_.get();
   outHeld_ = 0;
   hold(headerLength);
   if (headerLength < packed::kHeaderSize) {
     readTrailer();
+  } else if (version_ == kVersion2) {
+    stage_ = Stage::Blocks;
+    nextSegmentLength_ = readSegmentLength();
+    if (nextSegmentLength_ == 0) endSegments();
   } else {
     coder_.emplace(in_);
     stage_ = Stage::Blocks;
     endIfLast();
   }
+}
+
+// The next segment's body, decoded and checked; when the end follows it,
+// the tail and the trailer too, before the segment's bytes are handed out.
+void CodedDecoder::readSegment() {
+  const std::uint64_t segment = ++segmentsRead_;
+  try {
+    body_.resize(nextSegmentLength_);
+    for (std::uint8_t& b : body_) b = in_.get();
+    decodeSegment(body_, segment_);
+    // Only the last segment holds fewer than 256 blocks.
+    nextSegmentLength_ = readSegmentLength();
+    if (segment_.size() < kSegmentBytes && nextSegmentLength_ != 0) {
+      throw CodedError(CodedError::Kind::Malformed);
+    }
+  } catch (const CodedError& error) {
+    if (error.segment() != 0) throw;
+    throw CodedError(error.kind(), segment);
+  }
+  if (out_.size() < segment_.size() + packed::kBlockBytes) {
+    out_.resize(segment_.size() + packed::kBlockBytes);
+  }
+  std::copy(segment_.begin(), segment_.end(), out_.begin());
+  hold(segment_.size());
+  if (nextSegmentLength_ == 0) endSegments();
+}
+
+// The length of the next segment's body, 0 at the end of the segments.
+// A length that no encoder writes is damage in that segment.
+std::uint32_t CodedDecoder::readSegmentLength() {
+  std::array<std::uint8_t, kSegmentLengthSize> bytes{};
+  try {
+    for (std::uint8_t& b : bytes) b = in_.get();
+  } catch (const CodedError& error) {
+    throw CodedError(error.kind(), segmentsRead_ + 1);
+  }
+  const auto length = static_cast<std::uint32_t>(readLE32(bytes.data()));
+  if (length != 0 && (length < kShortestSegmentBody || length > kLongestSegmentBody)) {
+    throw CodedError(CodedError::Kind::Malformed, segmentsRead_ + 1);
+  }
+  return length;
+}
+
+// The tail after the segments, then the trailer.
+void CodedDecoder::endSegments() {
+  const std::size_t tailLow = in_.get();
+  const std::size_t tail = tailLow | static_cast<std::size_t>(in_.get()) << 8;
+  if (tail >= packed::kBlockBytes) throw CodedError(CodedError::Kind::Malformed);
+  for (std::size_t i = 0; i < tail; ++i) out_[outHeld_ + i] = in_.get();
+  hold(tail);
+  readTrailer();
 }
 
 void CodedDecoder::readTrailer() {
@@ -88,7 +161,7 @@ void CodedDecoder::readTrailer() {
   // A length that no coded data of this size restores is no slip of the
   // check: the trailer is not one that a coder wrote.
   if (statedLength != length_ &&
-      !packedLengthPossible(statedLength, static_cast<std::int64_t>(in_.taken()))) {
+      !packedLengthPossible(statedLength, static_cast<std::int64_t>(in_.taken()), version_)) {
     throw CodedError(CodedError::Kind::Malformed);
   }
   if (statedLength != length_ || crc != crc_.value()) {

@@ -11,8 +11,10 @@
 // length and the CRC-32 are checked as soon as the last block is decoded,
 // before its bytes are handed out: a read that returns the last bytes has
 // found them sound. A caller that needs fewer bytes than the file holds
-// calls finish() to have the rest checked. Memory stays bounded (one block
-// and a 64 KiB buffer) however long the file.
+// calls finish() to have the rest checked. Memory stays bounded however
+// long the file: for version 1 one block and a 64 KiB buffer, for version 2
+// one segment (256 blocks) and its coded bytes. Damage found in a segment
+// names it (CodedError::segment).
 //
 // Every failure of the coded data is a CodedError: NotCoded, WrongVersion,
 // Truncated, Malformed (bytes after the end among them) or CheckFailed.
@@ -23,6 +25,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "block_model.h"
 #include "byte_buffers.h"
@@ -48,6 +51,9 @@ class CodedDecoder : public ByteSource {
   std::optional<std::uint64_t> packedLength() const noexcept {
     return stage_ == Stage::Done ? std::optional<std::uint64_t>(length_) : std::nullopt;
   }
+  // True when the file is marked as made for the midpoint restore (only a
+  // version-2 file can be). Reads the start of the file when no read has.
+  bool marksMidpoint();
 
  private:
   enum class Stage { Start, Blocks, Done };
@@ -58,6 +64,10 @@ class CodedDecoder : public ByteSource {
   void endIfLast();
   void readTrailer();
   void hold(std::size_t count);
+  // Version 2.
+  void readSegment();
+  std::uint32_t readSegmentLength();
+  void endSegments();
 
   ByteReader in_;
   std::optional<RangeDecoder> coder_;
@@ -65,8 +75,16 @@ class CodedDecoder : public ByteSource {
   Crc32 crc_;
   std::uint64_t length_ = 0;
   Stage stage_ = Stage::Start;
-  // A block or the header, and the tail when it follows them.
-  std::array<std::uint8_t, 2 * packed::kBlockBytes> out_{};
+  std::uint8_t version_ = 0;
+  bool midpoint_ = false;
+  // Version 2: the length of the next segment's body, the segments read.
+  std::uint32_t nextSegmentLength_ = 0;
+  std::uint64_t segmentsRead_ = 0;
+  std::vector<std::uint8_t> body_;
+  std::vector<std::uint8_t> segment_;
+  // A block or the header, and the tail when it follows them (version 2:
+  // a segment's blocks and the tail).
+  std::vector<std::uint8_t> out_;
   std::size_t outNext_ = 0;
   std::size_t outHeld_ = 0;
 };

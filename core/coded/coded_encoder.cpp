@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
-#include "coded_format.h"
 #include "le_bytes.h"
+#include "segment_coder.h"
 
 namespace spq::coded {
 
-CodedEncoder::CodedEncoder(ByteSink& sink) : out_(sink), coder_(out_) {}
+CodedEncoder::CodedEncoder(ByteSink& sink, CodedOptions options)
+    : options_(options), out_(sink), coder_(out_) {
+  if (options_.version == kVersion2) segment_.reserve(kSegmentBytes);
+}
 
 void CodedEncoder::write(std::span<const std::uint8_t> packed) {
   crc_.update(packed);
@@ -25,17 +28,45 @@ void CodedEncoder::write(std::span<const std::uint8_t> packed) {
     std::copy_n(packed.begin(), n, block_.begin() + static_cast<std::ptrdiff_t>(blockHeld_));
     blockHeld_ += n;
     packed = packed.subspan(n);
-    if (blockHeld_ == block_.size()) {
-      coder_.encodeDirect(1, 1);  // a block follows
-      model_.encode(coder_, block_.data());
-      blockHeld_ = 0;
-    }
+    if (blockHeld_ == block_.size()) takeBlock();
   }
+}
+
+void CodedEncoder::takeBlock() {
+  blockHeld_ = 0;
+  if (options_.version == kVersion2) {
+    segment_.insert(segment_.end(), block_.begin(), block_.end());
+    if (segment_.size() == kSegmentBytes) writeSegment();
+    return;
+  }
+  coder_.encodeDirect(1, 1);  // a block follows
+  model_.encode(coder_, block_.data());
+}
+
+// The segment gathered, as its length and body.
+void CodedEncoder::writeSegment() {
+  encodeSegment(segment_, body_);
+  segment_.clear();
+  std::array<std::uint8_t, kSegmentLengthSize> length{};
+  writeLE32(length.data(), static_cast<std::int32_t>(body_.size()));
+  out_.put(length);
+  out_.put(body_);
 }
 
 void CodedEncoder::finish() {
   if (headerHeld_ < header_.size()) {
     writeHeader();
+  } else if (options_.version == kVersion2) {
+    if (!segment_.empty()) writeSegment();
+    const std::array<std::uint8_t, kSegmentLengthSize + kTailLengthSize> end{
+        0,
+        0,
+        0,
+        0,
+        static_cast<std::uint8_t>(blockHeld_),
+        static_cast<std::uint8_t>(blockHeld_ >> 8)};
+    out_.put(end);
+    out_.put(std::span<const std::uint8_t>(block_.data(), blockHeld_));
   } else {
     coder_.encodeDirect(0, 1);  // no more blocks
     coder_.encodeDirect(static_cast<std::uint32_t>(blockHeld_), kTailLengthBits);
@@ -53,8 +84,9 @@ void CodedEncoder::finish() {
 // file has ended before them.
 void CodedEncoder::writeHeader() {
   out_.put(kMagic);
-  out_.put(kVersion);
+  out_.put(options_.version);
   out_.put(static_cast<std::uint8_t>(headerHeld_));
+  if (options_.version == kVersion2) out_.put(options_.midpoint ? kMidpointFlag : 0);
   out_.put(std::span<const std::uint8_t>(header_.data(), headerHeld_));
 }
 

@@ -6,16 +6,19 @@
 //
 // Any bytes are taken as a packed file, so that every file comes back
 // exactly: one shorter than its header, blocks that do not mirror, a
-// block cut short, bytes after the last block. Memory stays bounded (one
-// block and a 64 KiB buffer) however long the file.
+// block cut short, bytes after the last block. Memory stays bounded
+// however long the file: version 1 holds one block and a 64 KiB buffer,
+// version 2 one segment of 256 blocks and its coded bytes.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "block_model.h"
 #include "byte_buffers.h"
+#include "coded_format.h"
 #include "coded_stream.h"
 #include "crc32.h"
 #include "packed_format.h"
@@ -23,9 +26,15 @@
 
 namespace spq::coded {
 
+struct CodedOptions {
+  std::uint8_t version = kVersion;
+  // Version 2: marks the file as made for the midpoint restore.
+  bool midpoint = false;
+};
+
 class CodedEncoder : public ByteSink {
  public:
-  explicit CodedEncoder(ByteSink& sink);
+  explicit CodedEncoder(ByteSink& sink, CodedOptions options = {});
 
   // Takes the next bytes of the packed file. Passes on what the sink throws.
   void write(std::span<const std::uint8_t> packed) override;
@@ -35,7 +44,10 @@ class CodedEncoder : public ByteSink {
 
  private:
   void writeHeader();
+  void takeBlock();
+  void writeSegment();
 
+  CodedOptions options_;
   ByteWriter out_;
   RangeEncoder coder_;
   BlockModel model_;
@@ -45,6 +57,9 @@ class CodedEncoder : public ByteSink {
   std::size_t headerHeld_ = 0;
   std::array<std::uint8_t, packed::kBlockBytes> block_{};
   std::size_t blockHeld_ = 0;
+  // Version 2: the whole blocks of the segment being gathered, and its body.
+  std::vector<std::uint8_t> segment_;
+  std::vector<std::uint8_t> body_;
 };
 
 }  // namespace spq::coded

@@ -79,7 +79,7 @@ std::optional<std::int64_t> trailerLength(FileReader& file, std::span<const std:
   std::array<std::uint8_t, 8> bytes{};
   if (file.read(size - coded::kTrailerSize, bytes.data(), 8) != 8) return std::nullopt;
   const std::uint64_t stated = readLE64(bytes.data());
-  if (!coded::packedLengthPossible(stated, size)) return std::nullopt;
+  if (!coded::packedLengthPossible(stated, size, first[4])) return std::nullopt;
   const auto length = static_cast<std::int64_t>(stated);
   if (length < packed::kHeaderSize) return std::nullopt;
   return length;
