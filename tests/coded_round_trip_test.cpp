@@ -21,6 +21,8 @@
 #include "le_bytes.h"
 #include "packed_format.h"
 #include "range_coder.h"
+#include "segment_coder.h"
+#include "trained_contexts.h"
 #include "wav_image.h"
 
 namespace spq::test {
@@ -74,10 +76,21 @@ Bytes packedFile(const std::vector<std::int16_t>& audio, double redparam, double
   return file;
 }
 
+constexpr coded::CodedOptions kVersion2{coded::kVersion2, false};
+
+std::vector<std::uint8_t> encoded2(std::span<const std::uint8_t> packed,
+                                   std::size_t piece = 1 << 20) {
+  return encoded(packed, piece, kVersion2);
+}
+
 void expectRoundTrip(const Bytes& packed) {
-  const std::vector<std::uint8_t> coded = encoded(packed);
-  ASSERT_TRUE(coded::hasCodedMagic(coded));
-  EXPECT_EQ(decoded(coded), packed);
+  for (const std::uint8_t version : {coded::kVersion1, coded::kVersion2}) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    const std::vector<std::uint8_t> coded = encoded(packed, 1 << 20, {version, false});
+    ASSERT_TRUE(coded::hasCodedMagic(coded));
+    EXPECT_EQ(coded[4], version);
+    EXPECT_EQ(decoded(coded), packed);
+  }
 }
 
 Kind failureOf(std::span<const std::uint8_t> coded) {
@@ -105,6 +118,9 @@ TEST(CodedRoundTrip, PackedFilesAtManySettings) {
     EXPECT_EQ(decoded(coded), packed);
     // Mirrored blocks are coded in half or less.
     EXPECT_LT(coded.size(), packed.size() / 2);
+    const std::vector<std::uint8_t> coded2 = encoded2(packed);
+    EXPECT_EQ(decoded(coded2), packed);
+    EXPECT_LT(coded2.size(), packed.size() / 2);
   }
 }
 
@@ -124,6 +140,11 @@ class TrickleSource : public coded::ByteSource {
 
 TEST(CodedRoundTrip, AnyPieceSizes) {
   const Bytes packed = packedFile(testAudio(3000), 0, 0.01);
+  for (const std::size_t piece : {1, 7, 136, 2048, 2049}) {
+    SCOPED_TRACE("pieces of " + std::to_string(piece));
+    EXPECT_EQ(encoded2(packed, piece), encoded2(packed));
+    EXPECT_EQ(decoded(encoded2(packed), piece), packed);
+  }
   const std::vector<std::uint8_t> whole = encoded(packed);
   for (const std::size_t piece : {1, 7, 136, 2048, 2049}) {
     SCOPED_TRACE("pieces of " + std::to_string(piece));
@@ -182,9 +203,35 @@ std::vector<std::pair<std::string, Bytes>> craftedFiles() {
   return cases;
 }
 
+// Files around the segments of version 2 (256 blocks each), and blocks
+// that no coding makes smaller.
+std::vector<std::pair<std::string, Bytes>> segmentFiles() {
+  Noise noise;
+  std::vector<std::pair<std::string, Bytes>> cases;
+  const Bytes longer = packedFile(testAudio(257 * packed::kBlockSize), 0, 0.02);
+  for (const std::size_t blocks : {1, 255, 256, 257}) {
+    cases.emplace_back(std::to_string(blocks) + " blocks",
+                       Bytes(longer.begin(), longer.begin() + static_cast<std::ptrdiff_t>(
+                                                                  packed::blockOffset(blocks))));
+  }
+  cases.emplace_back("256 blocks and a tail",
+                     Bytes(longer.begin(), longer.begin() + static_cast<std::ptrdiff_t>(
+                                                                packed::blockOffset(256) + 1000)));
+  Bytes noisyBlocks = packedImage("x", 1, wavHeader(3 * 2048), {});
+  for (int i = 0; i < 3 * packed::kBlockBytes; ++i) {
+    noisyBlocks.push_back(static_cast<std::uint8_t>(noise.next()));
+  }
+  cases.emplace_back("blocks of noise", noisyBlocks);
+  return cases;
+}
+
 // Every file that no spqpack run writes comes back as it was.
 TEST(CodedRoundTrip, CraftedFiles) {
   for (const auto& [name, bytes] : craftedFiles()) {
+    SCOPED_TRACE(name);
+    expectRoundTrip(bytes);
+  }
+  for (const auto& [name, bytes] : segmentFiles()) {
     SCOPED_TRACE(name);
     expectRoundTrip(bytes);
   }
@@ -202,6 +249,17 @@ TEST(CodedFormat, CodedBytesStayTheSame) {
   }
   for (const auto& crafted : craftedFiles()) crc.update(encoded(crafted.second));
   EXPECT_EQ(crc.value(), 0x435A7D45u);
+}
+
+TEST(CodedFormat, Version2CodedBytesStayTheSame) {
+  coded::Crc32 crc;
+  const std::vector<std::int16_t> audio = testAudio(40000);
+  for (const double factor : {1.0, 0.01, 1e-6}) {
+    crc.update(encoded2(packedFile(audio, 0, factor)));
+  }
+  for (const auto& crafted : craftedFiles()) crc.update(encoded2(crafted.second));
+  for (const auto& crafted : segmentFiles()) crc.update(encoded2(crafted.second));
+  EXPECT_EQ(crc.value(), 0xA257A137u);
 }
 
 TEST(CodedDamage, EveryCutIsTruncation) {
@@ -359,6 +417,153 @@ TEST(CodedDamage, FinishChecksWhatWasNotRead) {
   coded::CodedDecoder decoder(source);
   EXPECT_EQ(decoder.read(buffer), buffer.size());
   EXPECT_THROW(decoder.finish(), coded::CodedError);
+}
+
+// Where each segment's length field lies in a version-2 file that holds
+// the whole packed header.
+std::vector<std::size_t> segmentLengthOffsets(std::span<const std::uint8_t> coded) {
+  std::vector<std::size_t> offsets;
+  std::size_t at = coded::kPreambleSize2 + packed::kHeaderSize;
+  while (const auto length = static_cast<std::uint32_t>(readLE32(coded.data() + at))) {
+    offsets.push_back(at);
+    at += coded::kSegmentLengthSize + length;
+  }
+  return offsets;
+}
+
+const Bytes& threeSegments() {
+  static const Bytes packed = packedFile(testAudio(600 * packed::kBlockSize), 0, 0.02);
+  return packed;
+}
+
+// Each segment is found from the lengths alone and decodes without the
+// ones before it.
+TEST(CodedVersion2, SegmentsDecodeOnTheirOwn) {
+  const Bytes& packed = threeSegments();
+  const std::vector<std::uint8_t> coded = encoded2(packed);
+  const std::vector<std::size_t> offsets = segmentLengthOffsets(coded);
+  ASSERT_EQ(offsets.size(), 3u);
+  for (std::size_t s = 0; s < offsets.size(); ++s) {
+    SCOPED_TRACE("segment " + std::to_string(s + 1));
+    const auto length = static_cast<std::uint32_t>(readLE32(coded.data() + offsets[s]));
+    std::vector<std::uint8_t> blocks;
+    coded::decodeSegment(std::span(coded).subspan(offsets[s] + 4, length), blocks);
+    const auto first = static_cast<std::ptrdiff_t>(packed::blockOffset(256 * s));
+    const auto count = std::min<std::ptrdiff_t>(coded::kSegmentBytes,
+                                                static_cast<std::ptrdiff_t>(packed.size()) - first);
+    EXPECT_EQ(blocks, Bytes(packed.begin() + first, packed.begin() + first + count));
+  }
+}
+
+struct SegmentFailure {
+  Kind kind;
+  std::uint64_t segment;
+  bool operator==(const SegmentFailure&) const = default;
+};
+
+SegmentFailure segmentFailureOf(std::span<const std::uint8_t> coded) {
+  try {
+    decoded(coded);
+  } catch (const coded::CodedError& failure) {
+    return {failure.kind(), failure.segment()};
+  }
+  ADD_FAILURE() << "decoded without an error";
+  return {Kind::NotCoded, 0};
+}
+
+// Damage in a segment names it.
+TEST(CodedVersion2, DamageNamesTheSegment) {
+  const std::vector<std::uint8_t> coded = encoded2(threeSegments());
+  const std::vector<std::size_t> offsets = segmentLengthOffsets(coded);
+  {
+    SCOPED_TRACE("the CRC-32 of segment 2");
+    std::vector<std::uint8_t> damaged = coded;
+    damaged[offsets[1] + 4 + 2] ^= 1;
+    EXPECT_EQ(segmentFailureOf(damaged), (SegmentFailure{Kind::CheckFailed, 2}));
+  }
+  {
+    SCOPED_TRACE("a value in segment 2");
+    std::vector<std::uint8_t> damaged = coded;
+    damaged[offsets[1] + 4 + 10 + 300] ^= 0x20;
+    const SegmentFailure failure = segmentFailureOf(damaged);
+    EXPECT_EQ(failure.segment, 2u);
+    EXPECT_TRUE(failure.kind == Kind::CheckFailed || failure.kind == Kind::Malformed);
+  }
+  {
+    SCOPED_TRACE("cut inside segment 3");
+    EXPECT_EQ(segmentFailureOf(std::span(coded).first(offsets[2] + 100)),
+              (SegmentFailure{Kind::Truncated, 3}));
+  }
+  for (int byte = 0; byte < 4; ++byte) {
+    SCOPED_TRACE("a flipped byte in the length of segment 2: byte " + std::to_string(byte));
+    std::vector<std::uint8_t> damaged = coded;
+    damaged[offsets[1] + static_cast<std::size_t>(byte)] ^= 0x41;
+    const SegmentFailure failure = segmentFailureOf(damaged);
+    EXPECT_GE(failure.segment, 2u);
+    EXPECT_NE(failure.kind, Kind::NotCoded);
+  }
+  {
+    SCOPED_TRACE("a short segment before the last");
+    // Segment 1 replaced by the coded form of its first 100 blocks.
+    std::vector<std::uint8_t> body;
+    coded::encodeSegment(
+        std::span(threeSegments()).subspan(packed::kHeaderSize, 100 * packed::kBlockBytes), body);
+    std::vector<std::uint8_t> damaged(coded.begin(),
+                                      coded.begin() + static_cast<std::ptrdiff_t>(offsets[0]));
+    Bytes length(4);
+    writeLE32(length.data(), static_cast<std::int32_t>(body.size()));
+    damaged.insert(damaged.end(), length.begin(), length.end());
+    damaged.insert(damaged.end(), body.begin(), body.end());
+    damaged.insert(damaged.end(), coded.begin() + static_cast<std::ptrdiff_t>(offsets[1]),
+                   coded.end());
+    EXPECT_EQ(segmentFailureOf(damaged), (SegmentFailure{Kind::Malformed, 1}));
+  }
+}
+
+// Blocks that coding would make longer are stored as they are.
+TEST(CodedVersion2, NoiseIsStored) {
+  const auto files = segmentFiles();
+  const auto& [name, noisy] = files.back();
+  ASSERT_EQ(name, "blocks of noise");
+  const std::vector<std::uint8_t> coded = encoded2(noisy);
+  const std::size_t body = coded::kPreambleSize2 + packed::kHeaderSize + 4;
+  EXPECT_EQ(readLE16(coded.data() + body), static_cast<std::int16_t>(0x8003));
+  EXPECT_EQ(decoded(coded), noisy);
+}
+
+TEST(CodedVersion2, EveryCutIsTruncation) {
+  const std::vector<std::uint8_t> coded = encoded2(packedFile(testAudio(1200), 0, 0.05));
+  for (std::size_t n = 1; n < coded.size(); ++n) {
+    SCOPED_TRACE("cut to " + std::to_string(n));
+    EXPECT_EQ(failureOf(std::span(coded).first(n)), Kind::Truncated);
+  }
+  std::vector<std::uint8_t> longer = coded;
+  longer.push_back(0);
+  EXPECT_EQ(failureOf(longer), Kind::Malformed);
+}
+
+TEST(CodedVersion2, TheMidpointMarkAndUnknownFlags) {
+  const Bytes packed = packedFile(testAudio(1200), 0, 0.05);
+  for (const bool midpoint : {false, true}) {
+    const std::vector<std::uint8_t> coded = encoded(packed, 1 << 20, {coded::kVersion2, midpoint});
+    MemorySource source(coded);
+    coded::CodedDecoder decoder(source);
+    EXPECT_EQ(decoder.marksMidpoint(), midpoint);
+    EXPECT_EQ(decoded(coded), packed);
+  }
+  // Version 1 has no mark: the option does not change its bytes.
+  EXPECT_EQ(encoded(packed, 1 << 20, {coded::kVersion1, true}), encoded(packed));
+  std::vector<std::uint8_t> unknown = encoded2(packed);
+  unknown[6] |= 2;
+  EXPECT_EQ(failureOf(unknown), Kind::Malformed);
+}
+
+TEST(CodedVersion2, TheTrainedTableHoldsEveryContext) {
+  EXPECT_EQ(coded::trainedContexts().size(), 2u * coded::BlockModel::kContextCount);
+  coded::BlockModel model;
+  int count = 0;
+  model.forEachContext([&](coded::AdaptiveBit&) { ++count; });
+  EXPECT_EQ(count, coded::BlockModel::kContextCount);
 }
 
 TEST(CodedFormat, MagicTellsTheCodedForm) {
