@@ -259,7 +259,7 @@ TEST(CodedFormat, Version2CodedBytesStayTheSame) {
   }
   for (const auto& crafted : craftedFiles()) crc.update(encoded2(crafted.second));
   for (const auto& crafted : segmentFiles()) crc.update(encoded2(crafted.second));
-  EXPECT_EQ(crc.value(), 0xA257A137u);
+  EXPECT_EQ(crc.value(), 0x0060EFC4u);
 }
 
 TEST(CodedDamage, EveryCutIsTruncation) {
@@ -556,6 +556,24 @@ TEST(CodedVersion2, TheMidpointMarkAndUnknownFlags) {
   std::vector<std::uint8_t> unknown = encoded2(packed);
   unknown[6] |= 2;
   EXPECT_EQ(failureOf(unknown), Kind::Malformed);
+}
+
+TEST(CodedVersion2, TheHeldDataSizeTravelsOutsideThePackedBytes) {
+  const Bytes packed = packedFile(testAudio(1200), 0, 0.05);
+  for (const std::optional<std::uint32_t> held :
+       {std::optional<std::uint32_t>(), std::optional<std::uint32_t>(2400)}) {
+    MemorySink sink;
+    coded::CodedEncoder encoder(sink, kVersion2);
+    encoder.write(packed);
+    if (held) encoder.recordHeldDataSize(*held);
+    encoder.finish();
+    MemorySource source(sink.bytes());
+    coded::CodedDecoder decoder(source);
+    EXPECT_EQ(decoder.heldDataSize(), std::nullopt);
+    Bytes restored(packed.size() + 1);
+    EXPECT_EQ(coded::readFull(decoder, restored), packed.size());
+    EXPECT_EQ(decoder.heldDataSize(), held);
+  }
 }
 
 TEST(CodedVersion2, TheTrainedTableHoldsEveryContext) {

@@ -153,6 +153,11 @@ void CodedDecoder::endSegments() {
 }
 
 void CodedDecoder::readTrailer() {
+  if (version_ == kVersion2) {
+    std::array<std::uint8_t, 4> held{};
+    for (std::uint8_t& b : held) b = in_.get();
+    heldDataSize_ = static_cast<std::uint32_t>(readLE32(held.data()));
+  }
   std::array<std::uint8_t, kTrailerSize> trailer{};
   for (std::uint8_t& b : trailer) b = in_.get();
   if (!in_.atEnd()) throw CodedError(CodedError::Kind::Malformed);

@@ -29,6 +29,7 @@
 
 #include "block_model.h"
 #include "byte_buffers.h"
+#include "coded_format.h"
 #include "coded_stream.h"
 #include "crc32.h"
 #include "packed_format.h"
@@ -54,6 +55,14 @@ class CodedDecoder : public ByteSource {
   // True when the file is marked as made for the midpoint restore (only a
   // version-2 file can be). Reads the start of the file when no read has.
   bool marksMidpoint();
+  // The WAV data size that a version-2 file made from a packed stream
+  // records as held by its input, once the end is decoded and checked;
+  // none when the packed header states it already (or for version 1).
+  std::optional<std::uint32_t> heldDataSize() const noexcept {
+    return stage_ == Stage::Done && heldDataSize_ != kNoHeldDataSize
+               ? std::optional<std::uint32_t>(heldDataSize_)
+               : std::nullopt;
+  }
 
  private:
   enum class Stage { Start, Blocks, Done };
@@ -77,6 +86,7 @@ class CodedDecoder : public ByteSource {
   Stage stage_ = Stage::Start;
   std::uint8_t version_ = 0;
   bool midpoint_ = false;
+  std::uint32_t heldDataSize_ = kNoHeldDataSize;
   // Version 2: the length of the next segment's body, the segments read.
   std::uint32_t nextSegmentLength_ = 0;
   std::uint64_t segmentsRead_ = 0;

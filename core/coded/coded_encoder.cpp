@@ -73,6 +73,11 @@ void CodedEncoder::finish() {
     for (std::size_t i = 0; i < blockHeld_; ++i) coder_.encodeDirect(block_[i], 8);
     coder_.flush();
   }
+  if (options_.version == kVersion2) {
+    std::array<std::uint8_t, 4> held{};
+    writeLE32(held.data(), static_cast<std::int32_t>(heldDataSize_));
+    out_.put(held);
+  }
   std::array<std::uint8_t, kTrailerSize> trailer{};
   writeLE64(trailer.data(), length_);
   writeLE32(trailer.data() + 8, static_cast<std::int32_t>(crc_.value()));

@@ -41,6 +41,9 @@ class CodedEncoder : public ByteSink {
   // Codes what is left and gives every coded byte to the sink. Call once,
   // after the last write.
   void finish();
+  // Version 2: the WAV data size that the input of a packed stream held,
+  // recorded in the trailer (before finish) for its restore to restate.
+  void recordHeldDataSize(std::uint32_t size) noexcept { heldDataSize_ = size; }
 
  private:
   void writeHeader();
@@ -53,6 +56,7 @@ class CodedEncoder : public ByteSink {
   BlockModel model_;
   Crc32 crc_;
   std::uint64_t length_ = 0;
+  std::uint32_t heldDataSize_ = kNoHeldDataSize;
   std::array<std::uint8_t, packed::kHeaderSize> header_{};
   std::size_t headerHeld_ = 0;
   std::array<std::uint8_t, packed::kBlockBytes> block_{};

@@ -21,7 +21,7 @@ bool packedLengthPossible(std::uint64_t packedLength, std::int64_t codedSize,
   const std::uint64_t kMostPackedPerCodedByte = segmented ? 0 : 8 * packed::kBlockBytes;
   const std::int64_t kFramingSize = segmented
                                         ? kPreambleSize2 + packed::kHeaderSize +
-                                              kSegmentLengthSize + kTailLengthSize + kTrailerSize
+                                              kSegmentLengthSize + kTailLengthSize + kTrailerSize2
                                         : kPreambleSize + packed::kHeaderSize + kTrailerSize;
   if (packedLength > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
     return false;

@@ -23,6 +23,9 @@
 //     7 + H    -  only when H is 136: segments, each a 4-byte length C
 //                 (1 or more) and C bytes of body; then a length 0; then
 //                 the tail's length T (2 bytes) and its T bytes
+//           4     D: the WAV data size that the input of a packed stream
+//                 held (its header keeps a placeholder), 0xFFFFFFFF when
+//                 the packed header states it already
 //           8     the packed file's length in bytes
 //           4     CRC-32 of the packed file's bytes
 #pragma once
@@ -46,7 +49,10 @@ inline constexpr int kPreambleSize2 = 7;
 inline constexpr std::uint8_t kMidpointFlag = 1;
 inline constexpr int kSegmentLengthSize = 4;
 inline constexpr int kTailLengthSize = 2;
+// Version 1's trailer, and the end of version 2's (length and CRC-32).
 inline constexpr int kTrailerSize = 12;
+inline constexpr int kTrailerSize2 = 16;
+inline constexpr std::uint32_t kNoHeldDataSize = 0xFFFFFFFFu;
 // Bits that give the tail's length: it is shorter than a block.
 inline constexpr int kTailLengthBits = 11;
 
