@@ -167,7 +167,9 @@ TEST_F(CodedRestore, ADamagedCodedFileIsRefusedAndLeavesNothing) {
   newer[4] = 9;
   // The packed header's first byte, stored as it is after the preamble.
   Bytes badMagic = coded;
-  badMagic[6] ^= 0x01;
+  badMagic[7] ^= 0x01;
+  Bytes unknownFlag = coded;
+  unknownFlag[6] |= 0x80;
   struct Case {
     const char* what;
     Bytes bytes;
@@ -175,7 +177,8 @@ TEST_F(CodedRestore, ADamagedCodedFileIsRefusedAndLeavesNothing) {
   };
   const std::vector<Case> cases = {
       {"cut inside the blocks", Bytes(coded.begin(), coded.begin() + 300),
-       "y.SPQZ: damaged .SPQZ file: it is truncated\n"},
+       "y.SPQZ: damaged .SPQZ file: it is truncated in segment 1\n"},
+      {"an unknown flag", unknownFlag, "y.SPQZ: damaged .SPQZ file: its coded data is invalid\n"},
       {"a bit flipped", flipped, ""},
       {"the check", badCheck,
        "y.SPQZ: damaged .SPQZ file: the check of the restored bytes failed\n"},
@@ -198,17 +201,18 @@ TEST_F(CodedRestore, ADamagedCodedFileIsRefusedAndLeavesNothing) {
   }
 }
 
-// The trailer states the packed file's length L. Each coded block costs at
-// least one bit, so L is at most 136 + 8 x 2048 x the range-coded bytes +
-// 2047: a length beyond that (up to 2^64 - 1, where sums of sizes would
-// overflow) is damage, told by every program that reads the file, before
-// anything is created.
+// The trailer states the packed file's length L. Each segment of up to 256
+// blocks costs at least 19 bytes (its length and the shortest body), so L
+// is at most 136 + 256 x 2048 x (the bytes between the header and the end
+// mark, tail length and trailer) / 19 + 2047: a length beyond that (up to
+// 2^64 - 1, where sums of sizes would overflow) is damage, told by every
+// program that reads the file, before anything is created.
 TEST_F(CodedRestore, ALengthItsCodedBytesCannotRestoreIsInvalid) {
   write("x.wav", test::wavImage(music(3000)));
   ASSERT_EQ(run(test::kSpqpack, {"-q", "-z", "x.wav"}).status, 0);
   const Bytes coded = read("x.SPQZ");
-  const auto rangeCoded = static_cast<std::uint64_t>(coded.size() - 6 - 136 - 12);
-  const std::uint64_t longest = 136 + 8 * 2048 * rangeCoded + 2047;
+  const auto segmentBytes = static_cast<std::uint64_t>(coded.size() - 7 - 136 - 4 - 2 - 16);
+  const std::uint64_t longest = 136 + 256 * 2048 * (segmentBytes / 19) + 2047;
   constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
   const std::string invalid = "y.SPQZ: damaged .SPQZ file: its coded data is invalid\n";
   const std::string checkFailed =

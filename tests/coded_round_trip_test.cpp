@@ -76,7 +76,13 @@ Bytes packedFile(const std::vector<std::int16_t>& audio, double redparam, double
   return file;
 }
 
+constexpr coded::CodedOptions kVersion1{coded::kVersion1, false};
 constexpr coded::CodedOptions kVersion2{coded::kVersion2, false};
+
+std::vector<std::uint8_t> encoded1(std::span<const std::uint8_t> packed,
+                                   std::size_t piece = 1 << 20) {
+  return encoded(packed, piece, kVersion1);
+}
 
 std::vector<std::uint8_t> encoded2(std::span<const std::uint8_t> packed,
                                    std::size_t piece = 1 << 20) {
@@ -114,7 +120,7 @@ TEST(CodedRoundTrip, PackedFilesAtManySettings) {
         Case{2, 0.5}, Case{5, 0.05}, Case{0.1, 0.015625}, Case{100, 1}, Case{0, 1e-6}}) {
     SCOPED_TRACE("redparam " + std::to_string(c.redparam) + ", factor " + std::to_string(c.factor));
     const Bytes packed = packedFile(audio, c.redparam, c.factor);
-    const std::vector<std::uint8_t> coded = encoded(packed);
+    const std::vector<std::uint8_t> coded = encoded1(packed);
     EXPECT_EQ(decoded(coded), packed);
     // Mirrored blocks are coded in half or less.
     EXPECT_LT(coded.size(), packed.size() / 2);
@@ -145,10 +151,10 @@ TEST(CodedRoundTrip, AnyPieceSizes) {
     EXPECT_EQ(encoded2(packed, piece), encoded2(packed));
     EXPECT_EQ(decoded(encoded2(packed), piece), packed);
   }
-  const std::vector<std::uint8_t> whole = encoded(packed);
+  const std::vector<std::uint8_t> whole = encoded1(packed);
   for (const std::size_t piece : {1, 7, 136, 2048, 2049}) {
     SCOPED_TRACE("pieces of " + std::to_string(piece));
-    EXPECT_EQ(encoded(packed, piece), whole);
+    EXPECT_EQ(encoded1(packed, piece), whole);
     EXPECT_EQ(decoded(whole, piece), packed);
     // A short read of the coded bytes is no end: the rest follows.
     TrickleSource trickle(whole, piece);
@@ -245,9 +251,9 @@ TEST(CodedFormat, CodedBytesStayTheSame) {
   coded::Crc32 crc;
   const std::vector<std::int16_t> audio = testAudio(40000);
   for (const double factor : {1.0, 0.01, 1e-6}) {
-    crc.update(encoded(packedFile(audio, 0, factor)));
+    crc.update(encoded1(packedFile(audio, 0, factor)));
   }
-  for (const auto& crafted : craftedFiles()) crc.update(encoded(crafted.second));
+  for (const auto& crafted : craftedFiles()) crc.update(encoded1(crafted.second));
   EXPECT_EQ(crc.value(), 0x435A7D45u);
 }
 
@@ -263,7 +269,7 @@ TEST(CodedFormat, Version2CodedBytesStayTheSame) {
 }
 
 TEST(CodedDamage, EveryCutIsTruncation) {
-  const std::vector<std::uint8_t> coded = encoded(packedFile(testAudio(1200), 0, 0.05));
+  const std::vector<std::uint8_t> coded = encoded1(packedFile(testAudio(1200), 0, 0.05));
   EXPECT_EQ(failureOf({}), Kind::NotCoded);
   for (std::size_t n = 1; n < coded.size(); ++n) {
     SCOPED_TRACE("cut to " + std::to_string(n));
@@ -275,7 +281,7 @@ TEST(CodedDamage, EveryCutIsTruncation) {
 // say more than the decoder needs) changes nothing that is restored.
 TEST(CodedDamage, EveryFlippedBitIsFoundOrHarmless) {
   const Bytes packed = packedFile(testAudio(1200), 0, 0.05);
-  const std::vector<std::uint8_t> coded = encoded(packed);
+  const std::vector<std::uint8_t> coded = encoded1(packed);
   for (std::size_t at = 0; at < coded.size(); ++at) {
     for (int bit = 0; bit < 8; bit += 3) {
       SCOPED_TRACE("byte " + std::to_string(at) + ", bit " + std::to_string(bit));
@@ -306,7 +312,7 @@ TEST(CodedDamage, EveryFlippedBitIsFoundOrHarmless) {
 }
 
 TEST(CodedDamage, BytesAfterTheEndAreDamage) {
-  std::vector<std::uint8_t> coded = encoded(packedFile(testAudio(600), 0, 0.05));
+  std::vector<std::uint8_t> coded = encoded1(packedFile(testAudio(600), 0, 0.05));
   coded.push_back(0);
   EXPECT_EQ(failureOf(coded), Kind::Malformed);
 }
@@ -318,7 +324,7 @@ Bytes codedByHand(const Bytes& packed, const std::function<void(coded::RangeEnco
   MemorySink sink;
   coded::ByteWriter out(sink);
   out.put(coded::kMagic);
-  out.put(coded::kVersion);
+  out.put(coded::kVersion1);
   out.put(std::uint8_t{packed::kHeaderSize});
   out.put(std::span(packed).first(packed::kHeaderSize));
   coded::RangeEncoder coder(out);
@@ -392,7 +398,7 @@ TEST(CodedDamage, BitsNoEncoderGivesAreInvalid) {
 
 TEST(CodedDamage, ACheckFailureStopsBeforeTheLastBytes) {
   const Bytes packed = packedFile(testAudio(5000), 0, 0.05);
-  std::vector<std::uint8_t> coded = encoded(packed);
+  std::vector<std::uint8_t> coded = encoded1(packed);
   coded[coded.size() - 1] ^= 1;
   MemorySource source(coded);
   coded::CodedDecoder decoder(source);
@@ -402,7 +408,7 @@ TEST(CodedDamage, ACheckFailureStopsBeforeTheLastBytes) {
 
 TEST(CodedDamage, FinishChecksWhatWasNotRead) {
   const Bytes packed = packedFile(testAudio(5000), 0, 0.05);
-  std::vector<std::uint8_t> coded = encoded(packed);
+  std::vector<std::uint8_t> coded = encoded1(packed);
   std::vector<std::uint8_t> buffer(packed::kHeaderSize);
   {
     MemorySource source(coded);
@@ -552,7 +558,7 @@ TEST(CodedVersion2, TheMidpointMarkAndUnknownFlags) {
     EXPECT_EQ(decoded(coded), packed);
   }
   // Version 1 has no mark: the option does not change its bytes.
-  EXPECT_EQ(encoded(packed, 1 << 20, {coded::kVersion1, true}), encoded(packed));
+  EXPECT_EQ(encoded(packed, 1 << 20, {coded::kVersion1, true}), encoded1(packed));
   std::vector<std::uint8_t> unknown = encoded2(packed);
   unknown[6] |= 2;
   EXPECT_EQ(failureOf(unknown), Kind::Malformed);

@@ -41,7 +41,7 @@ inline constexpr std::array<std::uint8_t, 4> kMagic{'S', 'P', 'Q', 'Z'};
 // The versions read, and the one written unless told otherwise.
 inline constexpr std::uint8_t kVersion1 = 1;
 inline constexpr std::uint8_t kVersion2 = 2;
-inline constexpr std::uint8_t kVersion = kVersion1;
+inline constexpr std::uint8_t kVersion = kVersion2;
 inline constexpr std::string_view kExtension = ".SPQZ";
 // Magic, version and header length (version 2 adds the flags after them).
 inline constexpr int kPreambleSize = 6;
