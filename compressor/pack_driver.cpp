@@ -424,7 +424,7 @@ int pack(const CommandLine& line, const PackPlan& plan) {
       line.targetSnr ? stepForTargetSnr(line, plan.shownInput, reader, layout) : std::nullopt;
   if (line.targetSnr && !searchedStep) return kExitFailure;
   OutputFile file = openOutput(line, plan);
-  PackedOutput output(file, line.coded);
+  PackedOutput output(file, line.coded, line.midpoint);
   // Converted only once the output exists; no conversion can fail.
   const Numbers numbers = convertNumbers(line);
   const double redparam = line.targetSnr ? targetSnrRedparam(line) : numbers.redparam;
@@ -450,7 +450,7 @@ int pack(const CommandLine& line, const PackPlan& plan) {
   }
   warnOfPacked(plan, layout, reader, blocks, *statedBytes);
   if (line.midpoint && !line.coded) {
-    console::warning(plan.outputName, pack_messages::kMidpointNotRecorded);
+    console::warning(plan.outputName, messages::kMidpointNotRecorded);
   }
   return kExitSuccess;
 }

@@ -82,8 +82,10 @@ void pump(coded::ByteSource& from, coded::ByteSink& to) {
 }
 
 // Codes or restores everything that source holds into output. Throws
-// CodedError when restoring from damaged data.
-void convert(const ConvertOptions& options, coded::ByteSource& source, const FileSource& input,
+// CodedError when restoring from damaged data. Returns true when the coded
+// file restored is marked for the midpoint restore, which the packed file
+// cannot record.
+bool convert(const ConvertOptions& options, coded::ByteSource& source, const FileSource& input,
              OutputFile& output) {
   OutputFileSink sink(output);
   if (options.decode) {
@@ -96,11 +98,12 @@ void convert(const ConvertOptions& options, coded::ByteSource& source, const Fil
       sink.write(std::span(chunk.data(), n));
       if (input.wouldWait()) output.passOnToReader();
     }
-  } else {
-    coded::CodedEncoder encoder(sink);
-    pump(source, encoder);
-    encoder.finish();
+    return decoder.marksMidpoint();
   }
+  coded::CodedEncoder encoder(sink, {coded::kVersion, options.midpoint});
+  pump(source, encoder);
+  encoder.finish();
+  return false;
 }
 
 // True when a regular file, found as opened at the start, is no longer what
@@ -274,7 +277,7 @@ bool writeOutput(const ConvertOptions& options, const Route& route, const InputF
                         : S_ISREG(opened.st_mode) ? OutputFile(*route.outputName, opened.st_mode)
                                                   : OutputFile(*route.outputName);
     if (standsForInput) output.takeOwnerOf(opened);
-    convert(options, source, fileSource, output);
+    const bool midpointLost = convert(options, source, fileSource, output);
     if (changedWhileRead(opened, input, fileSource.bytesRead())) {
       report(route.shownName, convert_messages::kChangedWhileRead);
       return false;
@@ -289,6 +292,10 @@ bool writeOutput(const ConvertOptions& options, const Route& route, const InputF
     } else if (!output.commitUnlessTaken()) {
       report(*route.outputName, convert_messages::kOutputExists);
       return false;
+    }
+    if (midpointLost) {
+      warn(options, route.outputName ? *route.outputName : std::string(kStandardOutputName),
+           messages::kMidpointNotRecorded);
     }
   } catch (const coded::CodedError& failure) {
     report(route.shownName, std::string(": ") + failure.what());

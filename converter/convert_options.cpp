@@ -61,6 +61,10 @@ ParsedOptions parseConvertOptions(int argc, char** argv) {
       optionsEnded = true;
       continue;
     }
+    if (arg == "--midpoint" || arg == "--no-midpoint") {
+      o.midpoint = arg == "--midpoint";
+      continue;
+    }
     if (arg.starts_with("--")) {
       if (arg == "--output") {
         if (i + 1 == argc) return {o, std::string(convert_messages::kNoOutputName)};

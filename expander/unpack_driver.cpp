@@ -179,6 +179,13 @@ class RestoreStage {
   RestoredBlocks restored_;
 };
 
+// The restore that line asks for; without --midpoint or --no-midpoint, the
+// one a coded file is marked for (the standard one for a .SPQ).
+Restore restoreFor(const CommandLine& line, const PackedFile& reader) {
+  const bool midpoint = line.midpointGiven ? line.midpoint : reader.marksMidpoint();
+  return midpoint ? Restore::Midpoint : Restore::Standard;
+}
+
 // Reads the blocks in order until the data ends or every declared block is
 // read, whichever comes first, so that a file cut short (before or during
 // the run) or a stream restores what it holds, never beyond it; decodes
@@ -323,7 +330,7 @@ int unpack(const CommandLine& line, const std::string& packedName, RestoredInRun
 
   const RestoredBlocks restored =
       restoreBlocks(reader, stored, expected, requestedThreads(line.threads),
-                    line.midpoint ? Restore::Midpoint : Restore::Standard, output, compared);
+                    restoreFor(line, reader), output, compared);
   // A coded file is checked whole, bytes after the blocks restored included.
   reader.finish();
   console::endProgressLine();

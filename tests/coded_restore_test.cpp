@@ -155,6 +155,62 @@ TEST_F(CodedRestore, SpqpackWritesTheCodedFormUnderItsOwnNameAndToPipes) {
   EXPECT_EQ(read("s.wav").size(), 44u + 2 * 1024);
 }
 
+// The restore a coded file is made for travels with it: spqpack -z
+// --midpoint and spqz --midpoint mark it, spqunpack honours the mark
+// unless told otherwise, and spqz -d says that the .SPQ cannot keep it.
+TEST_F(CodedRestore, TheMidpointMarkTravelsWithTheCodedFile) {
+  write("x.wav", test::wavImage(music(9 * 512 + 100)));
+  ASSERT_EQ(run(test::kSpqpack, {"-q", "x.wav", "0", "0.3"}).status, 0);
+  ASSERT_EQ(run(test::kSpqunpack, {"-q", "-o", "standard.wav", "x.SPQ"}).status, 0);
+  ASSERT_EQ(run(test::kSpqunpack, {"-q", "--midpoint", "-o", "midpoint.wav", "x.SPQ"}).status, 0);
+  ASSERT_NE(read("standard.wav"), read("midpoint.wav"));
+
+  ASSERT_EQ(
+      run(test::kSpqpack, {"-q", "-z", "--midpoint", "-o", "m.SPQZ", "x.wav", "0", "0.3"}).status,
+      0);
+  const auto bytesOf = [](const std::string& out) { return Bytes(out.begin(), out.end()); };
+  write("z.SPQZ", bytesOf(run(kSpqz, {"-k", "-c", "--no-midpoint", "--midpoint", "x.SPQ"}).out));
+  write("u.SPQZ", bytesOf(run(kSpqz, {"-k", "-c", "x.SPQ"}).out));
+  EXPECT_EQ(read("m.SPQZ"), read("z.SPQZ"));
+  EXPECT_EQ(read("m.SPQZ")[6], 1);
+  EXPECT_EQ(read("u.SPQZ")[6], 0);
+
+  struct Case {
+    const char* input;
+    std::vector<std::string> options;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"m.SPQZ", {}, "midpoint.wav"},
+      {"m.SPQZ", {"--no-midpoint"}, "standard.wav"},
+      {"m.SPQZ", {"--no-midpoint", "--midpoint"}, "midpoint.wav"},
+      {"u.SPQZ", {}, "standard.wav"},
+      {"u.SPQZ", {"--midpoint"}, "midpoint.wav"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"-q", "-f", "-o", "out.wav"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.emplace_back(c.input);
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    ASSERT_EQ(run(test::kSpqunpack, arguments).status, 0);
+    EXPECT_EQ(read("out.wav"), read(c.expected));
+    // From a pipe too.
+    const test::ProgramResult piped =
+        shell("$UNPACK -q -c " + (c.options.empty() ? "" : c.options.front() + " ") +
+              (c.options.size() > 1 ? c.options.back() + " " : "") + "- < " + c.input);
+    EXPECT_EQ(bytesOf(piped.out), read(c.expected));
+  }
+
+  const test::ProgramResult restored = run(kSpqz, {"-d", "-k", "-o", "back.SPQ", "m.SPQZ"});
+  EXPECT_EQ(restored.status, 0);
+  EXPECT_EQ(restored.err,
+            "warning: back.SPQ: a .SPQ file cannot record the midpoint restore; restore it with "
+            "\"spqunpack --midpoint\"\n");
+  EXPECT_EQ(read("back.SPQ"), read("x.SPQ"));
+  EXPECT_EQ(run(kSpqz, {"-d", "-k", "-q", "-f", "-o", "back.SPQ", "m.SPQZ"}).err, "");
+  EXPECT_EQ(run(kSpqz, {"-d", "-k", "-f", "-o", "back.SPQ", "u.SPQZ"}).err, "");
+}
+
 TEST_F(CodedRestore, ADamagedCodedFileIsRefusedAndLeavesNothing) {
   write("x.wav", test::wavImage(music(5000)));
   ASSERT_EQ(run(test::kSpqpack, {"-q", "-z", "x.wav", "0", "0.25"}).status, 0);

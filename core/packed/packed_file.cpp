@@ -23,6 +23,7 @@ class PackedFile::Decoder {
   // Fills into, but for the end of the packed bytes.
   std::size_t read(std::span<std::uint8_t> into) { return coded::readFull(decoder_, into); }
   void finish() { decoder_.finish(); }
+  bool marksMidpoint() { return decoder_.marksMidpoint(); }
   std::int64_t codedBytesRead() const noexcept { return source_.position(); }
 
  private:
@@ -98,6 +99,8 @@ PackedFile::PackedFile(const std::string& name) : name_(shownInputName(name)), f
     decoder_ = std::make_unique<Decoder>(file_, first);
     bytes.fill(0);
     held = readPacked(0, bytes.data(), packed::kHeaderSize);
+    // Read with the header, so known without reading more.
+    midpointMarked_ = decoder_->marksMidpoint();
   }
   header_ = parsePackedHeader(std::span(bytes.data(), static_cast<std::size_t>(held)));
 }

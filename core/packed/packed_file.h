@@ -63,6 +63,9 @@ class PackedFile {
 
   // True for a coded (.SPQZ) file.
   bool coded() const noexcept { return decoder_ != nullptr; }
+  // True for a coded file marked as made for the midpoint restore; known
+  // once the header is read (as it is on opening).
+  bool marksMidpoint() const noexcept { return midpointMarked_; }
 
   // For a coded file of known size, the packed file's length that its
   // trailer states, unchecked until the file is decoded (none when it cannot
@@ -92,6 +95,7 @@ class PackedFile {
   std::string name_;  // as shown in messages
   FileReader file_;
   std::unique_ptr<Decoder> decoder_;
+  bool midpointMarked_ = false;
   // The packed file's length, where it is known before reading it: a coded
   // file tells it in its trailer.
   std::optional<std::int64_t> packedLength_;

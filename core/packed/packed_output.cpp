@@ -7,7 +7,8 @@ namespace spq {
 
 class PackedOutput::Encoder {
  public:
-  explicit Encoder(OutputFile& output) : sink_(output), encoder_(sink_) {}
+  Encoder(OutputFile& output, bool midpoint)
+      : sink_(output), encoder_(sink_, {coded::kVersion, midpoint}) {}
   void write(std::span<const std::uint8_t> bytes) { encoder_.write(bytes); }
   void finish() { encoder_.finish(); }
 
@@ -16,8 +17,8 @@ class PackedOutput::Encoder {
   coded::CodedEncoder encoder_;
 };
 
-PackedOutput::PackedOutput(OutputFile& output, bool coded)
-    : output_(output), encoder_(coded ? std::make_unique<Encoder>(output) : nullptr) {}
+PackedOutput::PackedOutput(OutputFile& output, bool coded, bool midpoint)
+    : output_(output), encoder_(coded ? std::make_unique<Encoder>(output, midpoint) : nullptr) {}
 
 PackedOutput::~PackedOutput() = default;
 

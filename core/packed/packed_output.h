@@ -12,8 +12,9 @@ namespace spq {
 
 class PackedOutput {
  public:
-  // Borrows output, which must outlive this; coded: write the coded form.
-  PackedOutput(OutputFile& output, bool coded);
+  // Borrows output, which must outlive this; coded: write the coded form,
+  // marked for the midpoint restore when midpoint.
+  PackedOutput(OutputFile& output, bool coded, bool midpoint = false);
   ~PackedOutput();
 
   PackedOutput(const PackedOutput&) = delete;

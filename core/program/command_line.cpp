@@ -161,9 +161,11 @@ bool apply(CommandLine& line, OptionId id, std::string value) {
       return line.threads.has_value();
     case OptionId::Midpoint:
       line.midpoint = true;
+      line.midpointGiven = true;
       break;
     case OptionId::NoMidpoint:
       line.midpoint = false;
+      line.midpointGiven = true;
       break;
     case OptionId::List:
       line.list = true;

@@ -29,6 +29,7 @@ struct CommandLine {
   bool quiet = false;                     // -q, --quiet
   bool coded = false;                     // -z, --coded (spqpack)
   bool midpoint = false;                  // --midpoint, --no-midpoint: the last given wins
+  bool midpointGiven = false;             // either of them given (else a coded file's mark)
   bool list = false;                      // -l, --list (spqunpack)
   bool test = false;                      // -t, --test (spqunpack)
   std::optional<std::string> outputName;  // -o NAME, --output NAME

@@ -22,4 +22,10 @@ inline constexpr std::string_view kStdoutIsTerminal =
 inline constexpr std::string_view kSavedBeforeInterruption = ": saved before the interruption";
 inline constexpr std::string_view kTruncated = " is truncated; missing data read as zeros";
 
+// Follows "warning: " and the packed file's name, for spqpack --midpoint
+// without -z and spqz -d of a coded file marked for the midpoint restore:
+// the choice of restore is not kept in a .SPQ file.
+inline constexpr std::string_view kMidpointNotRecorded =
+    ": a .SPQ file cannot record the midpoint restore; restore it with \"spqunpack --midpoint\"";
+
 }  // namespace spq::messages
