@@ -32,6 +32,8 @@
 #include "packed_testing.h"
 #include "printable_name.h"
 #include "run_guard.h"
+#include "segment_threads.h"
+#include "thread_count.h"
 
 namespace spq {
 namespace {
@@ -51,7 +53,7 @@ class FileSource : public coded::ByteSource {
   // How many bytes were read so far.
   std::int64_t bytesRead() const noexcept { return position_; }
   // True when the next read would wait for a stream to deliver more.
-  bool wouldWait() const noexcept { return file_.wouldWait(1); }
+  bool wouldWait() const noexcept override { return file_.wouldWait(1); }
 
  private:
   InputFile& file_;
@@ -70,6 +72,7 @@ class PeekedSource : public coded::ByteSource {
     first_ = first_.subspan(n);
     return n;
   }
+  bool wouldWait() const override { return first_.empty() && rest_.wouldWait(); }
 
  private:
   std::span<const std::uint8_t> first_;
@@ -92,7 +95,9 @@ bool convert(const ConvertOptions& options, coded::ByteSource& source, const Fil
     // Each block goes out as soon as it is decoded; what is written is
     // passed on to a reader downstream while the input keeps this run
     // waiting.
-    coded::CodedDecoder decoder(source);
+    // The calling thread decodes segments too.
+    SegmentThreads threads(requestedThreads(options.threads) - 1);
+    coded::CodedDecoder decoder(source, &threads);
     std::vector<std::uint8_t> chunk(kChunkBytes);
     while (const std::size_t n = decoder.read(chunk)) {
       sink.write(std::span(chunk.data(), n));

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "command_line.h"
 #include "convert_messages.h"
 #include "packed_scan.h"
 #include "printable_name.h"
@@ -63,6 +64,19 @@ ParsedOptions parseConvertOptions(int argc, char** argv) {
     }
     if (arg == "--midpoint" || arg == "--no-midpoint") {
       o.midpoint = arg == "--midpoint";
+      continue;
+    }
+    if (arg == "--threads" || arg.starts_with("-j")) {
+      const bool attached = arg.starts_with("-j") && arg.size() > 2;
+      if (!attached && i + 1 == argc) {
+        return {o, std::string(arg == "--threads" ? "--threads" : "-j") + " needs a number"};
+      }
+      const std::string_view value = attached ? arg.substr(2) : std::string_view(argv[++i]);
+      o.threads = threadCount(value);
+      if (!o.threads) {
+        return {o, std::string(arg.starts_with("-j") ? "-j" : "--threads") +
+                       " needs a number from 0 to 64, not \"" + printableName(value) + '"'};
+      }
       continue;
     }
     if (arg.starts_with("--")) {

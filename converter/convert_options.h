@@ -19,6 +19,7 @@ struct ConvertOptions {
   bool version = false;   // --version
   bool midpoint = false;  // --midpoint, --no-midpoint (the last wins): mark the coded file
   std::optional<std::string> output;  // -o NAME
+  std::optional<int> threads;         // -j N, --threads N: 0 to 64, 0 every core
   std::vector<std::string> files;
 };
 

@@ -274,7 +274,9 @@ bool saveRestored(OutputFile& output, const std::string& name, const ExistingByt
 // exit status. A restored name in restoredInRun is not written again; the
 // name written is added to it. Throws FileError and std::bad_alloc.
 int unpack(const CommandLine& line, const std::string& packedName, RestoredInRun& restoredInRun) {
-  PackedFile reader(packedName);
+  // The pool of -j threads decodes a coded file's segments as well as its
+  // blocks; the calling thread takes part.
+  PackedFile reader(packedName, requestedThreads(line.threads) - 1);
   const std::string shownInput = shownInputName(packedName);
   const ParsedPackedHeader& parsed = reader.header();
   // Only a file that holds the whole header, magic first, is unpacked. A

@@ -211,6 +211,25 @@ TEST_F(CodedRestore, TheMidpointMarkTravelsWithTheCodedFile) {
   EXPECT_EQ(run(kSpqz, {"-d", "-k", "-f", "-o", "back.SPQ", "u.SPQZ"}).err, "");
 }
 
+// The segments of a coded file are decoded on every thread count to the
+// same bytes.
+TEST_F(CodedRestore, EveryThreadCountRestoresTheSameBytes) {
+  write("x.wav", test::wavImage(music(700 * 512 + 77)));
+  ASSERT_EQ(run(test::kSpqpack, {"-q", "-z", "x.wav", "0", "0.2"}).status, 0);
+  ASSERT_EQ(run(test::kSpqunpack, {"-q", "-j", "1", "-o", "one.wav", "x.SPQZ"}).status, 0);
+  ASSERT_EQ(run(kSpqz, {"-d", "-k", "-j", "1", "-o", "one.SPQ", "x.SPQZ"}).status, 0);
+  for (const char* threads : {"2", "5", "16"}) {
+    SCOPED_TRACE(threads);
+    ASSERT_EQ(run(test::kSpqunpack, {"-q", "-f", "-j", threads, "-o", "n.wav", "x.SPQZ"}).status,
+              0);
+    EXPECT_EQ(read("n.wav"), read("one.wav"));
+    ASSERT_EQ(run(kSpqz, {"-d", "-k", "-f", "-j", threads, "-o", "n.SPQ", "x.SPQZ"}).status, 0);
+    EXPECT_EQ(read("n.SPQ"), read("one.SPQ"));
+  }
+  EXPECT_EQ(run(kSpqz, {"-d", "-j", "65", "x.SPQZ"}).err,
+            "-j needs a number from 0 to 64, not \"65\"\nspqz --help shows the options\n");
+}
+
 TEST_F(CodedRestore, ADamagedCodedFileIsRefusedAndLeavesNothing) {
   write("x.wav", test::wavImage(music(5000)));
   ASSERT_EQ(run(test::kSpqpack, {"-q", "-z", "x.wav", "0", "0.25"}).status, 0);

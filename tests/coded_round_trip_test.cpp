@@ -537,6 +537,55 @@ TEST(CodedVersion2, NoiseIsStored) {
   EXPECT_EQ(decoded(coded), noisy);
 }
 
+// Runs a batch's jobs last first, as threads may finish them.
+class BackwardsRunner : public coded::ParallelRunner {
+ public:
+  explicit BackwardsRunner(int width) : width_(width) {}
+  int width() const noexcept override { return width_; }
+  void run(int count, const std::function<void(int)>& job) override {
+    for (int i = count - 1; i >= 0; --i) job(i);
+  }
+
+ private:
+  int width_;
+};
+
+Bytes decodedWith(coded::ParallelRunner& runner, std::span<const std::uint8_t> coded) {
+  MemorySource source(coded);
+  coded::CodedDecoder decoder(source, &runner);
+  Bytes packed;
+  Bytes buffer(1 << 16);
+  while (const std::size_t n = decoder.read(buffer)) {
+    packed.insert(packed.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
+  }
+  return packed;
+}
+
+// Segments decoded several at a time give the same bytes and name the same
+// damaged segment as one at a time.
+TEST(CodedVersion2, SegmentsDecodedTogetherAsOneByOne) {
+  const std::vector<std::uint8_t> coded = encoded2(threeSegments());
+  const std::vector<std::size_t> offsets = segmentLengthOffsets(coded);
+  std::vector<std::uint8_t> badCheck = coded;
+  badCheck[offsets[1] + 4 + 2] ^= 1;
+  const std::vector<std::uint8_t> cut(coded.begin(),
+                                      coded.begin() + static_cast<std::ptrdiff_t>(offsets[2] + 9));
+  for (const int width : {2, 3, 8}) {
+    SCOPED_TRACE("width " + std::to_string(width));
+    BackwardsRunner runner(width);
+    EXPECT_EQ(decodedWith(runner, coded), threeSegments());
+    for (const auto& damaged : {badCheck, cut}) {
+      SegmentFailure together{Kind::NotCoded, 0};
+      try {
+        decodedWith(runner, damaged);
+      } catch (const coded::CodedError& failure) {
+        together = {failure.kind(), failure.segment()};
+      }
+      EXPECT_EQ(together, segmentFailureOf(damaged));
+    }
+  }
+}
+
 TEST(CodedVersion2, EveryCutIsTruncation) {
   const std::vector<std::uint8_t> coded = encoded2(packedFile(testAudio(1200), 0, 0.05));
   for (std::size_t n = 1; n < coded.size(); ++n) {

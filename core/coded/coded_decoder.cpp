@@ -9,7 +9,8 @@
 
 namespace spq::coded {
 
-CodedDecoder::CodedDecoder(ByteSource& source) : in_(source), out_(2 * packed::kBlockBytes) {}
+CodedDecoder::CodedDecoder(ByteSource& source, ParallelRunner* runner)
+    : in_(source), out_(2 * packed::kBlockBytes), runner_(runner) {}
 
 bool CodedDecoder::marksMidpoint() {
   if (stage_ == Stage::Start) produce();
@@ -44,7 +45,11 @@ void CodedDecoder::produce() {
     return;
   }
   if (version_ == kVersion2) {
-    readSegment();
+    if (runner_ != nullptr && runner_->width() > 1) {
+      readSegmentGroup();
+    } else {
+      readSegment();
+    }
     return;
   }
   model_.decode(*coder_, out_.data());
@@ -124,6 +129,71 @@ void CodedDecoder::readSegment() {
   std::copy(segment_.begin(), segment_.end(), out_.begin());
   hold(segment_.size());
   if (nextSegmentLength_ == 0) endSegments();
+}
+
+// Hands out the next segment of those read ahead, reading and decoding the
+// next group of them when all are out; the tail and the trailer are read
+// and checked before the last one.
+void CodedDecoder::readSegmentGroup() {
+  if (aheadOut_ == aheadRead_) {
+    if (readFailure_) std::rethrow_exception(readFailure_);
+    decodeGroup();
+  }
+  if (aheadOut_ == aheadRead_) std::rethrow_exception(readFailure_);
+  Ahead& segment = ahead_[aheadOut_++];
+  if (segment.failure) std::rethrow_exception(segment.failure);
+  if (out_.size() < segment.blocks.size() + packed::kBlockBytes) {
+    out_.resize(segment.blocks.size() + packed::kBlockBytes);
+  }
+  std::copy(segment.blocks.begin(), segment.blocks.end(), out_.begin());
+  hold(segment.blocks.size());
+  if (aheadOut_ == aheadRead_ && !readFailure_ && nextSegmentLength_ == 0) endSegments();
+}
+
+// Reads the bodies of up to the runner's width of segments (at least one;
+// no more once reading on would wait) and decodes them all at once.
+void CodedDecoder::decodeGroup() {
+  const auto width = static_cast<std::size_t>(runner_->width());
+  if (ahead_.size() < width) ahead_.resize(width);
+  aheadRead_ = 0;
+  aheadOut_ = 0;
+  const std::uint64_t first = segmentsRead_ + 1;
+  while (aheadRead_ < width && nextSegmentLength_ != 0 &&
+         (aheadRead_ == 0 || !in_.wouldWait(nextSegmentLength_ + kSegmentLengthSize))) {
+    const std::uint64_t number = ++segmentsRead_;
+    Ahead& segment = ahead_[aheadRead_];
+    segment.failure = nullptr;
+    try {
+      segment.body.resize(nextSegmentLength_);
+      for (std::uint8_t& b : segment.body) b = in_.get();
+      nextSegmentLength_ = readSegmentLength();
+    } catch (const CodedError& error) {
+      readFailure_ =
+          std::make_exception_ptr(error.segment() != 0 ? error : CodedError(error.kind(), number));
+      break;
+    }
+    ++aheadRead_;
+  }
+  runner_->run(static_cast<int>(aheadRead_), [&](int i) {
+    Ahead& segment = ahead_[static_cast<std::size_t>(i)];
+    try {
+      decodeSegment(segment.body, segment.blocks);
+    } catch (const CodedError& error) {
+      segment.failure =
+          std::make_exception_ptr(CodedError(error.kind(), first + static_cast<std::uint64_t>(i)));
+    } catch (...) {
+      segment.failure = std::current_exception();
+    }
+  });
+  // Only the last segment holds fewer than 256 blocks. (When reading on
+  // failed after it, that failure is the one reported.)
+  for (std::size_t i = 0; i < aheadRead_; ++i) {
+    const bool followed = i + 1 < aheadRead_ || (nextSegmentLength_ != 0 && !readFailure_);
+    if (!ahead_[i].failure && ahead_[i].blocks.size() < kSegmentBytes && followed) {
+      ahead_[i].failure =
+          std::make_exception_ptr(CodedError(CodedError::Kind::Malformed, first + i));
+    }
+  }
 }
 
 // The length of the next segment's body, 0 at the end of the segments.

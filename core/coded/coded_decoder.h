@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <span>
 #include <vector>
@@ -39,7 +40,11 @@ namespace spq::coded {
 
 class CodedDecoder : public ByteSource {
  public:
-  explicit CodedDecoder(ByteSource& source);
+  // runner, when given (it must outlive this), decodes the segments of a
+  // version-2 file several at a time: as many as its width are read ahead,
+  // but never past a read that would wait for the source, and handed out
+  // in order. The bytes and the damage reported are the same either way.
+  explicit CodedDecoder(ByteSource& source, ParallelRunner* runner = nullptr);
 
   // The next packed bytes, up to into.size() of them and no further than
   // the end of the piece decoded last (the next one is decoded when it is
@@ -75,6 +80,8 @@ class CodedDecoder : public ByteSource {
   void hold(std::size_t count);
   // Version 2.
   void readSegment();
+  void readSegmentGroup();
+  void decodeGroup();
   std::uint32_t readSegmentLength();
   void endSegments();
 
@@ -92,6 +99,18 @@ class CodedDecoder : public ByteSource {
   std::uint64_t segmentsRead_ = 0;
   std::vector<std::uint8_t> body_;
   std::vector<std::uint8_t> segment_;
+  // With a runner: the segments read ahead, those handed out of them, and
+  // the damage met in reading on (reported once those before it are out).
+  struct Ahead {
+    std::vector<std::uint8_t> body;
+    std::vector<std::uint8_t> blocks;
+    std::exception_ptr failure;
+  };
+  ParallelRunner* runner_;
+  std::vector<Ahead> ahead_;
+  std::size_t aheadRead_ = 0;
+  std::size_t aheadOut_ = 0;
+  std::exception_ptr readFailure_;
   // A block or the header, and the tail when it follows them (version 2:
   // a segment's blocks and the tail).
   std::vector<std::uint8_t> out_;

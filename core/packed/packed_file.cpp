@@ -10,6 +10,7 @@
 #include "command_line.h"
 #include "damaged_input.h"
 #include "le_bytes.h"
+#include "segment_threads.h"
 
 namespace spq {
 
@@ -17,8 +18,8 @@ namespace spq {
 // its magic, then the rest of the file in order.
 class PackedFile::Decoder {
  public:
-  Decoder(FileReader& file, std::span<const std::uint8_t> first)
-      : source_(file, first), decoder_(source_) {}
+  Decoder(FileReader& file, std::span<const std::uint8_t> first, int segmentWorkers)
+      : source_(file, first), threads_(segmentWorkers), decoder_(source_, &threads_) {}
 
   // Fills into, but for the end of the packed bytes.
   std::size_t read(std::span<std::uint8_t> into) { return coded::readFull(decoder_, into); }
@@ -49,6 +50,7 @@ class PackedFile::Decoder {
       return static_cast<std::size_t>(n);
     }
     std::int64_t position() const noexcept { return position_; }
+    bool wouldWait() const override { return firstTaken_ == first_.size() && file_.wouldWait(1); }
 
    private:
     FileReader& file_;
@@ -58,6 +60,7 @@ class PackedFile::Decoder {
   };
 
   Source source_;
+  SegmentThreads threads_;
   coded::CodedDecoder decoder_;
 };
 
@@ -88,7 +91,8 @@ std::optional<std::int64_t> trailerLength(FileReader& file, std::span<const std:
 
 }  // namespace
 
-PackedFile::PackedFile(const std::string& name) : name_(shownInputName(name)), file_(name) {
+PackedFile::PackedFile(const std::string& name, int segmentWorkers)
+    : name_(shownInputName(name)), file_(name) {
   std::array<std::uint8_t, packed::kHeaderSize> bytes{};
   const std::int64_t delivered = file_.read(0, bytes.data(), packed::kHeaderSize);
   // A stream holds what it delivered; a file, no more than its size.
@@ -96,7 +100,7 @@ PackedFile::PackedFile(const std::string& name) : name_(shownInputName(name)), f
   const auto first = std::span(bytes.data(), static_cast<std::size_t>(held));
   if (held >= static_cast<std::int64_t>(coded::kMagic.size()) && coded::hasCodedMagic(first)) {
     packedLength_ = trailerLength(file_, first);
-    decoder_ = std::make_unique<Decoder>(file_, first);
+    decoder_ = std::make_unique<Decoder>(file_, first, segmentWorkers);
     bytes.fill(0);
     held = readPacked(0, bytes.data(), packed::kHeaderSize);
     // Read with the header, so known without reading more.

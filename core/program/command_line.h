@@ -75,6 +75,10 @@ inline constexpr std::string_view kStandardInputArgument = "-";
 inline constexpr std::string_view kStandardInputName = "standard input";
 inline constexpr std::string_view kStandardOutputName = "standard output";
 
+// The thread count of a -j value: digits alone, 0 to kMaxThreads; none
+// for any other text.
+std::optional<int> threadCount(std::string_view text);
+
 // An input's name as messages show it: "standard input" for "-", any other
 // name as typed.
 inline std::string shownInputName(const std::string& name) {
