@@ -424,7 +424,9 @@ int pack(const CommandLine& line, const PackPlan& plan) {
       line.targetSnr ? stepForTargetSnr(line, plan.shownInput, reader, layout) : std::nullopt;
   if (line.targetSnr && !searchedStep) return kExitFailure;
   OutputFile file = openOutput(line, plan);
-  PackedOutput output(file, line.coded, line.midpoint);
+  // The pool of -j threads codes the segments of the coded form as well as
+  // the blocks; the calling thread takes part.
+  PackedOutput output(file, line.coded, line.midpoint, requestedThreads(line.threads) - 1);
   // Converted only once the output exists; no conversion can fail.
   const Numbers numbers = convertNumbers(line);
   const double redparam = line.targetSnr ? targetSnrRedparam(line) : numbers.redparam;

@@ -105,7 +105,8 @@ bool convert(const ConvertOptions& options, coded::ByteSource& source, const Fil
     }
     return decoder.marksMidpoint();
   }
-  coded::CodedEncoder encoder(sink, {coded::kVersion, options.midpoint});
+  SegmentThreads threads(requestedThreads(options.threads) - 1);
+  coded::CodedEncoder encoder(sink, {coded::kVersion, options.midpoint}, &threads);
   pump(source, encoder);
   encoder.finish();
   return false;

@@ -225,6 +225,13 @@ TEST_F(CodedRestore, EveryThreadCountRestoresTheSameBytes) {
     EXPECT_EQ(read("n.wav"), read("one.wav"));
     ASSERT_EQ(run(kSpqz, {"-d", "-k", "-f", "-j", threads, "-o", "n.SPQ", "x.SPQZ"}).status, 0);
     EXPECT_EQ(read("n.SPQ"), read("one.SPQ"));
+    // Coded on as many threads, by spqz and by spqpack.
+    ASSERT_EQ(run(kSpqz, {"-k", "-f", "-j", threads, "-o", "n.SPQZ", "one.SPQ"}).status, 0);
+    EXPECT_EQ(read("n.SPQZ"), read("x.SPQZ"));
+    ASSERT_EQ(run(test::kSpqpack, {"-q", "-z", "-j", threads, "-o", "p.SPQZ", "x.wav", "0", "0.2"})
+                  .status,
+              0);
+    EXPECT_EQ(read("p.SPQZ"), read("x.SPQZ"));
   }
   EXPECT_EQ(run(kSpqz, {"-d", "-j", "65", "x.SPQZ"}).err,
             "-j needs a number from 0 to 64, not \"65\"\nspqz --help shows the options\n");

@@ -1,15 +1,21 @@
 #include "coded_encoder.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "le_bytes.h"
 #include "segment_coder.h"
 
 namespace spq::coded {
 
-CodedEncoder::CodedEncoder(ByteSink& sink, CodedOptions options)
-    : options_(options), out_(sink), coder_(out_) {
-  if (options_.version == kVersion2) segment_.reserve(kSegmentBytes);
+CodedEncoder::CodedEncoder(ByteSink& sink, CodedOptions options, ParallelRunner* runner)
+    : options_(options), out_(sink), coder_(out_), runner_(runner) {
+  if (options_.version == kVersion2) {
+    const std::size_t width = runner_ != nullptr ? static_cast<std::size_t>(runner_->width()) : 1;
+    segments_.resize(width);
+    bodies_.resize(width);
+    segments_.front().reserve(kSegmentBytes);
+  }
 }
 
 void CodedEncoder::write(std::span<const std::uint8_t> packed) {
@@ -35,29 +41,55 @@ void CodedEncoder::write(std::span<const std::uint8_t> packed) {
 void CodedEncoder::takeBlock() {
   blockHeld_ = 0;
   if (options_.version == kVersion2) {
-    segment_.insert(segment_.end(), block_.begin(), block_.end());
-    if (segment_.size() == kSegmentBytes) writeSegment();
+    std::vector<std::uint8_t>& segment = segments_[gathered_];
+    segment.insert(segment.end(), block_.begin(), block_.end());
+    if (segment.size() == kSegmentBytes && ++gathered_ == segments_.size()) writeSegments();
     return;
   }
   coder_.encodeDirect(1, 1);  // a block follows
   model_.encode(coder_, block_.data());
 }
 
-// The segment gathered, as its length and body.
-void CodedEncoder::writeSegment() {
-  encodeSegment(segment_, body_);
-  segment_.clear();
-  std::array<std::uint8_t, kSegmentLengthSize> length{};
-  writeLE32(length.data(), static_cast<std::int32_t>(body_.size()));
-  out_.put(length);
-  out_.put(body_);
+// The segments gathered (the last one may be partly filled, or empty),
+// coded at once, each written as its length and body.
+void CodedEncoder::writeSegments() {
+  const std::size_t count =
+      gathered_ + (gathered_ < segments_.size() && !segments_[gathered_].empty() ? 1 : 0);
+  const auto code = [&](int i) {
+    const auto k = static_cast<std::size_t>(i);
+    encodeSegment(segments_[k], bodies_[k]);
+  };
+  if (runner_ != nullptr && count > 1) {
+    // A failure (memory running out) is passed on once every job is done.
+    std::vector<std::exception_ptr> failures(count);
+    runner_->run(static_cast<int>(count), [&](int i) {
+      try {
+        code(i);
+      } catch (...) {
+        failures[static_cast<std::size_t>(i)] = std::current_exception();
+      }
+    });
+    for (const std::exception_ptr& failure : failures) {
+      if (failure) std::rethrow_exception(failure);
+    }
+  } else {
+    for (std::size_t k = 0; k < count; ++k) code(static_cast<int>(k));
+  }
+  for (std::size_t k = 0; k < count; ++k) {
+    std::array<std::uint8_t, kSegmentLengthSize> length{};
+    writeLE32(length.data(), static_cast<std::int32_t>(bodies_[k].size()));
+    out_.put(length);
+    out_.put(bodies_[k]);
+    segments_[k].clear();
+  }
+  gathered_ = 0;
 }
 
 void CodedEncoder::finish() {
   if (headerHeld_ < header_.size()) {
     writeHeader();
   } else if (options_.version == kVersion2) {
-    if (!segment_.empty()) writeSegment();
+    writeSegments();
     const std::array<std::uint8_t, kSegmentLengthSize + kTailLengthSize> end{
         0,
         0,

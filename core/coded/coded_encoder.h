@@ -34,7 +34,11 @@ struct CodedOptions {
 
 class CodedEncoder : public ByteSink {
  public:
-  explicit CodedEncoder(ByteSink& sink, CodedOptions options = {});
+  // runner, when given (it must outlive this), codes the segments of
+  // version 2 several at a time: as many as its width are gathered, coded
+  // at once and written in order. The bytes are the same either way.
+  explicit CodedEncoder(ByteSink& sink, CodedOptions options = {},
+                        ParallelRunner* runner = nullptr);
 
   // Takes the next bytes of the packed file. Passes on what the sink throws.
   void write(std::span<const std::uint8_t> packed) override;
@@ -48,7 +52,7 @@ class CodedEncoder : public ByteSink {
  private:
   void writeHeader();
   void takeBlock();
-  void writeSegment();
+  void writeSegments();
 
   CodedOptions options_;
   ByteWriter out_;
@@ -61,9 +65,12 @@ class CodedEncoder : public ByteSink {
   std::size_t headerHeld_ = 0;
   std::array<std::uint8_t, packed::kBlockBytes> block_{};
   std::size_t blockHeld_ = 0;
-  // Version 2: the whole blocks of the segment being gathered, and its body.
-  std::vector<std::uint8_t> segment_;
-  std::vector<std::uint8_t> body_;
+  // Version 2: the whole blocks of the segments being gathered (the last
+  // one partly filled), and their bodies.
+  ParallelRunner* runner_;
+  std::vector<std::vector<std::uint8_t>> segments_;
+  std::vector<std::vector<std::uint8_t>> bodies_;
+  std::size_t gathered_ = 0;  // the segment being filled
 };
 
 }  // namespace spq::coded

@@ -2,23 +2,28 @@
 
 #include "coded_encoder.h"
 #include "output_file_sink.h"
+#include "segment_threads.h"
 
 namespace spq {
 
 class PackedOutput::Encoder {
  public:
-  Encoder(OutputFile& output, bool midpoint)
-      : sink_(output), encoder_(sink_, {coded::kVersion, midpoint}) {}
+  Encoder(OutputFile& output, bool midpoint, int segmentWorkers)
+      : sink_(output),
+        threads_(segmentWorkers),
+        encoder_(sink_, {coded::kVersion, midpoint}, &threads_) {}
   void write(std::span<const std::uint8_t> bytes) { encoder_.write(bytes); }
   void finish() { encoder_.finish(); }
 
  private:
   OutputFileSink sink_;
+  SegmentThreads threads_;
   coded::CodedEncoder encoder_;
 };
 
-PackedOutput::PackedOutput(OutputFile& output, bool coded, bool midpoint)
-    : output_(output), encoder_(coded ? std::make_unique<Encoder>(output, midpoint) : nullptr) {}
+PackedOutput::PackedOutput(OutputFile& output, bool coded, bool midpoint, int segmentWorkers)
+    : output_(output),
+      encoder_(coded ? std::make_unique<Encoder>(output, midpoint, segmentWorkers) : nullptr) {}
 
 PackedOutput::~PackedOutput() = default;
 
