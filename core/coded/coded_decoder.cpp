@@ -10,7 +10,7 @@
 namespace spq::coded {
 
 CodedDecoder::CodedDecoder(ByteSource& source, ParallelRunner* runner)
-    : in_(source), out_(2 * packed::kBlockBytes), runner_(runner) {}
+    : in_(source), runner_(runner), out_(2 * packed::kBlockBytes) {}
 
 bool CodedDecoder::marksMidpoint() {
   if (stage_ == Stage::Start) produce();
