@@ -29,7 +29,8 @@ std::vector<std::int16_t> music(int count) {
   std::vector<std::int16_t> samples;
   for (int i = 0; i < count; ++i) {
     samples.push_back(static_cast<std::int16_t>(6000 * std::sin(i * 0.031) +
-                                                3000 * std::sin(i * 0.173) + (i * 7919) % 301));
+                                                3000 * std::sin(i * 0.173) +
+                                                static_cast<int>((i * 7919LL) % 301)));
   }
   return samples;
 }
