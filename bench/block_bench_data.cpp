@@ -4,9 +4,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "block_encoder.h"
-#include "le_bytes.h"
-#include "packed_format.h"
+#include "codec/block_encoder.h"
+#include "codec/le_bytes.h"
+#include "codec/packed_format.h"
 
 namespace spq::bench {
 

@@ -6,8 +6,8 @@
 #include <span>
 
 #include "block_bench_data.h"
-#include "block_decoder.h"
-#include "packed_format.h"
+#include "codec/block_decoder.h"
+#include "codec/packed_format.h"
 
 namespace spq::bench {
 namespace {

@@ -5,8 +5,8 @@
 #include <array>
 
 #include "block_bench_data.h"
-#include "block_encoder.h"
-#include "packed_format.h"
+#include "codec/block_encoder.h"
+#include "codec/packed_format.h"
 
 namespace spq::bench {
 namespace {

@@ -10,18 +10,18 @@
 #include <span>
 #include <vector>
 
-#include "block_encoder.h"
-#include "coded_decoder.h"
-#include "coded_encoder.h"
-#include "memory_stream.h"
-#include "packed_format.h"
-#include "packed_header.h"
+#include "codec/block_encoder.h"
+#include "codec/packed_format.h"
+#include "codec/packed_header.h"
+#include "spqz/coded_decoder.h"
+#include "spqz/coded_encoder.h"
+#include "spqz/memory_stream.h"
 
 namespace spq::bench {
 namespace {
 
-using coded::MemorySink;
-using coded::MemorySource;
+using spqz::MemorySink;
+using spqz::MemorySource;
 
 constexpr int kBlocks = 2000;  // about 23 s of mono audio
 
@@ -58,7 +58,7 @@ void BM_CodedEncode(benchmark::State& state) {
   for (auto _ : state) {
     MemorySink sink;
     sink.bytes().reserve(packed.size());
-    coded::CodedEncoder encoder(sink);
+    spqz::CodedEncoder encoder(sink);
     encoder.write(packed);
     encoder.finish();
     coded = sink.bytes().size();
@@ -72,13 +72,13 @@ BENCHMARK(BM_CodedEncode)->Arg(3)->Arg(30)->Arg(300)->Unit(benchmark::kMilliseco
 void BM_CodedDecode(benchmark::State& state) {
   const auto packed = packedFile(1.0 / static_cast<double>(state.range(0)));
   MemorySink sink;
-  coded::CodedEncoder encoder(sink);
+  spqz::CodedEncoder encoder(sink);
   encoder.write(packed);
   encoder.finish();
   std::vector<std::uint8_t> buffer(64 * 1024);
   for (auto _ : state) {
     MemorySource source(sink.bytes());
-    coded::CodedDecoder decoder(source);
+    spqz::CodedDecoder decoder(source);
     while (decoder.read(buffer) > 0) benchmark::DoNotOptimize(buffer.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * packed.size()));

@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "fft.h"
-#include "packed_format.h"
+#include "codec/fft.h"
+#include "codec/packed_format.h"
 #include "reference_fft.h"
 
 namespace spq {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "kernel_path.h"
+#include "codec/kernel_path.h"
 #if defined(SPQ_ON_PATH_PACK)
 #include "pack_driver.h"
 #else

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "packed_format.h"
+#include "codec/packed_format.h"
 
 namespace spq {
 

@@ -1,6 +1,6 @@
 #include "packed_name.h"
 
-#include "packed_format.h"
+#include "codec/packed_format.h"
 
 namespace spq {
 

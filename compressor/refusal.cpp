@@ -4,11 +4,11 @@
 #include <array>
 #include <cstdio>
 
-#include "command_line.h"
-#include "file_kind.h"
+#include "codec/wav_header.h"
+#include "files/file_kind.h"
+#include "files/printable_name.h"
 #include "pack_messages.h"
-#include "printable_name.h"
-#include "wav_header.h"
+#include "program/command_line.h"
 
 namespace spq {
 namespace {

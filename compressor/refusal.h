@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "wav_layout.h"
+#include "wav/wav_layout.h"
 
 namespace spq {
 

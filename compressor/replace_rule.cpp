@@ -2,12 +2,12 @@
 
 #include <sys/stat.h>
 
-#include "damaged_input.h"
-#include "file_error.h"
-#include "output_file.h"
-#include "packed_file.h"
-#include "replace_question.h"
-#include "restored_name.h"
+#include "files/file_error.h"
+#include "files/output_file.h"
+#include "packed/damaged_input.h"
+#include "packed/packed_file.h"
+#include "packed/restored_name.h"
+#include "program/replace_question.h"
 
 namespace spq {
 namespace {

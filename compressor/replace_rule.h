@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "saved_name.h"
+#include "files/saved_name.h"
 
 namespace spq {
 

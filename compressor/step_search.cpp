@@ -8,14 +8,14 @@
 #include <span>
 #include <vector>
 
-#include "block_decoder.h"
-#include "block_encoder.h"
-#include "extended_arithmetic.h"
-#include "fft.h"
-#include "le_bytes.h"
-#include "packed_format.h"
-#include "quantize.h"
-#include "wav_file.h"
+#include "codec/block_decoder.h"
+#include "codec/block_encoder.h"
+#include "codec/extended_arithmetic.h"
+#include "codec/fft.h"
+#include "codec/le_bytes.h"
+#include "codec/packed_format.h"
+#include "codec/quantize.h"
+#include "wav/wav_file.h"
 
 namespace spq {
 namespace {

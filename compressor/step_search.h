@@ -28,9 +28,9 @@
 #include <cstdint>
 #include <variant>
 
+#include "codec/dequantize.h"
 #include "sample_checksum.h"
-#include "dequantize.h"
-#include "wav_file.h"
+#include "wav/wav_file.h"
 
 namespace spq {
 

@@ -6,13 +6,13 @@
 #include <initializer_list>
 #include <variant>
 
-#include "console.h"
-#include "decimal_number.h"
+#include "files/printable_name.h"
 #include "pack_messages.h"
-#include "printable_name.h"
+#include "program/console.h"
+#include "program/decimal_number.h"
 #include "step_search.h"
-#include "wav_file.h"
-#include "wav_layout.h"
+#include "wav/wav_file.h"
+#include "wav/wav_layout.h"
 
 namespace spq {
 namespace {

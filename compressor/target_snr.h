@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "command_line.h"
+#include "program/command_line.h"
 #include "sample_checksum.h"
 
 namespace spq {

@@ -12,28 +12,28 @@
 #include <string>
 #include <vector>
 
-#include "coded_decoder.h"
-#include "coded_encoder.h"
-#include "coded_error.h"
-#include "coded_format.h"
+#include "codec/packed_format.h"
 #include "coded_name.h"
-#include "command_line.h"
-#include "console.h"
 #include "convert_messages.h"
 #include "convert_options.h"
-#include "file_error.h"
-#include "info_options.h"
-#include "input_file.h"
-#include "messages.h"
-#include "output_file.h"
-#include "output_file_sink.h"
-#include "packed_format.h"
-#include "packed_listing.h"
-#include "packed_testing.h"
-#include "printable_name.h"
-#include "run_guard.h"
-#include "segment_threads.h"
-#include "thread_count.h"
+#include "files/file_error.h"
+#include "files/input_file.h"
+#include "files/output_file.h"
+#include "files/printable_name.h"
+#include "packed/output_file_sink.h"
+#include "program/command_line.h"
+#include "program/console.h"
+#include "program/info_options.h"
+#include "program/messages.h"
+#include "program/packed_listing.h"
+#include "program/packed_testing.h"
+#include "program/run_guard.h"
+#include "program/thread_count.h"
+#include "spqz/coded_decoder.h"
+#include "spqz/coded_encoder.h"
+#include "spqz/coded_error.h"
+#include "spqz/coded_format.h"
+#include "threads/segment_threads.h"
 
 namespace spq {
 namespace {
@@ -42,7 +42,7 @@ constexpr std::size_t kChunkBytes = 64 * 1024;
 
 // An input file read from its start to its end, in order; a stream's
 // bytes as they arrive.
-class FileSource : public coded::ByteSource {
+class FileSource : public spqz::ByteSource {
  public:
   explicit FileSource(InputFile& file) : file_(file) {}
   std::size_t read(std::span<std::uint8_t> into) override {
@@ -61,9 +61,9 @@ class FileSource : public coded::ByteSource {
 };
 
 // Bytes handed out again after a first look at them, then the rest.
-class PeekedSource : public coded::ByteSource {
+class PeekedSource : public spqz::ByteSource {
  public:
-  PeekedSource(std::span<const std::uint8_t> first, coded::ByteSource& rest)
+  PeekedSource(std::span<const std::uint8_t> first, spqz::ByteSource& rest)
       : first_(first), rest_(rest) {}
   std::size_t read(std::span<std::uint8_t> into) override {
     if (first_.empty()) return rest_.read(into);
@@ -76,10 +76,10 @@ class PeekedSource : public coded::ByteSource {
 
  private:
   std::span<const std::uint8_t> first_;
-  coded::ByteSource& rest_;
+  spqz::ByteSource& rest_;
 };
 
-void pump(coded::ByteSource& from, coded::ByteSink& to) {
+void pump(spqz::ByteSource& from, spqz::ByteSink& to) {
   std::vector<std::uint8_t> chunk(kChunkBytes);
   while (const std::size_t n = from.read(chunk)) to.write(std::span(chunk.data(), n));
 }
@@ -88,7 +88,7 @@ void pump(coded::ByteSource& from, coded::ByteSink& to) {
 // CodedError when restoring from damaged data. Returns true when the coded
 // file restored is marked for the midpoint restore, which the packed file
 // cannot record.
-bool convert(const ConvertOptions& options, coded::ByteSource& source, const FileSource& input,
+bool convert(const ConvertOptions& options, spqz::ByteSource& source, const FileSource& input,
              OutputFile& output) {
   OutputFileSink sink(output);
   if (options.decode) {
@@ -97,7 +97,7 @@ bool convert(const ConvertOptions& options, coded::ByteSource& source, const Fil
     // waiting.
     // The calling thread decodes segments too.
     SegmentThreads threads(requestedThreads(options.threads) - 1);
-    coded::CodedDecoder decoder(source, &threads);
+    spqz::CodedDecoder decoder(source, &threads);
     std::vector<std::uint8_t> chunk(kChunkBytes);
     while (const std::size_t n = decoder.read(chunk)) {
       sink.write(std::span(chunk.data(), n));
@@ -106,7 +106,7 @@ bool convert(const ConvertOptions& options, coded::ByteSource& source, const Fil
     return decoder.marksMidpoint();
   }
   SegmentThreads threads(requestedThreads(options.threads) - 1);
-  coded::CodedEncoder encoder(sink, {coded::kVersion, options.midpoint}, &threads);
+  spqz::CodedEncoder encoder(sink, {spqz::kVersion, options.midpoint}, &threads);
   pump(source, encoder);
   encoder.finish();
   return false;
@@ -221,7 +221,7 @@ std::optional<Route> routeFor(const ConvertOptions& options, const std::string& 
 // As many of the input's first bytes as a magic has, or all it holds when
 // it is shorter.
 std::span<const std::uint8_t> readStart(FileSource& source,
-                                        std::array<std::uint8_t, coded::kMagic.size()>& start) {
+                                        std::array<std::uint8_t, spqz::kMagic.size()>& start) {
   std::size_t held = 0;
   while (held < start.size()) {
     const std::size_t n = source.read(std::span(start).subspan(held));
@@ -238,13 +238,13 @@ std::span<const std::uint8_t> readStart(FileSource& source,
 // file.
 bool startAccepted(const ConvertOptions& options, const Route& route, const std::string& name,
                    std::span<const std::uint8_t> firstBytes) {
-  if (!options.decode && coded::hasCodedMagic(firstBytes) && !options.force) {
+  if (!options.decode && spqz::hasCodedMagic(firstBytes) && !options.force) {
     report(route.shownName, convert_messages::kAlreadyCoded);
     return false;
   }
-  if (options.decode && !coded::hasCodedMagic(firstBytes)) {
-    report(route.shownName, std::string(": ") + std::string(coded::CodedError::describe(
-                                                    coded::CodedError::Kind::NotCoded)));
+  if (options.decode && !spqz::hasCodedMagic(firstBytes)) {
+    report(route.shownName, std::string(": ") + std::string(spqz::CodedError::describe(
+                                                    spqz::CodedError::Kind::NotCoded)));
     return false;
   }
   if (route.outputName) {
@@ -272,7 +272,7 @@ bool startAccepted(const ConvertOptions& options, const Route& route, const std:
 // took meanwhile (without -f). opened is the input as it was opened.
 bool writeOutput(const ConvertOptions& options, const Route& route, const InputFile& input,
                  const FileSource& fileSource, const struct stat& opened,
-                 coded::ByteSource& source) {
+                 spqz::ByteSource& source) {
   // As gzip: the output of a named file stands for it, with its owner (when
   // run as root) and its times.
   const bool standsForInput = !route.toStdout && !route.fromStdin && S_ISREG(opened.st_mode);
@@ -303,7 +303,7 @@ bool writeOutput(const ConvertOptions& options, const Route& route, const InputF
       warn(options, route.outputName ? *route.outputName : std::string(kStandardOutputName),
            messages::kMidpointNotRecorded);
     }
-  } catch (const coded::CodedError& failure) {
+  } catch (const spqz::CodedError& failure) {
     report(route.shownName, std::string(": ") + failure.what());
     return false;
   }
@@ -320,7 +320,7 @@ bool convertFile(const ConvertOptions& options, const std::string& name) {
   const struct stat opened = input.status();
   FileSource fileSource(input);
   // The magic tells what the input is before anything is created.
-  std::array<std::uint8_t, coded::kMagic.size()> start{};
+  std::array<std::uint8_t, spqz::kMagic.size()> start{};
   const std::span<const std::uint8_t> firstBytes = readStart(fileSource, start);
   if (!startAccepted(options, *route, name, firstBytes)) return false;
 

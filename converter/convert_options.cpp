@@ -2,10 +2,10 @@
 
 #include <string_view>
 
-#include "command_line.h"
 #include "convert_messages.h"
-#include "packed_scan.h"
-#include "printable_name.h"
+#include "files/printable_name.h"
+#include "program/command_line.h"
+#include "program/packed_scan.h"
 
 namespace spq {
 namespace {

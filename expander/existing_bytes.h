@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "saved_name.h"
+#include "files/saved_name.h"
 
 namespace spq {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "le_bytes.h"
+#include "codec/le_bytes.h"
 
 namespace spq::fuzz {
 

@@ -19,20 +19,20 @@
 #include <span>
 #include <vector>
 
-#include "coded_decoder.h"
-#include "coded_encoder.h"
-#include "coded_error.h"
+#include "codec/le_bytes.h"
+#include "codec/packed_format.h"
 #include "fuzz_support.h"
-#include "le_bytes.h"
-#include "memory_stream.h"
-#include "packed_format.h"
+#include "spqz/coded_decoder.h"
+#include "spqz/coded_encoder.h"
+#include "spqz/coded_error.h"
+#include "spqz/memory_stream.h"
 
 namespace {
 
 using namespace spq;
-using coded::MemorySink;
-using coded::MemorySource;
 using fuzz::require;
+using spqz::MemorySink;
+using spqz::MemorySource;
 
 constexpr std::size_t kOutputLimit = 1 << 22;
 
@@ -58,33 +58,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (data[0] & 1) mirrorBlocks(packed);
 
   MemorySink sink;
-  const coded::CodedOptions options{(data[0] & 2) != 0 ? coded::kVersion2 : coded::kVersion1,
-                                    (data[0] & 4) != 0};
-  coded::CodedEncoder encoder(sink, options);
+  const spqz::CodedOptions options{(data[0] & 2) != 0 ? spqz::kVersion2 : spqz::kVersion1,
+                                   (data[0] & 4) != 0};
+  spqz::CodedEncoder encoder(sink, options);
   // Two pieces, so that the encoder's joining of pieces is in play too.
   const std::size_t split = packed.size() / 3;
   encoder.write(std::span(packed).first(split));
   encoder.write(std::span(packed).subspan(split));
   encoder.finish();
   MemorySource codedSource(sink.bytes());
-  coded::CodedDecoder decoder(codedSource);
+  spqz::CodedDecoder decoder(codedSource);
   std::vector<std::uint8_t> restored(packed.size() + 1);
-  const std::size_t n = coded::readFull(decoder, restored);
+  const std::size_t n = spqz::readFull(decoder, restored);
   require(n == packed.size() && std::equal(packed.begin(), packed.end(), restored.begin()),
           "the coded form restores the packed file byte for byte");
-  require(decoder.marksMidpoint() == (options.version == coded::kVersion2 && options.midpoint),
+  require(decoder.marksMidpoint() == (options.version == spqz::kVersion2 && options.midpoint),
           "the midpoint mark comes back as given");
 
   MemorySource arbitrary(std::span(data + 1, size - 1));
   try {
-    coded::CodedDecoder damaged(arbitrary);
+    spqz::CodedDecoder damaged(arbitrary);
     std::vector<std::uint8_t> chunk(1 << 16);
     std::size_t total = 0;
     while (const std::size_t got = damaged.read(chunk)) {
       total += got;
       if (total > kOutputLimit) break;
     }
-  } catch (const coded::CodedError&) {
+  } catch (const spqz::CodedError&) {
   }
   return 0;
 }

@@ -16,11 +16,11 @@
 #include <cstdint>
 #include <string>
 
-#include "block_decoder.h"
 #include "byte_reader.h"
+#include "codec/block_decoder.h"
+#include "codec/le_bytes.h"
+#include "codec/packed_format.h"
 #include "fuzz_support.h"
-#include "le_bytes.h"
-#include "packed_format.h"
 
 namespace {
 

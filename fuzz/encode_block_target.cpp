@@ -15,11 +15,11 @@
 #include <cstdint>
 #include <span>
 
-#include "block_encoder.h"
 #include "byte_reader.h"
+#include "codec/block_encoder.h"
+#include "codec/le_bytes.h"
+#include "codec/packed_format.h"
 #include "fuzz_support.h"
-#include "le_bytes.h"
-#include "packed_format.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "coded_encoder.h"
-#include "le_bytes.h"
-#include "memory_stream.h"
+#include "codec/le_bytes.h"
 #include "pack_input.h"
+#include "spqz/coded_encoder.h"
+#include "spqz/memory_stream.h"
 
 namespace {
 
@@ -412,8 +412,8 @@ void unpackSeeds(const fs::path& root) {
   // those that their coded bytes could restore, those just past that, and
   // those near the top, where sums of sizes would overflow.
   const Bytes packed = packedFile("song.wav", 1.0 / 64, canonicalHeader(3000), storedBlocks(2));
-  spq::coded::MemorySink sink;
-  spq::coded::CodedEncoder encoder(sink);
+  spq::spqz::MemorySink sink;
+  spq::spqz::CodedEncoder encoder(sink);
   encoder.write(packed);
   encoder.finish();
   const Bytes coded = sink.bytes();
@@ -432,8 +432,8 @@ void unpackSeeds(const fs::path& root) {
   }
   // Version 2 (segments), plain and marked for the midpoint restore.
   for (const bool midpoint : {false, true}) {
-    spq::coded::MemorySink sink2;
-    spq::coded::CodedEncoder encoder2(sink2, {spq::coded::kVersion2, midpoint});
+    spq::spqz::MemorySink sink2;
+    spq::spqz::CodedEncoder encoder2(sink2, {spq::spqz::kVersion2, midpoint});
     encoder2.write(packed);
     encoder2.finish();
     seeds.write(midpoint ? "coded-version-2-midpoint" : "coded-version-2", sink2.bytes());

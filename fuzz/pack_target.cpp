@@ -25,16 +25,16 @@
 #include <string>
 #include <vector>
 
-#include "block_encoder.h"
-#include "decimal_number.h"
+#include "codec/block_encoder.h"
+#include "codec/le_bytes.h"
+#include "codec/packed_format.h"
+#include "codec/wav_header.h"
 #include "fuzz_support.h"
-#include "le_bytes.h"
 #include "pack_driver.h"
 #include "pack_input.h"
-#include "packed_format.h"
 #include "private_directory.h"
+#include "program/decimal_number.h"
 #include "riff_recipe.h"
-#include "wav_header.h"
 
 namespace {
 

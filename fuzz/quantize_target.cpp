@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "byte_reader.h"
+#include "codec/quantize.h"
 #include "fuzz_support.h"
-#include "quantize.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "byte_reader.h"
-#include "le_bytes.h"
+#include "codec/le_bytes.h"
 
 namespace spq::fuzz {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "byte_reader.h"
-#include "fft.h"
+#include "codec/fft.h"
 #include "fuzz_support.h"
 
 namespace {

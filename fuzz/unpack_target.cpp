@@ -22,13 +22,13 @@
 #include <string>
 #include <vector>
 
-#include "coded_format.h"
+#include "codec/le_bytes.h"
+#include "codec/packed_format.h"
+#include "codec/wav_header.h"
 #include "fuzz_support.h"
-#include "le_bytes.h"
-#include "packed_format.h"
 #include "private_directory.h"
+#include "spqz/coded_format.h"
 #include "unpack_driver.h"
-#include "wav_header.h"
 
 namespace {
 
@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::optional<std::string> output = expectedOutputName(packedFile);
   require(directory.nothingBesideWork(), "nothing is written outside the working directory");
   require(fuzz::readWholeFile(kPackedName) == packedFile, "the packed file is left unchanged");
-  if (coded::hasCodedMagic(packedFile)) {
+  if (spqz::hasCodedMagic(packedFile)) {
     // A coded file restores as the packed file it stands for, or is refused
     // as damaged, creating nothing.
     require(status == 0 || status == 1, "a coded file is restored or refused");

@@ -23,14 +23,14 @@
 #include <vector>
 
 #include "byte_reader.h"
-#include "coefficient_kernels.h"
-#include "dequantize.h"
-#include "fft.h"
+#include "codec/coefficient_kernels.h"
+#include "codec/dequantize.h"
+#include "codec/fft.h"
+#include "codec/kernel_path.h"
+#include "codec/le_bytes.h"
+#include "codec/quantize.h"
+#include "codec/sample_rounding.h"
 #include "fuzz_support.h"
-#include "kernel_path.h"
-#include "le_bytes.h"
-#include "quantize.h"
-#include "sample_rounding.h"
 
 namespace {
 

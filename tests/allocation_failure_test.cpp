@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "codec/packed_format.h"
 #include "file_bytes.h"
 #include "pack_driver.h"
-#include "packed_format.h"
 #include "temp_dir.h"
 #include "unpack_driver.h"
 #include "wav_image.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "file_error.h"
+#include "files/file_error.h"
 #include "temp_dir.h"
 #include "wav_image.h"
 

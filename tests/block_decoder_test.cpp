@@ -1,4 +1,4 @@
-#include "block_decoder.h"
+#include "codec/block_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "le_bytes.h"
-#include "packed_format.h"
+#include "codec/le_bytes.h"
+#include "codec/packed_format.h"
 
 namespace spq {
 namespace {

@@ -1,4 +1,4 @@
-#include "block_encoder.h"
+#include "codec/block_encoder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "le_bytes.h"
-#include "packed_format.h"
+#include "codec/le_bytes.h"
+#include "codec/packed_format.h"
 
 namespace spq {
 namespace {

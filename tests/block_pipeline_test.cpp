@@ -2,7 +2,7 @@
 // in the order they were read, whatever the number of threads; before a read
 // that would wait, every batch read is out already; and a step that throws
 // ends the run with the workers stopped.
-#include "block_pipeline.h"
+#include "program/block_pipeline.h"
 
 #include <gtest/gtest.h>
 

@@ -17,17 +17,17 @@
 #include <string>
 #include <vector>
 
-#include "block_decoder.h"
-#include "block_encoder.h"
-#include "extended_arithmetic.h"
-#include "extended_complex.h"
+#include "codec/block_decoder.h"
+#include "codec/block_encoder.h"
+#include "codec/extended_arithmetic.h"
+#include "codec/extended_complex.h"
+#include "codec/le_bytes.h"
+#include "codec/packed_format.h"
+#include "codec/quantize.h"
+#include "codec/sample_rounding.h"
 #include "file_bytes.h"
-#include "le_bytes.h"
-#include "packed_format.h"
-#include "quantize.h"
 #include "reference_fft.h"
 #include "run_program.h"
-#include "sample_rounding.h"
 #include "temp_dir.h"
 
 namespace spq {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "codec/le_bytes.h"
 #include "file_bytes.h"
-#include "le_bytes.h"
 #include "run_program.h"
 #include "temp_dir.h"
 #include "wav_image.h"

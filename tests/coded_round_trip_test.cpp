@@ -11,24 +11,24 @@
 #include <string>
 #include <vector>
 
-#include "block_encoder.h"
-#include "block_model.h"
-#include "byte_buffers.h"
+#include "codec/block_encoder.h"
+#include "codec/le_bytes.h"
+#include "codec/packed_format.h"
 #include "coded_bytes.h"
-#include "coded_error.h"
-#include "coded_format.h"
-#include "crc32.h"
-#include "le_bytes.h"
-#include "packed_format.h"
-#include "range_coder.h"
-#include "segment_coder.h"
-#include "trained_contexts.h"
+#include "spqz/block_model.h"
+#include "spqz/byte_buffers.h"
+#include "spqz/coded_error.h"
+#include "spqz/coded_format.h"
+#include "spqz/crc32.h"
+#include "spqz/range_coder.h"
+#include "spqz/segment_coder.h"
+#include "spqz/trained_contexts.h"
 #include "wav_image.h"
 
 namespace spq::test {
 namespace {
 
-using Kind = coded::CodedError::Kind;
+using Kind = spqz::CodedError::Kind;
 
 // xorshift32: the same values on every platform.
 class Noise {
@@ -76,8 +76,8 @@ Bytes packedFile(const std::vector<std::int16_t>& audio, double redparam, double
   return file;
 }
 
-constexpr coded::CodedOptions kVersion1{coded::kVersion1, false};
-constexpr coded::CodedOptions kVersion2{coded::kVersion2, false};
+constexpr spqz::CodedOptions kVersion1{spqz::kVersion1, false};
+constexpr spqz::CodedOptions kVersion2{spqz::kVersion2, false};
 
 std::vector<std::uint8_t> encoded1(std::span<const std::uint8_t> packed,
                                    std::size_t piece = 1 << 20) {
@@ -90,10 +90,10 @@ std::vector<std::uint8_t> encoded2(std::span<const std::uint8_t> packed,
 }
 
 void expectRoundTrip(const Bytes& packed) {
-  for (const std::uint8_t version : {coded::kVersion1, coded::kVersion2}) {
+  for (const std::uint8_t version : {spqz::kVersion1, spqz::kVersion2}) {
     SCOPED_TRACE("version " + std::to_string(version));
     const std::vector<std::uint8_t> coded = encoded(packed, 1 << 20, {version, false});
-    ASSERT_TRUE(coded::hasCodedMagic(coded));
+    ASSERT_TRUE(spqz::hasCodedMagic(coded));
     EXPECT_EQ(coded[4], version);
     EXPECT_EQ(decoded(coded), packed);
   }
@@ -102,7 +102,7 @@ void expectRoundTrip(const Bytes& packed) {
 Kind failureOf(std::span<const std::uint8_t> coded) {
   try {
     decoded(coded);
-  } catch (const coded::CodedError& failure) {
+  } catch (const spqz::CodedError& failure) {
     return failure.kind();
   }
   ADD_FAILURE() << "decoded without an error";
@@ -131,7 +131,7 @@ TEST(CodedRoundTrip, PackedFilesAtManySettings) {
 }
 
 // Coded bytes as a pipe gives them: at most a few at a time.
-class TrickleSource : public coded::ByteSource {
+class TrickleSource : public spqz::ByteSource {
  public:
   TrickleSource(std::span<const std::uint8_t> bytes, std::size_t most)
       : whole_(bytes), most_(most) {}
@@ -158,9 +158,9 @@ TEST(CodedRoundTrip, AnyPieceSizes) {
     EXPECT_EQ(decoded(whole, piece), packed);
     // A short read of the coded bytes is no end: the rest follows.
     TrickleSource trickle(whole, piece);
-    coded::CodedDecoder decoder(trickle);
+    spqz::CodedDecoder decoder(trickle);
     Bytes restored(packed.size() + 1);
-    EXPECT_EQ(coded::readFull(decoder, restored), packed.size());
+    EXPECT_EQ(spqz::readFull(decoder, restored), packed.size());
     restored.pop_back();
     EXPECT_EQ(restored, packed);
   }
@@ -248,7 +248,7 @@ TEST(CodedRoundTrip, CraftedFiles) {
 // packed files at several settings and of the crafted files (values of
 // every class, blocks off the mirror, tails, headers cut short) pins it.
 TEST(CodedFormat, CodedBytesStayTheSame) {
-  coded::Crc32 crc;
+  spqz::Crc32 crc;
   const std::vector<std::int16_t> audio = testAudio(40000);
   for (const double factor : {1.0, 0.01, 1e-6}) {
     crc.update(encoded1(packedFile(audio, 0, factor)));
@@ -258,7 +258,7 @@ TEST(CodedFormat, CodedBytesStayTheSame) {
 }
 
 TEST(CodedFormat, Version2CodedBytesStayTheSame) {
-  coded::Crc32 crc;
+  spqz::Crc32 crc;
   const std::vector<std::int16_t> audio = testAudio(40000);
   for (const double factor : {1.0, 0.01, 1e-6}) {
     crc.update(encoded2(packedFile(audio, 0, factor)));
@@ -290,21 +290,21 @@ TEST(CodedDamage, EveryFlippedBitIsFoundOrHarmless) {
       std::optional<Kind> kind;
       try {
         EXPECT_EQ(decoded(damaged), packed);
-      } catch (const coded::CodedError& failure) {
+      } catch (const spqz::CodedError& failure) {
         kind = failure.kind();
       }
-      const std::size_t rangeEnd = coded.size() - coded::kTrailerSize;
+      const std::size_t rangeEnd = coded.size() - spqz::kTrailerSize;
       if (at < rangeEnd - 4) {
         EXPECT_TRUE(kind.has_value());
       }
-      if (at < coded::kMagic.size()) {
+      if (at < spqz::kMagic.size()) {
         EXPECT_EQ(kind, Kind::NotCoded);
-      } else if (at == coded::kMagic.size()) {
+      } else if (at == spqz::kMagic.size()) {
         EXPECT_EQ(kind, Kind::WrongVersion);
       } else if (at >= rangeEnd) {
         // A length that so few coded bytes cannot restore is invalid.
-        const bool possible = coded::packedLengthPossible(
-            readLE64(damaged.data() + rangeEnd), static_cast<std::int64_t>(damaged.size()));
+        const bool possible = spqz::packedLengthPossible(readLE64(damaged.data() + rangeEnd),
+                                                         static_cast<std::int64_t>(damaged.size()));
         EXPECT_EQ(kind, possible ? Kind::CheckFailed : Kind::Malformed);
       }
     }
@@ -320,22 +320,22 @@ TEST(CodedDamage, BytesAfterTheEndAreDamage) {
 // A coded file of one block whose bits are written here, one fresh
 // context per adaptive bit as a decoder starting out has them, and the
 // length and CRC-32 of packed after it.
-Bytes codedByHand(const Bytes& packed, const std::function<void(coded::RangeEncoder&)>& block) {
+Bytes codedByHand(const Bytes& packed, const std::function<void(spqz::RangeEncoder&)>& block) {
   MemorySink sink;
-  coded::ByteWriter out(sink);
-  out.put(coded::kMagic);
-  out.put(coded::kVersion1);
+  spqz::ByteWriter out(sink);
+  out.put(spqz::kMagic);
+  out.put(spqz::kVersion1);
   out.put(std::uint8_t{packed::kHeaderSize});
   out.put(std::span(packed).first(packed::kHeaderSize));
-  coded::RangeEncoder coder(out);
+  spqz::RangeEncoder coder(out);
   coder.encodeDirect(1, 1);  // a block follows
   block(coder);
   coder.encodeDirect(0, 1);  // no more blocks
-  coder.encodeDirect(0, coded::kTailLengthBits);
+  coder.encodeDirect(0, spqz::kTailLengthBits);
   coder.flush();
-  std::array<std::uint8_t, coded::kTrailerSize> trailer{};
+  std::array<std::uint8_t, spqz::kTrailerSize> trailer{};
   writeLE64(trailer.data(), packed.size());
-  coded::Crc32 crc;
+  spqz::Crc32 crc;
   crc.update(packed);
   writeLE32(trailer.data() + 8, static_cast<std::int32_t>(crc.value()));
   out.put(trailer);
@@ -343,26 +343,26 @@ Bytes codedByHand(const Bytes& packed, const std::function<void(coded::RangeEnco
   return std::move(sink.bytes());
 }
 
-void freshBit(coded::RangeEncoder& coder, int bit) {
-  coded::AdaptiveBit context;
+void freshBit(spqz::RangeEncoder& coder, int bit) {
+  spqz::AdaptiveBit context;
   coder.encode(context, bit);
 }
 
 // The index after the last nonzero coefficient, highest bit first.
-void lastCoded(coded::RangeEncoder& coder, int last) {
-  for (int i = coded::BlockModel::kLastBits - 1; i >= 0; --i) freshBit(coder, (last >> i) & 1);
+void lastCoded(spqz::RangeEncoder& coder, int last) {
+  for (int i = spqz::BlockModel::kLastBits - 1; i >= 0; --i) freshBit(coder, (last >> i) & 1);
 }
 
 // Coefficient 0's real part -32768 (negative) or 32768 (not): class 16
 // from the start class 1, nothing below its leading one.
-void coefficientZero(coded::RangeEncoder& coder, bool negative) {
+void coefficientZero(spqz::RangeEncoder& coder, bool negative) {
   lastCoded(coder, 1);
   freshBit(coder, 1);  // nonzero
   coder.encodeDirect(negative ? 1 : 0, 1);
-  for (int step = 1; step < coded::BlockModel::kClasses; ++step) freshBit(coder, 1);
+  for (int step = 1; step < spqz::BlockModel::kClasses; ++step) freshBit(coder, 1);
   freshBit(coder, 0);
   freshBit(coder, 0);
-  coder.encodeDirect(0, coded::BlockModel::kClasses - 3);
+  coder.encodeDirect(0, spqz::BlockModel::kClasses - 3);
   freshBit(coder, 0);  // its imaginary part is 0
   freshBit(coder, 0);  // the upper half mirrors
 }
@@ -377,12 +377,12 @@ TEST(CodedDamage, BitsNoEncoderGivesAreInvalid) {
 
   struct Case {
     const char* name;
-    std::function<void(coded::RangeEncoder&)> block;
+    std::function<void(spqz::RangeEncoder&)> block;
   };
   const std::vector<Case> cases = {
       {"32768", [](auto& c) { coefficientZero(c, false); }},
       {"a last coefficient past the lower half",
-       [](auto& c) { lastCoded(c, coded::BlockModel::kLowerCount + 1); }},
+       [](auto& c) { lastCoded(c, spqz::BlockModel::kLowerCount + 1); }},
       {"a last coefficient of zeros",
        [](auto& c) {
          lastCoded(c, 1);
@@ -401,9 +401,9 @@ TEST(CodedDamage, ACheckFailureStopsBeforeTheLastBytes) {
   std::vector<std::uint8_t> coded = encoded1(packed);
   coded[coded.size() - 1] ^= 1;
   MemorySource source(coded);
-  coded::CodedDecoder decoder(source);
+  spqz::CodedDecoder decoder(source);
   std::vector<std::uint8_t> buffer(packed.size());
-  EXPECT_THROW(coded::readFull(decoder, buffer), coded::CodedError);
+  EXPECT_THROW(spqz::readFull(decoder, buffer), spqz::CodedError);
 }
 
 TEST(CodedDamage, FinishChecksWhatWasNotRead) {
@@ -412,7 +412,7 @@ TEST(CodedDamage, FinishChecksWhatWasNotRead) {
   std::vector<std::uint8_t> buffer(packed::kHeaderSize);
   {
     MemorySource source(coded);
-    coded::CodedDecoder decoder(source);
+    spqz::CodedDecoder decoder(source);
     EXPECT_EQ(decoder.read(buffer), buffer.size());
     EXPECT_EQ(decoder.packedLength(), std::nullopt);
     EXPECT_NO_THROW(decoder.finish());
@@ -420,19 +420,19 @@ TEST(CodedDamage, FinishChecksWhatWasNotRead) {
   }
   coded[coded.size() - 1] ^= 1;
   MemorySource source(coded);
-  coded::CodedDecoder decoder(source);
+  spqz::CodedDecoder decoder(source);
   EXPECT_EQ(decoder.read(buffer), buffer.size());
-  EXPECT_THROW(decoder.finish(), coded::CodedError);
+  EXPECT_THROW(decoder.finish(), spqz::CodedError);
 }
 
 // Where each segment's length field lies in a version-2 file that holds
 // the whole packed header.
 std::vector<std::size_t> segmentLengthOffsets(std::span<const std::uint8_t> coded) {
   std::vector<std::size_t> offsets;
-  std::size_t at = coded::kPreambleSize2 + packed::kHeaderSize;
+  std::size_t at = spqz::kPreambleSize2 + packed::kHeaderSize;
   while (const auto length = static_cast<std::uint32_t>(readLE32(coded.data() + at))) {
     offsets.push_back(at);
-    at += coded::kSegmentLengthSize + length;
+    at += spqz::kSegmentLengthSize + length;
   }
   return offsets;
 }
@@ -453,9 +453,9 @@ TEST(CodedVersion2, SegmentsDecodeOnTheirOwn) {
     SCOPED_TRACE("segment " + std::to_string(s + 1));
     const auto length = static_cast<std::uint32_t>(readLE32(coded.data() + offsets[s]));
     std::vector<std::uint8_t> blocks;
-    coded::decodeSegment(std::span(coded).subspan(offsets[s] + 4, length), blocks);
+    spqz::decodeSegment(std::span(coded).subspan(offsets[s] + 4, length), blocks);
     const auto first = static_cast<std::ptrdiff_t>(packed::blockOffset(256 * s));
-    const auto count = std::min<std::ptrdiff_t>(coded::kSegmentBytes,
+    const auto count = std::min<std::ptrdiff_t>(spqz::kSegmentBytes,
                                                 static_cast<std::ptrdiff_t>(packed.size()) - first);
     EXPECT_EQ(blocks, Bytes(packed.begin() + first, packed.begin() + first + count));
   }
@@ -470,7 +470,7 @@ struct SegmentFailure {
 SegmentFailure segmentFailureOf(std::span<const std::uint8_t> coded) {
   try {
     decoded(coded);
-  } catch (const coded::CodedError& failure) {
+  } catch (const spqz::CodedError& failure) {
     return {failure.kind(), failure.segment()};
   }
   ADD_FAILURE() << "decoded without an error";
@@ -512,7 +512,7 @@ TEST(CodedVersion2, DamageNamesTheSegment) {
     SCOPED_TRACE("a short segment before the last");
     // Segment 1 replaced by the coded form of its first 100 blocks.
     std::vector<std::uint8_t> body;
-    coded::encodeSegment(
+    spqz::encodeSegment(
         std::span(threeSegments()).subspan(packed::kHeaderSize, 100 * packed::kBlockBytes), body);
     std::vector<std::uint8_t> damaged(coded.begin(),
                                       coded.begin() + static_cast<std::ptrdiff_t>(offsets[0]));
@@ -532,13 +532,13 @@ TEST(CodedVersion2, NoiseIsStored) {
   const auto& [name, noisy] = files.back();
   ASSERT_EQ(name, "blocks of noise");
   const std::vector<std::uint8_t> coded = encoded2(noisy);
-  const std::size_t body = coded::kPreambleSize2 + packed::kHeaderSize + 4;
+  const std::size_t body = spqz::kPreambleSize2 + packed::kHeaderSize + 4;
   EXPECT_EQ(readLE16(coded.data() + body), static_cast<std::int16_t>(0x8003));
   EXPECT_EQ(decoded(coded), noisy);
 }
 
 // Runs a batch's jobs last first, as threads may finish them.
-class BackwardsRunner : public coded::ParallelRunner {
+class BackwardsRunner : public spqz::ParallelRunner {
  public:
   explicit BackwardsRunner(int width) : width_(width) {}
   int width() const noexcept override { return width_; }
@@ -550,9 +550,9 @@ class BackwardsRunner : public coded::ParallelRunner {
   int width_;
 };
 
-Bytes decodedWith(coded::ParallelRunner& runner, std::span<const std::uint8_t> coded) {
+Bytes decodedWith(spqz::ParallelRunner& runner, std::span<const std::uint8_t> coded) {
   MemorySource source(coded);
-  coded::CodedDecoder decoder(source, &runner);
+  spqz::CodedDecoder decoder(source, &runner);
   Bytes packed;
   Bytes buffer(1 << 16);
   while (const std::size_t n = decoder.read(buffer)) {
@@ -578,7 +578,7 @@ TEST(CodedVersion2, SegmentsDecodedTogetherAsOneByOne) {
       SegmentFailure together{Kind::NotCoded, 0};
       try {
         decodedWith(runner, damaged);
-      } catch (const coded::CodedError& failure) {
+      } catch (const spqz::CodedError& failure) {
         together = {failure.kind(), failure.segment()};
       }
       EXPECT_EQ(together, segmentFailureOf(damaged));
@@ -600,14 +600,14 @@ TEST(CodedVersion2, EveryCutIsTruncation) {
 TEST(CodedVersion2, TheMidpointMarkAndUnknownFlags) {
   const Bytes packed = packedFile(testAudio(1200), 0, 0.05);
   for (const bool midpoint : {false, true}) {
-    const std::vector<std::uint8_t> coded = encoded(packed, 1 << 20, {coded::kVersion2, midpoint});
+    const std::vector<std::uint8_t> coded = encoded(packed, 1 << 20, {spqz::kVersion2, midpoint});
     MemorySource source(coded);
-    coded::CodedDecoder decoder(source);
+    spqz::CodedDecoder decoder(source);
     EXPECT_EQ(decoder.marksMidpoint(), midpoint);
     EXPECT_EQ(decoded(coded), packed);
   }
   // Version 1 has no mark: the option does not change its bytes.
-  EXPECT_EQ(encoded(packed, 1 << 20, {coded::kVersion1, true}), encoded1(packed));
+  EXPECT_EQ(encoded(packed, 1 << 20, {spqz::kVersion1, true}), encoded1(packed));
   std::vector<std::uint8_t> unknown = encoded2(packed);
   unknown[6] |= 2;
   EXPECT_EQ(failureOf(unknown), Kind::Malformed);
@@ -618,32 +618,32 @@ TEST(CodedVersion2, TheHeldDataSizeTravelsOutsideThePackedBytes) {
   for (const std::optional<std::uint32_t> held :
        {std::optional<std::uint32_t>(), std::optional<std::uint32_t>(2400)}) {
     MemorySink sink;
-    coded::CodedEncoder encoder(sink, kVersion2);
+    spqz::CodedEncoder encoder(sink, kVersion2);
     encoder.write(packed);
     if (held) encoder.recordHeldDataSize(*held);
     encoder.finish();
     MemorySource source(sink.bytes());
-    coded::CodedDecoder decoder(source);
+    spqz::CodedDecoder decoder(source);
     EXPECT_EQ(decoder.heldDataSize(), std::nullopt);
     Bytes restored(packed.size() + 1);
-    EXPECT_EQ(coded::readFull(decoder, restored), packed.size());
+    EXPECT_EQ(spqz::readFull(decoder, restored), packed.size());
     EXPECT_EQ(decoder.heldDataSize(), held);
   }
 }
 
 TEST(CodedVersion2, TheTrainedTableHoldsEveryContext) {
-  EXPECT_EQ(coded::trainedContexts().size(), 2u * coded::BlockModel::kContextCount);
-  coded::BlockModel model;
+  EXPECT_EQ(spqz::trainedContexts().size(), 2u * spqz::BlockModel::kContextCount);
+  spqz::BlockModel model;
   int count = 0;
-  model.forEachContext([&](coded::AdaptiveBit&) { ++count; });
-  EXPECT_EQ(count, coded::BlockModel::kContextCount);
+  model.forEachContext([&](spqz::AdaptiveBit&) { ++count; });
+  EXPECT_EQ(count, spqz::BlockModel::kContextCount);
 }
 
 TEST(CodedFormat, MagicTellsTheCodedForm) {
-  EXPECT_TRUE(coded::hasCodedMagic(std::vector<std::uint8_t>{'S', 'P', 'Q', 'Z', 9}));
-  EXPECT_FALSE(coded::hasCodedMagic(std::vector<std::uint8_t>{'S', 'P', 'Q', ' '}));
-  EXPECT_FALSE(coded::hasCodedMagic(std::vector<std::uint8_t>{'S', 'P', 'Q'}));
-  EXPECT_FALSE(coded::hasCodedMagic(std::vector<std::uint8_t>{'s', 'p', 'q', 'z'}));
+  EXPECT_TRUE(spqz::hasCodedMagic(std::vector<std::uint8_t>{'S', 'P', 'Q', 'Z', 9}));
+  EXPECT_FALSE(spqz::hasCodedMagic(std::vector<std::uint8_t>{'S', 'P', 'Q', ' '}));
+  EXPECT_FALSE(spqz::hasCodedMagic(std::vector<std::uint8_t>{'S', 'P', 'Q'}));
+  EXPECT_FALSE(spqz::hasCodedMagic(std::vector<std::uint8_t>{'s', 'p', 'q', 'z'}));
 }
 
 }  // namespace

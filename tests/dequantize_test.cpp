@@ -4,7 +4,7 @@
 // the midpoint, since halving is exact away from the subnormals. 0 and
 // +-32767 (and -32768) keep the standard product. Every vector path gives
 // the scalar bits.
-#include "dequantize.h"
+#include "codec/dequantize.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "coefficient_kernels.h"
-#include "extended_arithmetic.h"
+#include "codec/coefficient_kernels.h"
+#include "codec/extended_arithmetic.h"
 #include "kernel_paths.h"
 
 namespace spq {

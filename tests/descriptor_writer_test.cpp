@@ -1,4 +1,4 @@
-#include "descriptor_writer.h"
+#include "files/descriptor_writer.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

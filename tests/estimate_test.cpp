@@ -20,15 +20,15 @@
 #include <vector>
 
 #include "block_runs.h"
-#include "coefficient_kernels.h"
-#include "estimate_bound.h"
-#include "fft.h"
-#include "kernel_path.h"
+#include "codec/coefficient_kernels.h"
+#include "codec/estimate_bound.h"
+#include "codec/fft.h"
+#include "codec/kernel_path.h"
+#include "codec/le_bytes.h"
+#include "codec/packed_format.h"
+#include "codec/quantize.h"
+#include "codec/sample_rounding.h"
 #include "kernel_paths.h"
-#include "le_bytes.h"
-#include "packed_format.h"
-#include "quantize.h"
-#include "sample_rounding.h"
 
 #ifndef SPQ_ESTIMATE_BLOCKS
 #define SPQ_ESTIMATE_BLOCKS 2000

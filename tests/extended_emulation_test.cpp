@@ -7,7 +7,7 @@
 // Built twice: the default suite runs the table and a short random run; the
 // build with SPQ_LONG_RUN (CTest label "long") runs millions of sets per
 // operation.
-#include "extended_emulation.h"
+#include "codec/extended_emulation.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 #include <random>
 #include <string>
 
-#include "extended_arithmetic.h"
+#include "codec/extended_arithmetic.h"
 
 namespace spq {
 namespace {

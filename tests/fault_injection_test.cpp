@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "codec/packed_format.h"
 #include "fault_run.h"
 #include "file_bytes.h"
-#include "packed_format.h"
 #include "run_program.h"
 #include "temp_dir.h"
 #include "wav_image.h"

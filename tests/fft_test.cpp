@@ -1,4 +1,4 @@
-#include "fft.h"
+#include "codec/fft.h"
 
 #include <gtest/gtest.h>
 

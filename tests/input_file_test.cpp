@@ -1,4 +1,4 @@
-#include "input_file.h"
+#include "files/input_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "file_error.h"
-#include "file_reader.h"
+#include "files/file_error.h"
+#include "files/file_reader.h"
 #include "temp_dir.h"
 #include "wav_image.h"
 

@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "codec/le_bytes.h"
+#include "codec/packed_format.h"
+#include "codec/wav_header.h"
 #include "file_bytes.h"
-#include "le_bytes.h"
-#include "packed_format.h"
 #include "run_program.h"
 #include "temp_dir.h"
-#include "wav_header.h"
 #include "wav_image.h"
 
 namespace spq {

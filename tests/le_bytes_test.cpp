@@ -1,4 +1,4 @@
-#include "le_bytes.h"
+#include "codec/le_bytes.h"
 
 #include <gtest/gtest.h>
 

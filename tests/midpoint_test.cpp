@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "codec/kernel_path.h"
 #include "file_bytes.h"
-#include "kernel_path.h"
 #include "kernel_paths.h"
 #include "restored_audio.h"
 #include "run_program.h"

@@ -1,4 +1,4 @@
-#include "output_file.h"
+#include "files/output_file.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "file_error.h"
+#include "files/file_error.h"
 #include "temp_dir.h"
 #include "wav_image.h"
 

@@ -1,4 +1,4 @@
-#include "packed_extent.h"
+#include "codec/packed_extent.h"
 
 #include <gtest/gtest.h>
 

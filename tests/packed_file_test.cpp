@@ -1,4 +1,4 @@
-#include "packed_file.h"
+#include "packed/packed_file.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "coded_bytes.h"
 #include "file_bytes.h"
-#include "file_error.h"
+#include "files/file_error.h"
 #include "temp_dir.h"
 #include "wav_image.h"
 

@@ -1,4 +1,4 @@
-#include "packed_header.h"
+#include "codec/packed_header.h"
 
 #include <gtest/gtest.h>
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "coded_bytes.h"
-#include "coded_error.h"
 #include "fifo_holding.h"
 #include "file_bytes.h"
 #include "run_program.h"
+#include "spqz/coded_error.h"
 #include "temp_dir.h"
 #include "wav_image.h"
 
@@ -58,7 +58,7 @@ Bytes withByteAppended(Bytes bytes) {
 std::string decodingFault(const Bytes& coded) {
   try {
     test::decoded(coded);
-  } catch (const coded::CodedError& error) {
+  } catch (const spqz::CodedError& error) {
     return error.what();
   }
   return "decodes";

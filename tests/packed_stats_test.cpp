@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "file_error.h"
-#include "packed_format.h"
+#include "codec/packed_format.h"
+#include "files/file_error.h"
 #include "temp_dir.h"
 #include "wav_image.h"
 

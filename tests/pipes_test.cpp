@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "codec/le_bytes.h"
 #include "fifo_holding.h"
 #include "file_bytes.h"
-#include "le_bytes.h"
 #include "run_program.h"
 #include "temp_dir.h"
 #include "wav_image.h"

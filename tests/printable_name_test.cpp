@@ -1,4 +1,4 @@
-#include "printable_name.h"
+#include "files/printable_name.h"
 
 #include <gtest/gtest.h>
 

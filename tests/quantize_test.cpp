@@ -1,4 +1,4 @@
-#include "quantize.h"
+#include "codec/quantize.h"
 
 #include <gtest/gtest.h>
 

@@ -13,8 +13,8 @@
 #include <random>
 #include <vector>
 
-#include "fft.h"
-#include "kernel_path.h"
+#include "codec/fft.h"
+#include "codec/kernel_path.h"
 
 namespace spq::test {
 namespace {

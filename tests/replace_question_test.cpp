@@ -2,7 +2,7 @@
 // ask a person at a terminal, refuse a script, and -f replaces without
 // asking. spqunpack keeps a file that holds the restored bytes already;
 // spqpack replaces the packed file of the same recording.
-#include "replace_question.h"
+#include "program/replace_question.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "restored_name.h"
+#include "packed/restored_name.h"
 
 #include <gtest/gtest.h>
 

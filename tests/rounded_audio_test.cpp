@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "codec/le_bytes.h"
 #include "flac_file_size.h"
-#include "le_bytes.h"
 #include "temp_dir.h"
 #include "wav_audio.h"
 #include "wav_image.h"

@@ -1,4 +1,4 @@
-#include "sample_rounding.h"
+#include "codec/sample_rounding.h"
 
 #include <gtest/gtest.h>
 

@@ -13,14 +13,14 @@
 #include <sstream>
 #include <vector>
 
-#include "coded_encoder.h"
+#include "codec/le_bytes.h"
 #include "fifo_holding.h"
 #include "flac_file_size.h"
-#include "le_bytes.h"
-#include "memory_stream.h"
 #include "riff_image.h"
 #include "run_on_terminal.h"
 #include "run_program.h"
+#include "spqz/coded_encoder.h"
+#include "spqz/memory_stream.h"
 #include "temp_dir.h"
 #include "wav_image.h"
 
@@ -271,8 +271,8 @@ TEST_F(SpqmeasureTest, FailuresAreReportedWithStatus1) {
 TEST_F(SpqmeasureTest, MeasuresACodedFileOnlyWhenItIsSound) {
   const test::Bytes packed =
       test::packedImage("song.wav", 1.0, test::wavHeader(1024), std::vector<std::int16_t>(1024, 1));
-  coded::MemorySink sink;
-  coded::CodedEncoder encoder(sink);
+  spqz::MemorySink sink;
+  spqz::CodedEncoder encoder(sink);
   encoder.write(packed);
   encoder.finish();
   test::Bytes coded = sink.bytes();
@@ -622,8 +622,8 @@ TEST_F(SpqmeasureTest, ManyZeroBlocksAreMeasuredInLittleMemory) {
   constexpr std::int32_t kBlocks = 128 * 1024;  // 256 MiB packed, 128 MiB of audio
   constexpr std::int32_t kDataSize = kBlocks * 1024;
   {
-    coded::MemorySink sink;
-    coded::CodedEncoder encoder(sink);
+    spqz::MemorySink sink;
+    spqz::CodedEncoder encoder(sink);
     encoder.write(test::packedImage("zeros.wav", 1.0, test::wavHeader(kDataSize), {}));
     const std::vector<std::uint8_t> block(2048, 0);
     for (std::int32_t k = 0; k < kBlocks; ++k) encoder.write(block);

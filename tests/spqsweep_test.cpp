@@ -15,7 +15,7 @@
 #include <sstream>
 #include <vector>
 
-#include "le_bytes.h"
+#include "codec/le_bytes.h"
 #include "run_on_terminal.h"
 #include "run_program.h"
 #include "temp_dir.h"

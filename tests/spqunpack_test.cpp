@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "codec/le_bytes.h"
+#include "codec/packed_format.h"
 #include "coded_bytes.h"
 #include "file_bytes.h"
-#include "le_bytes.h"
-#include "packed_format.h"
+#include "program/version.h"
 #include "run_program.h"
 #include "temp_dir.h"
-#include "version.h"
 #include "wav_image.h"
 
 namespace spq {

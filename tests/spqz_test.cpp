@@ -15,10 +15,10 @@
 #include "coded_bytes.h"
 #include "fifo_holding.h"
 #include "file_bytes.h"
+#include "program/version.h"
 #include "run_on_terminal.h"
 #include "run_program.h"
 #include "temp_dir.h"
-#include "version.h"
 #include "wav_image.h"
 
 namespace spq {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "codec/packed_format.h"
 #include "file_bytes.h"
-#include "packed_format.h"
 #include "run_program.h"
 #include "temp_dir.h"
 #include "wav_image.h"

@@ -21,14 +21,14 @@
 #include <vector>
 
 #include "block_runs.h"
-#include "coefficient_kernels.h"
-#include "dequantize.h"
-#include "fft.h"
-#include "kernel_path.h"
+#include "codec/coefficient_kernels.h"
+#include "codec/dequantize.h"
+#include "codec/fft.h"
+#include "codec/kernel_path.h"
+#include "codec/packed_format.h"
+#include "codec/quantize.h"
+#include "codec/sample_rounding.h"
 #include "kernel_paths.h"
-#include "packed_format.h"
-#include "quantize.h"
-#include "sample_rounding.h"
 
 #ifndef SPQ_VECTOR_BLOCKS
 #define SPQ_VECTOR_BLOCKS 2000

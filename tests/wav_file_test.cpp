@@ -1,11 +1,11 @@
-#include "wav_file.h"
+#include "wav/wav_file.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <numeric>
 
-#include "file_error.h"
+#include "files/file_error.h"
 #include "temp_dir.h"
 #include "wav_image.h"
 

@@ -1,10 +1,10 @@
-#include "wav_header.h"
+#include "codec/wav_header.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "le_bytes.h"
+#include "codec/le_bytes.h"
 #include "riff_image.h"
 #include "wav_image.h"
 

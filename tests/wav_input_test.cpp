@@ -20,9 +20,9 @@
 #include <tuple>
 #include <vector>
 
+#include "codec/le_bytes.h"
 #include "fifo_holding.h"
 #include "file_bytes.h"
-#include "le_bytes.h"
 #include "riff_image.h"
 #include "run_program.h"
 #include "temp_dir.h"

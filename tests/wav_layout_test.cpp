@@ -1,4 +1,4 @@
-#include "wav_layout.h"
+#include "wav/wav_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "le_bytes.h"
+#include "codec/le_bytes.h"
 #include "riff_image.h"
 #include "temp_dir.h"
-#include "wav_file.h"
+#include "wav/wav_file.h"
 #include "wav_image.h"
 
 namespace spq {

@@ -11,8 +11,8 @@
 #include <numbers>
 #include <vector>
 
-#include "le_bytes.h"
-#include "wav_header.h"
+#include "codec/le_bytes.h"
+#include "codec/wav_header.h"
 
 namespace {
 

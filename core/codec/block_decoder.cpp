@@ -1,12 +1,12 @@
-#include "block_decoder.h"
+#include "codec/block_decoder.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "coefficient_kernels.h"
-#include "le_bytes.h"
-#include "sample_rounding.h"
-#include "vector/lane_kernels.h"
+#include "codec/coefficient_kernels.h"
+#include "codec/le_bytes.h"
+#include "codec/sample_rounding.h"
+#include "codec/vector/lane_kernels.h"
 
 namespace spq {
 namespace {

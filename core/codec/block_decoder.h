@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <span>
 
-#include "dequantize.h"
-#include "fft.h"
-#include "kernel_path.h"
-#include "packed_format.h"
+#include "codec/dequantize.h"
+#include "codec/fft.h"
+#include "codec/kernel_path.h"
+#include "codec/packed_format.h"
 
 namespace spq {
 

@@ -1,13 +1,13 @@
-#include "block_encoder.h"
+#include "codec/block_encoder.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "coefficient_kernels.h"
-#include "extended_arithmetic.h"
-#include "le_bytes.h"
-#include "quantize.h"
-#include "vector/lane_kernels.h"
+#include "codec/coefficient_kernels.h"
+#include "codec/extended_arithmetic.h"
+#include "codec/le_bytes.h"
+#include "codec/quantize.h"
+#include "codec/vector/lane_kernels.h"
 
 namespace spq {
 namespace {

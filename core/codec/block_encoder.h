@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <span>
 
-#include "fft.h"
-#include "kernel_path.h"
-#include "packed_format.h"
+#include "codec/fft.h"
+#include "codec/kernel_path.h"
+#include "codec/packed_format.h"
 
 namespace spq {
 

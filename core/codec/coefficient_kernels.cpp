@@ -1,6 +1,6 @@
-#include "coefficient_kernels.h"
+#include "codec/coefficient_kernels.h"
 
-#include "vector/lane_kernels.h"
+#include "codec/vector/lane_kernels.h"
 
 namespace spq {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "extended_arithmetic.h"
-#include "quantize.h"
+#include "codec/extended_arithmetic.h"
+#include "codec/quantize.h"
 
 namespace spq {
 

@@ -1,4 +1,4 @@
-#include "estimate_bound.h"
+#include "codec/estimate_bound.h"
 
 #include <algorithm>
 #include <cmath>

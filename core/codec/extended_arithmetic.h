@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "extended_emulation.h"
+#include "codec/extended_emulation.h"
 
 namespace spq::extended {
 

@@ -4,7 +4,7 @@
 // rounded to double once, where it is stored (extended_arithmetic.h).
 #pragma once
 
-#include "extended_arithmetic.h"
+#include "codec/extended_arithmetic.h"
 
 namespace spq {
 

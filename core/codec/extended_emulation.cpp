@@ -1,4 +1,4 @@
-#include "extended_emulation.h"
+#include "codec/extended_emulation.h"
 
 #include <bit>
 

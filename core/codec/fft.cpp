@@ -1,13 +1,13 @@
-#include "fft.h"
+#include "codec/fft.h"
 
 #include <array>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
 
-#include "estimate_bound.h"
-#include "kernel_path.h"
-#include "vector/lane_kernels.h"
+#include "codec/estimate_bound.h"
+#include "codec/kernel_path.h"
+#include "codec/vector/lane_kernels.h"
 
 namespace spq {
 namespace fft_detail {

@@ -24,8 +24,8 @@
 #include <memory>
 #include <optional>
 
-#include "extended_complex.h"
-#include "kernel_path.h"
+#include "codec/extended_complex.h"
+#include "codec/kernel_path.h"
 
 namespace spq {
 

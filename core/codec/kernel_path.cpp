@@ -1,8 +1,8 @@
-#include "kernel_path.h"
+#include "codec/kernel_path.h"
 
 #include <cstdlib>
 
-#include "vector/lane_kernels.h"
+#include "codec/vector/lane_kernels.h"
 
 namespace spq {
 namespace {

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "packed_format.h"
+#include "codec/packed_format.h"
 
 namespace spq::packed {
 

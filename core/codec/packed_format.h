@@ -20,7 +20,7 @@
 #include <span>
 #include <string_view>
 
-#include "wav_header.h"
+#include "codec/wav_header.h"
 
 namespace spq::packed {
 

@@ -1,8 +1,8 @@
-#include "packed_header.h"
+#include "codec/packed_header.h"
 
 #include <algorithm>
 
-#include "le_bytes.h"
+#include "codec/le_bytes.h"
 
 namespace spq {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "packed_format.h"
+#include "codec/packed_format.h"
 
 namespace spq {
 

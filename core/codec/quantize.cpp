@@ -1,9 +1,9 @@
-#include "quantize.h"
+#include "codec/quantize.h"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "extended_arithmetic.h"
+#include "codec/extended_arithmetic.h"
 
 namespace spq {
 namespace {

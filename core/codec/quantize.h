@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "extended_complex.h"
+#include "codec/extended_complex.h"
 
 namespace spq {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "extended_arithmetic.h"
+#include "codec/extended_arithmetic.h"
 
 namespace spq {
 

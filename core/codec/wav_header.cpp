@@ -1,8 +1,8 @@
-#include "wav_header.h"
+#include "codec/wav_header.h"
 
 #include <algorithm>
 
-#include "le_bytes.h"
+#include "codec/le_bytes.h"
 
 namespace spq::wav {
 namespace {

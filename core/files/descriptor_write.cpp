@@ -1,4 +1,4 @@
-#include "descriptor_write.h"
+#include "files/descriptor_write.h"
 
 #include <poll.h>
 #include <unistd.h>

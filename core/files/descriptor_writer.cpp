@@ -1,11 +1,11 @@
-#include "descriptor_writer.h"
+#include "files/descriptor_writer.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
-#include "descriptor_write.h"
+#include "files/descriptor_write.h"
 
 namespace spq {
 

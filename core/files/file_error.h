@@ -6,7 +6,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "messages.h"
+#include "files/file_messages.h"
 
 namespace spq {
 

@@ -1,4 +1,4 @@
-#include "file_kind.h"
+#include "files/file_kind.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <array>
 #include <string_view>
 
-#include "printable_name.h"
+#include "files/printable_name.h"
 
 namespace spq {
 namespace {

@@ -1,4 +1,4 @@
-#include "file_reader.h"
+#include "files/file_reader.h"
 
 #include <sys/stat.h>
 

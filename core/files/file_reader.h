@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "input_file.h"
+#include "files/input_file.h"
 
 namespace spq {
 

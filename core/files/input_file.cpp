@@ -1,4 +1,4 @@
-#include "input_file.h"
+#include "files/input_file.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,9 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "command_line.h"
-#include "file_error.h"
-#include "standard_streams.h"
+#include "files/file_error.h"
+#include "files/standard_streams.h"
 
 namespace spq {
 

@@ -1,4 +1,4 @@
-#include "output_file.h"
+#include "files/output_file.h"
 
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -10,11 +10,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "command_line.h"
-#include "file_error.h"
-#include "messages.h"
-#include "printable_name.h"
-#include "standard_streams.h"
+#include "files/file_error.h"
+#include "files/file_messages.h"
+#include "files/printable_name.h"
+#include "files/standard_streams.h"
 
 namespace spq {
 namespace {

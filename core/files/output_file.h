@@ -28,8 +28,8 @@
 #include <span>
 #include <string>
 
-#include "descriptor_writer.h"
-#include "temporary_file.h"
+#include "files/descriptor_writer.h"
+#include "files/temporary_file.h"
 
 namespace spq {
 

@@ -1,4 +1,4 @@
-#include "saved_name.h"
+#include "files/saved_name.h"
 
 #include <sys/stat.h>
 

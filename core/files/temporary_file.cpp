@@ -1,4 +1,4 @@
-#include "temporary_file.h"
+#include "files/temporary_file.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -13,9 +13,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "descriptor_write.h"
-#include "file_error.h"
-#include "terminating_signals.h"
+#include "files/descriptor_write.h"
+#include "files/file_error.h"
+#include "files/terminating_signals.h"
 
 namespace spq {
 namespace {

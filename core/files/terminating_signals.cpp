@@ -1,4 +1,4 @@
-#include "terminating_signals.h"
+#include "files/terminating_signals.h"
 
 namespace spq {
 

@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <span>
 
-#include "coded_stream.h"
-#include "output_file.h"
+#include "files/output_file.h"
+#include "spqz/coded_stream.h"
 
 namespace spq {
 
-class OutputFileSink : public coded::ByteSink {
+class OutputFileSink : public spqz::ByteSink {
  public:
   explicit OutputFileSink(OutputFile& file) : file_(file) {}
   void write(std::span<const std::uint8_t> bytes) override { file_.write(bytes); }

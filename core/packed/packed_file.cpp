@@ -1,16 +1,16 @@
-#include "packed_file.h"
+#include "packed/packed_file.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "coded_decoder.h"
-#include "coded_error.h"
-#include "coded_format.h"
-#include "command_line.h"
-#include "damaged_input.h"
-#include "le_bytes.h"
-#include "segment_threads.h"
+#include "codec/le_bytes.h"
+#include "files/standard_streams.h"
+#include "packed/damaged_input.h"
+#include "spqz/coded_decoder.h"
+#include "spqz/coded_error.h"
+#include "spqz/coded_format.h"
+#include "threads/segment_threads.h"
 
 namespace spq {
 
@@ -22,13 +22,13 @@ class PackedFile::Decoder {
       : source_(file, first), threads_(segmentWorkers), decoder_(source_, &threads_) {}
 
   // Fills into, but for the end of the packed bytes.
-  std::size_t read(std::span<std::uint8_t> into) { return coded::readFull(decoder_, into); }
+  std::size_t read(std::span<std::uint8_t> into) { return spqz::readFull(decoder_, into); }
   void finish() { decoder_.finish(); }
   bool marksMidpoint() { return decoder_.marksMidpoint(); }
   std::int64_t codedBytesRead() const noexcept { return source_.position(); }
 
  private:
-  class Source : public coded::ByteSource {
+  class Source : public spqz::ByteSource {
    public:
     Source(FileReader& file, std::span<const std::uint8_t> first)
         : file_(file),
@@ -61,7 +61,7 @@ class PackedFile::Decoder {
 
   Source source_;
   SegmentThreads threads_;
-  coded::CodedDecoder decoder_;
+  spqz::CodedDecoder decoder_;
 };
 
 namespace {
@@ -73,17 +73,16 @@ namespace {
 // can restore (damage, or a file cut short: decoding tells which).
 std::optional<std::int64_t> trailerLength(FileReader& file, std::span<const std::uint8_t> first) {
   const std::int64_t size = file.fileSize();
-  constexpr std::int64_t kSmallest =
-      coded::kPreambleSize + packed::kHeaderSize + coded::kTrailerSize;
+  constexpr std::int64_t kSmallest = spqz::kPreambleSize + packed::kHeaderSize + spqz::kTrailerSize;
   // Only a file that holds the whole header has blocks to size.
-  if (size < kSmallest || first.size() < coded::kPreambleSize ||
-      first[coded::kPreambleSize - 1] != packed::kHeaderSize) {
+  if (size < kSmallest || first.size() < spqz::kPreambleSize ||
+      first[spqz::kPreambleSize - 1] != packed::kHeaderSize) {
     return std::nullopt;
   }
   std::array<std::uint8_t, 8> bytes{};
-  if (file.read(size - coded::kTrailerSize, bytes.data(), 8) != 8) return std::nullopt;
+  if (file.read(size - spqz::kTrailerSize, bytes.data(), 8) != 8) return std::nullopt;
   const std::uint64_t stated = readLE64(bytes.data());
-  if (!coded::packedLengthPossible(stated, size, first[4])) return std::nullopt;
+  if (!spqz::packedLengthPossible(stated, size, first[4])) return std::nullopt;
   const auto length = static_cast<std::int64_t>(stated);
   if (length < packed::kHeaderSize) return std::nullopt;
   return length;
@@ -98,7 +97,7 @@ PackedFile::PackedFile(const std::string& name, int segmentWorkers)
   // A stream holds what it delivered; a file, no more than its size.
   std::int64_t held = file_.fileSize() < 0 ? delivered : std::min(delivered, file_.fileSize());
   const auto first = std::span(bytes.data(), static_cast<std::size_t>(held));
-  if (held >= static_cast<std::int64_t>(coded::kMagic.size()) && coded::hasCodedMagic(first)) {
+  if (held >= static_cast<std::int64_t>(spqz::kMagic.size()) && spqz::hasCodedMagic(first)) {
     packedLength_ = trailerLength(file_, first);
     decoder_ = std::make_unique<Decoder>(file_, first, segmentWorkers);
     bytes.fill(0);
@@ -122,7 +121,7 @@ std::int64_t PackedFile::readPacked(std::int64_t offset, std::uint8_t* dest, std
     std::fill(dest + n, dest + count, std::uint8_t{0});
     if (static_cast<std::int64_t>(n) < count) packedEnded_ = true;
     return static_cast<std::int64_t>(n);
-  } catch (const coded::CodedError& error) {
+  } catch (const spqz::CodedError& error) {
     throw DamagedInput(name_, error.what());
   }
 }
@@ -131,7 +130,7 @@ void PackedFile::finish() {
   if (!decoder_) return;
   try {
     decoder_->finish();
-  } catch (const coded::CodedError& error) {
+  } catch (const spqz::CodedError& error) {
     throw DamagedInput(name_, error.what());
   }
 }

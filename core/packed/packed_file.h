@@ -16,10 +16,10 @@
 #include <span>
 #include <string>
 
-#include "file_reader.h"
-#include "packed_extent.h"
-#include "packed_format.h"
-#include "packed_header.h"
+#include "codec/packed_extent.h"
+#include "codec/packed_format.h"
+#include "codec/packed_header.h"
+#include "files/file_reader.h"
 
 namespace spq {
 

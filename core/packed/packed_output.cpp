@@ -1,8 +1,8 @@
-#include "packed_output.h"
+#include "packed/packed_output.h"
 
-#include "coded_encoder.h"
-#include "output_file_sink.h"
-#include "segment_threads.h"
+#include "packed/output_file_sink.h"
+#include "spqz/coded_encoder.h"
+#include "threads/segment_threads.h"
 
 namespace spq {
 
@@ -11,14 +11,14 @@ class PackedOutput::Encoder {
   Encoder(OutputFile& output, bool midpoint, int segmentWorkers)
       : sink_(output),
         threads_(segmentWorkers),
-        encoder_(sink_, {coded::kVersion, midpoint}, &threads_) {}
+        encoder_(sink_, {spqz::kVersion, midpoint}, &threads_) {}
   void write(std::span<const std::uint8_t> bytes) { encoder_.write(bytes); }
   void finish() { encoder_.finish(); }
 
  private:
   OutputFileSink sink_;
   SegmentThreads threads_;
-  coded::CodedEncoder encoder_;
+  spqz::CodedEncoder encoder_;
 };
 
 PackedOutput::PackedOutput(OutputFile& output, bool coded, bool midpoint, int segmentWorkers)

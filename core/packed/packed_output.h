@@ -6,7 +6,7 @@
 #include <memory>
 #include <span>
 
-#include "output_file.h"
+#include "files/output_file.h"
 
 namespace spq {
 

@@ -1,11 +1,11 @@
-#include "command_line.h"
+#include "program/command_line.h"
 
 #include <array>
 #include <charconv>
 #include <cmath>
 
-#include "decimal_number.h"
-#include "printable_name.h"
+#include "files/printable_name.h"
+#include "program/decimal_number.h"
 
 namespace spq {
 namespace {

@@ -16,6 +16,8 @@
 #include <variant>
 #include <vector>
 
+#include "files/standard_streams.h"
+
 namespace spq {
 
 // The programs that share these options; some options belong to one alone.
@@ -69,20 +71,8 @@ bool namesSeveralFiles(Program program, const CommandLine& line);
 // The most threads that -j takes.
 inline constexpr int kMaxThreads = 64;
 
-// The argument that stands for standard input, and the names under which
-// the standard streams are shown in messages.
-inline constexpr std::string_view kStandardInputArgument = "-";
-inline constexpr std::string_view kStandardInputName = "standard input";
-inline constexpr std::string_view kStandardOutputName = "standard output";
-
 // The thread count of a -j value: digits alone, 0 to kMaxThreads; none
 // for any other text.
 std::optional<int> threadCount(std::string_view text);
-
-// An input's name as messages show it: "standard input" for "-", any other
-// name as typed.
-inline std::string shownInputName(const std::string& name) {
-  return name == kStandardInputArgument ? std::string(kStandardInputName) : name;
-}
 
 }  // namespace spq

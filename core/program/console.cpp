@@ -1,4 +1,4 @@
-#include "console.h"
+#include "program/console.h"
 
 #include <unistd.h>
 
@@ -6,10 +6,10 @@
 #include <iostream>
 #include <string>
 
-#include "console_buffer.h"
-#include "messages.h"
-#include "printable_name.h"
-#include "standard_streams.h"
+#include "files/printable_name.h"
+#include "files/standard_streams.h"
+#include "program/console_buffer.h"
+#include "program/messages.h"
 
 namespace spq::console {
 namespace {

@@ -1,6 +1,6 @@
-#include "console_buffer.h"
+#include "program/console_buffer.h"
 
-#include "descriptor_write.h"
+#include "files/descriptor_write.h"
 
 namespace spq::console {
 

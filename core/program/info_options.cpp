@@ -1,11 +1,11 @@
-#include "info_options.h"
+#include "program/info_options.h"
 
 #include <cstdint>
 #include <span>
 #include <string>
 
-#include "output_file.h"
-#include "version.h"
+#include "files/output_file.h"
+#include "program/version.h"
 
 namespace spq {
 

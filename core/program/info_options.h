@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "command_line.h"
+#include "program/command_line.h"
 
 namespace spq {
 

@@ -4,22 +4,16 @@
 
 #include <string_view>
 
+#include "files/file_messages.h"
+
 namespace spq::messages {
 
-inline constexpr std::string_view kFileOpenError = "File open error: ";
-inline constexpr std::string_view kFileReadError = "File read error: ";
-inline constexpr std::string_view kFileWriteError = "File write error: ";
-// Between a file error's name and the system's reason for it.
-inline constexpr std::string_view kReasonSeparator = ": ";
 inline constexpr std::string_view kOutOfMemory = "out of memory";
 inline constexpr std::string_view kWouldOverwriteInput = "output would overwrite the input: ";
 inline constexpr std::string_view kWarning = "warning: ";
 inline constexpr std::string_view kStdinIsTerminal = "standard input is a terminal";
 inline constexpr std::string_view kStdoutIsTerminal =
     "standard output is a terminal; -f writes the file there all the same";
-// Follows the output's name when a terminating signal comes once the output
-// is saved: the program ends by the signal, the new file in place.
-inline constexpr std::string_view kSavedBeforeInterruption = ": saved before the interruption";
 inline constexpr std::string_view kTruncated = " is truncated; missing data read as zeros";
 
 // Follows "warning: " and the packed file's name, for spqpack --midpoint

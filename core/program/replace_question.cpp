@@ -1,4 +1,4 @@
-#include "replace_question.h"
+#include "program/replace_question.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <iostream>
 
-#include "console.h"
-#include "printable_name.h"
+#include "files/printable_name.h"
+#include "program/console.h"
 
 namespace spq {
 namespace {

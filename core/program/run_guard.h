@@ -6,11 +6,11 @@
 
 #include <new>
 
-#include "console.h"
-#include "damaged_input.h"
-#include "file_error.h"
-#include "messages.h"
-#include "printable_name.h"
+#include "files/file_error.h"
+#include "files/printable_name.h"
+#include "packed/damaged_input.h"
+#include "program/console.h"
+#include "program/messages.h"
 
 namespace spq {
 

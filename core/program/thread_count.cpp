@@ -1,10 +1,10 @@
-#include "thread_count.h"
+#include "program/thread_count.h"
 
 #include <sched.h>
 
 #include <algorithm>
 
-#include "command_line.h"
+#include "program/command_line.h"
 
 namespace spq {
 

@@ -1,8 +1,8 @@
-#include "wav_file.h"
+#include "wav/wav_file.h"
 
 #include <algorithm>
 
-#include "le_bytes.h"
+#include "codec/le_bytes.h"
 
 namespace spq {
 

@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "file_reader.h"
-#include "wav_header.h"
+#include "codec/wav_header.h"
+#include "files/file_reader.h"
 
 namespace spq {
 

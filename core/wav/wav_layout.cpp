@@ -1,12 +1,12 @@
-#include "wav_layout.h"
+#include "wav/wav_layout.h"
 
 #include <algorithm>
 #include <limits>
 #include <span>
 #include <string_view>
 
-#include "le_bytes.h"
-#include "wav_file.h"
+#include "codec/le_bytes.h"
+#include "wav/wav_file.h"
 
 namespace spq {
 namespace {

@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "wav_header.h"
+#include "codec/wav_header.h"
 
 namespace spq {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "le_bytes.h"
+#include "codec/le_bytes.h"
+#include "codec/packed_format.h"
 #include "noise.h"
-#include "packed_format.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <span>
 #include <vector>
 
-#include "block_decoder.h"
-#include "block_encoder.h"
-#include "fft.h"
-#include "kernel_path.h"
-#include "packed_format.h"
+#include "codec/block_decoder.h"
+#include "codec/block_encoder.h"
+#include "codec/fft.h"
+#include "codec/kernel_path.h"
+#include "codec/packed_format.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "fft.h"
+#include "codec/fft.h"
+#include "codec/packed_format.h"
 #include "noise.h"
-#include "packed_format.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <span>
 #include <vector>
 
-#include "block_decoder.h"
-#include "block_encoder.h"
+#include "codec/block_decoder.h"
+#include "codec/block_encoder.h"
+#include "codec/packed_format.h"
 #include "kernel_paths.h"
-#include "packed_format.h"
 
 namespace spq {
 

@@ -7,21 +7,21 @@
 #include <span>
 #include <vector>
 
-#include "coded_decoder.h"
-#include "coded_encoder.h"
-#include "memory_stream.h"
+#include "spqz/coded_decoder.h"
+#include "spqz/coded_encoder.h"
+#include "spqz/memory_stream.h"
 
 namespace spq::test {
 
-using coded::MemorySink;
-using coded::MemorySource;
+using spqz::MemorySink;
+using spqz::MemorySource;
 
 // The coded form of packed, written piece bytes at a time.
 inline std::vector<std::uint8_t> encoded(std::span<const std::uint8_t> packed,
                                          std::size_t piece = 1 << 20,
-                                         coded::CodedOptions options = {}) {
+                                         spqz::CodedOptions options = {}) {
   MemorySink sink;
-  coded::CodedEncoder encoder(sink, options);
+  spqz::CodedEncoder encoder(sink, options);
   for (std::size_t at = 0; at < packed.size(); at += piece) {
     encoder.write(packed.subspan(at, std::min(piece, packed.size() - at)));
   }
@@ -34,7 +34,7 @@ inline std::vector<std::uint8_t> encoded(std::span<const std::uint8_t> packed,
 inline std::vector<std::uint8_t> decoded(std::span<const std::uint8_t> coded,
                                          std::size_t piece = 1 << 16) {
   MemorySource source(coded);
-  coded::CodedDecoder decoder(source);
+  spqz::CodedDecoder decoder(source);
   std::vector<std::uint8_t> packed;
   std::vector<std::uint8_t> buffer(piece);
   while (const std::size_t n = decoder.read(buffer)) {

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "kernel_path.h"
+#include "codec/kernel_path.h"
 
 namespace spq {
 

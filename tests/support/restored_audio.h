@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "codec/le_bytes.h"
 #include "file_bytes.h"
-#include "le_bytes.h"
 
 namespace spq::test {
 

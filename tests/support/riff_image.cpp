@@ -1,6 +1,6 @@
 #include "riff_image.h"
 
-#include "le_bytes.h"
+#include "codec/le_bytes.h"
 #include "wav_image.h"
 
 namespace spq::test {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "le_bytes.h"
+#include "codec/le_bytes.h"
 
 namespace spq::test {
 namespace {

@@ -1,5 +1,5 @@
 #!/bin/bash
-# Remakes core/coded/trained_contexts.bin, the table of context states with
+# Remakes core/spqz/trained_contexts.bin, the table of context states with
 # which every segment of a version-2 .SPQZ starts, from synthesised material
 # only: sox makes a few signals (repeatably, -R), spqpack packs each at
 # several target SNRs, and train_contexts learns the table from the packed
@@ -8,13 +8,13 @@
 #   tools/coded_table/make_trained_contexts.sh BUILD_DIR [OUT]
 #
 # BUILD_DIR holds a build of this tree (compressor/spqpack and
-# tools/train_contexts); OUT is core/coded/trained_contexts.bin unless given.
+# tools/train_contexts); OUT is core/spqz/trained_contexts.bin unless given.
 # The same sox, build and tree give the same table byte for byte.
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-out=${2:-$here/../../core/coded/trained_contexts.bin}
+out=${2:-$here/../../core/spqz/trained_contexts.bin}
 out=$(cd "$(dirname "$out")" && pwd)/$(basename "$out")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "block_model.h"
-#include "memory_stream.h"
-#include "packed_format.h"
-#include "range_coder.h"
-#include "raw_bits.h"
+#include "codec/packed_format.h"
+#include "spqz/block_model.h"
+#include "spqz/memory_stream.h"
+#include "spqz/range_coder.h"
+#include "spqz/raw_bits.h"
 
 namespace {
 
@@ -41,18 +41,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    coded::BlockModel model;
-    std::vector<std::uint8_t> start(2 * coded::BlockModel::kContextCount, 0);
+    spqz::BlockModel model;
+    std::vector<std::uint8_t> start(2 * spqz::BlockModel::kContextCount, 0);
     for (std::size_t i = 1; i < start.size(); i += 2) start[i] = 0x80;  // 32768: one half
     model.startSegment(start);
-    std::vector<double> sums(coded::BlockModel::kContextCount, 0.0);
+    std::vector<double> sums(spqz::BlockModel::kContextCount, 0.0);
     std::uint64_t blocks = 0;
     std::uint64_t snapshots = 0;
-    coded::MemorySink discarded;
-    coded::ByteWriter out(discarded);
-    coded::RangeEncoder coder(out);
+    spqz::MemorySink discarded;
+    spqz::ByteWriter out(discarded);
+    spqz::RangeEncoder coder(out);
     std::vector<std::uint8_t> raw;
-    coded::RawBitWriter rawBits(raw);
+    spqz::RawBitWriter rawBits(raw);
     for (int a = 2; a < argc; ++a) {
       const std::vector<std::uint8_t> packed = fileBytes(argv[a]);
       for (std::size_t at = packed::kHeaderSize; at + packed::kBlockBytes <= packed.size();
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
         raw.clear();
         if (++blocks % 64 == 0) {
           std::size_t i = 0;
-          model.forEachContext([&](coded::AdaptiveBit& b) { sums[i++] += b.estimate(); });
+          model.forEachContext([&](spqz::AdaptiveBit& b) { sums[i++] += b.estimate(); });
           ++snapshots;
         }
       }

@@ -5,10 +5,10 @@
 #include <span>
 #include <vector>
 
-#include "le_bytes.h"
-#include "output_file.h"
+#include "codec/le_bytes.h"
+#include "codec/wav_header.h"
+#include "files/output_file.h"
 #include "wav_audio.h"
-#include "wav_header.h"
 
 namespace spq {
 

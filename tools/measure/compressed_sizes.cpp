@@ -11,7 +11,7 @@
 #include <new>
 #include <vector>
 
-#include "coded_encoder.h"
+#include "spqz/coded_encoder.h"
 #include "wav_audio.h"
 
 namespace spq {
@@ -190,7 +190,7 @@ class CodedStream : public StreamSize {
   }
 
  private:
-  class CountingSink : public coded::ByteSink {
+  class CountingSink : public spqz::ByteSink {
    public:
     void write(std::span<const std::uint8_t> bytes) override {
       count += static_cast<std::int64_t>(bytes.size());
@@ -198,7 +198,7 @@ class CodedStream : public StreamSize {
     std::int64_t count = 0;
   };
   CountingSink sink_;
-  coded::CodedEncoder encoder_;
+  spqz::CodedEncoder encoder_;
 };
 
 }  // namespace

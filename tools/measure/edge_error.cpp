@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "packed_format.h"
+#include "codec/packed_format.h"
 
 namespace spq {
 

@@ -6,7 +6,7 @@
 #include <iomanip>
 #include <sstream>
 
-#include "printable_name.h"
+#include "files/printable_name.h"
 
 namespace spq {
 

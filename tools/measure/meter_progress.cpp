@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "printable_name.h"
+#include "files/printable_name.h"
 
 namespace spq {
 

@@ -4,16 +4,16 @@
 #include <array>
 #include <cstring>
 
-#include "coded_decoder.h"
-#include "coded_error.h"
-#include "coded_format.h"
-#include "command_line.h"
-#include "damaged_input.h"
-#include "le_bytes.h"
-#include "memory_stream.h"
-#include "packed_extent.h"
-#include "packed_format.h"
+#include "codec/le_bytes.h"
+#include "codec/packed_extent.h"
+#include "codec/packed_format.h"
+#include "packed/damaged_input.h"
+#include "program/command_line.h"
 #include "side_by_side.h"
+#include "spqz/coded_decoder.h"
+#include "spqz/coded_error.h"
+#include "spqz/coded_format.h"
+#include "spqz/memory_stream.h"
 
 namespace spq {
 
@@ -26,7 +26,7 @@ constexpr std::size_t kPieceBytes = 1 << 16;
 
 // The file's bytes in order, once: the first ones, read to tell a coded
 // file by its magic, are delivered again to whoever reads on.
-class PackedMeasure::FileSource : public coded::ByteSource {
+class PackedMeasure::FileSource : public spqz::ByteSource {
  public:
   explicit FileSource(FileReader& file) : file_(file), again_(first_) {}
 
@@ -34,7 +34,7 @@ class PackedMeasure::FileSource : public coded::ByteSource {
   std::span<const std::uint8_t> first() {
     const auto held = file_.read(0, first_.data(), static_cast<std::int64_t>(first_.size()));
     position_ = held;
-    again_ = coded::MemorySource(std::span(first_.data(), static_cast<std::size_t>(held)));
+    again_ = spqz::MemorySource(std::span(first_.data(), static_cast<std::size_t>(held)));
     return std::span(first_.data(), static_cast<std::size_t>(held));
   }
 
@@ -51,11 +51,11 @@ class PackedMeasure::FileSource : public coded::ByteSource {
   std::int64_t position() const noexcept { return position_; }
 
  private:
-  static constexpr std::size_t kMagicBytes = coded::kMagic.size();
+  static constexpr std::size_t kMagicBytes = spqz::kMagic.size();
 
   FileReader& file_;
   std::array<std::uint8_t, kMagicBytes> first_{};
-  coded::MemorySource again_;  // what of first_ is still to be delivered
+  spqz::MemorySource again_;  // what of first_ is still to be delivered
   std::int64_t position_ = 0;
 };
 
@@ -65,8 +65,8 @@ PackedMeasure::PackedMeasure(const std::string& name)
       fileSource_(std::make_unique<FileSource>(file_)),
       piece_(kPieceBytes) {
   const auto first = fileSource_->first();
-  if (first.size() == coded::kMagic.size() && coded::hasCodedMagic(first)) {
-    decoder_ = std::make_unique<coded::CodedDecoder>(*fileSource_);
+  if (first.size() == spqz::kMagic.size() && spqz::hasCodedMagic(first)) {
+    decoder_ = std::make_unique<spqz::CodedDecoder>(*fileSource_);
   }
   // The header, however the bytes come in.
   while (pieceHeld_ < static_cast<std::size_t>(packed::kHeaderSize)) {
@@ -81,10 +81,10 @@ PackedMeasure::PackedMeasure(const std::string& name)
 PackedMeasure::~PackedMeasure() = default;
 
 std::size_t PackedMeasure::readPacked(std::span<std::uint8_t> into) {
-  coded::ByteSource& source = decoder_ ? *decoder_ : static_cast<coded::ByteSource&>(*fileSource_);
+  spqz::ByteSource& source = decoder_ ? *decoder_ : static_cast<spqz::ByteSource&>(*fileSource_);
   try {
     return source.read(into);
-  } catch (const coded::CodedError& error) {
+  } catch (const spqz::CodedError& error) {
     throw DamagedInput(name_, error.what());
   }
 }

@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "codec/packed_header.h"
 #include "compressed_sizes.h"
-#include "file_reader.h"
-#include "packed_header.h"
+#include "files/file_reader.h"
+#include "spqz/coded_stream.h"
 #include "zero_runs.h"
 
 namespace spq {
@@ -71,7 +72,7 @@ class PackedMeasure {
   std::string name_;  // as shown in messages
   FileReader file_;
   std::unique_ptr<FileSource> fileSource_;
-  std::unique_ptr<coded::ByteSource> decoder_;  // for a coded file
+  std::unique_ptr<spqz::ByteSource> decoder_;  // for a coded file
   ParsedPackedHeader header_;
   std::vector<std::uint8_t> piece_;
   std::size_t pieceHeld_ = 0;  // the bytes of piece_ read to find the header

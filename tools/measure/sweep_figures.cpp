@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "audio_comparison.h"
-#include "command_line.h"
-#include "console.h"
+#include "files/output_file.h"
 #include "measure_report.h"
-#include "output_file.h"
+#include "program/command_line.h"
+#include "program/console.h"
+#include "program/run_guard.h"
 #include "rounded_audio.h"
-#include "run_guard.h"
 #include "wav_audio.h"
 
 namespace spq {

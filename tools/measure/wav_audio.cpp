@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "wav_layout.h"
+#include "wav/wav_layout.h"
 
 namespace spq {
 

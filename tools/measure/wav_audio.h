@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "wav_file.h"
-#include "wav_layout.h"
+#include "wav/wav_file.h"
+#include "wav/wav_layout.h"
 
 namespace spq {
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "dequantize.h"
-#include "extended_complex.h"
-#include "kernel_path.h"
+#include "codec/dequantize.h"
+#include "codec/extended_complex.h"
+#include "codec/kernel_path.h"
 
 namespace spq::vector_transform {
 

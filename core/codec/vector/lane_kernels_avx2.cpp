@@ -8,14 +8,14 @@
 #include <cstdint>
 #include <optional>
 
-#include "dequantize.h"
-#include "estimate_bound.h"
-#include "extended_arithmetic.h"
-#include "extended_complex.h"
-#include "lane_constants.h"
-#include "lane_kernels.h"
-#include "le_bytes.h"
-#include "quantize.h"
+#include "codec/dequantize.h"
+#include "codec/estimate_bound.h"
+#include "codec/extended_arithmetic.h"
+#include "codec/extended_complex.h"
+#include "codec/le_bytes.h"
+#include "codec/quantize.h"
+#include "codec/vector/lane_constants.h"
+#include "codec/vector/lane_kernels.h"
 
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
@@ -26,12 +26,12 @@
 
 // In this order, each using what the ones before define.
 // clang-format off
-#include "x86_lanes.h"
-#include "butterflies.h"
-#include "stages.h"
-#include "estimate_decisions.h"
-#include "coefficient_lanes.h"
-#include "kernel_table.h"
+#include "codec/vector/x86_lanes.h"
+#include "codec/vector/butterflies.h"
+#include "codec/vector/stages.h"
+#include "codec/vector/estimate_decisions.h"
+#include "codec/vector/coefficient_lanes.h"
+#include "codec/vector/kernel_table.h"
 // clang-format on
 
 namespace spq::vector_transform {

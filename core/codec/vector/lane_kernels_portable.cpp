@@ -7,23 +7,23 @@
 #include <cstdint>
 #include <optional>
 
-#include "dequantize.h"
-#include "estimate_bound.h"
-#include "extended_arithmetic.h"
-#include "extended_complex.h"
-#include "lane_constants.h"
-#include "lane_kernels.h"
-#include "le_bytes.h"
-#include "quantize.h"
+#include "codec/dequantize.h"
+#include "codec/estimate_bound.h"
+#include "codec/extended_arithmetic.h"
+#include "codec/extended_complex.h"
+#include "codec/le_bytes.h"
+#include "codec/quantize.h"
+#include "codec/vector/lane_constants.h"
+#include "codec/vector/lane_kernels.h"
 
 // In this order, each using what the ones before define.
 // clang-format off
-#include "portable_lanes.h"
-#include "butterflies.h"
-#include "stages.h"
-#include "estimate_decisions.h"
-#include "coefficient_lanes.h"
-#include "kernel_table.h"
+#include "codec/vector/portable_lanes.h"
+#include "codec/vector/butterflies.h"
+#include "codec/vector/stages.h"
+#include "codec/vector/estimate_decisions.h"
+#include "codec/vector/coefficient_lanes.h"
+#include "codec/vector/kernel_table.h"
 // clang-format on
 
 namespace spq::vector_transform {

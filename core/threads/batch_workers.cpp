@@ -1,0 +1,115 @@
+#include "threads/batch_workers.h"
+
+#include <signal.h>
+
+namespace spq {
+namespace {
+
+// Every signal but those that report a fault of the thread itself (which
+// cannot be blocked usefully), so that none of the signals the program
+// catches, whichever they are, is ever handled on a worker.
+sigset_t workerSignals() noexcept {
+  sigset_t set;
+  sigfillset(&set);
+  for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) {
+    sigdelset(&set, fault);
+  }
+  return set;
+}
+
+}  // namespace
+
+BatchWorkers::BatchWorkers(int threads, BatchProcessor& processor)
+    : processor_(processor),
+      ownTools_(threads),
+      done_(static_cast<std::size_t>(slotsFor(threads)), 1),
+      queue_(done_.size(), 0),
+      starts_(static_cast<std::size_t>(threads)) {
+  threads_.reserve(static_cast<std::size_t>(threads));
+  // A new thread starts with the signal mask of the one that makes it.
+  const sigset_t blocked = workerSignals();
+  sigset_t previous;
+  ::pthread_sigmask(SIG_SETMASK, &blocked, &previous);
+  for (int i = 0; i < threads; ++i) {
+    starts_[static_cast<std::size_t>(i)] = {this, i};
+    pthread_t thread;
+    if (::pthread_create(&thread, nullptr, run, &starts_[static_cast<std::size_t>(i)]) != 0) break;
+    threads_.push_back(thread);
+  }
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+BatchWorkers::~BatchWorkers() { stop(); }
+
+void BatchWorkers::stop() noexcept {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  submitted_.notify_all();
+  for (const pthread_t thread : threads_) ::pthread_join(thread, nullptr);
+  threads_.clear();
+}
+
+void BatchWorkers::submit(int slot) {
+  if (threads_.empty()) {
+    processor_.process(ownTools_, slot);
+    return;
+  }
+  {
+    const std::lock_guard lock(mutex_);
+    done_[static_cast<std::size_t>(slot)] = 0;
+    queue_[static_cast<std::size_t>(submittedCount_ % slots())] = slot;
+    ++submittedCount_;
+  }
+  submitted_.notify_one();
+}
+
+bool BatchWorkers::processed(int slot) {
+  if (threads_.empty()) return true;
+  const std::lock_guard lock(mutex_);
+  return done_[static_cast<std::size_t>(slot)] != 0;
+}
+
+void BatchWorkers::waitFor(int slot) {
+  if (threads_.empty()) return;
+  std::unique_lock lock(mutex_);
+  // The batch waited for is the oldest one not yet emitted, so when no
+  // worker has taken it, it is the next one to take.
+  if (takenCount_ < submittedCount_ &&
+      queue_[static_cast<std::size_t>(takenCount_ % slots())] == slot &&
+      done_[static_cast<std::size_t>(slot)] == 0) {
+    ++takenCount_;
+    lock.unlock();
+    processor_.process(ownTools_, slot);
+    lock.lock();
+    done_[static_cast<std::size_t>(slot)] = 1;
+    return;
+  }
+  awaited_ = slot;
+  finished_.wait(lock, [&] { return done_[static_cast<std::size_t>(slot)] != 0; });
+  awaited_ = -1;
+}
+
+void* BatchWorkers::run(void* start) noexcept {
+  const Start& s = *static_cast<const Start*>(start);
+  s.workers->work(s.index);
+  return nullptr;
+}
+
+void BatchWorkers::work(int index) noexcept {
+  std::unique_lock lock(mutex_);
+  while (true) {
+    submitted_.wait(lock, [&] { return stopping_ || takenCount_ < submittedCount_; });
+    if (stopping_) return;
+    const int slot = queue_[static_cast<std::size_t>(takenCount_ % slots())];
+    ++takenCount_;
+    lock.unlock();
+    processor_.process(index, slot);
+    lock.lock();
+    done_[static_cast<std::size_t>(slot)] = 1;
+    if (slot == awaited_) finished_.notify_one();
+  }
+}
+
+}  // namespace spq
