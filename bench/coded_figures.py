@@ -3,7 +3,8 @@
 
 Bits per sample of a WAV file (16-bit PCM, 44-byte header) packed at
 redparam 0 with each FACTOR and coded by spqz, beside the packed file with
-`xz -9` and beside the simplest lossy alternative at the same SNR: the
+`xz -9` and beside the simplest lossy alternative at the same SNR, for the
+standard restore and for the midpoint one (spqunpack --midpoint): the
 samples rounded to k bits (k = 2..16), then `flac -8`, interpolated along
 that curve over k. Needs flac and xz; takes minutes (plain Python).
 BUILD is the build directory holding compressor/spqpack,
@@ -53,7 +54,8 @@ def baseline_at(s):
     for (s0, b0), (s1, b1) in zip(pts, pts[1:]):
         if s0 <= s <= s1: return b0 + (b1 - b0) * (s - s0) / (s1 - s0)
     return float('nan')
-print(f"{'factor':>8} {'SNR dB':>7} {'SPQZ b/s':>9} {'xz b/s':>7} {'base b/s':>8} {'SPQZ/base':>9} {'SPQZ/xz':>7}")
+print(f"{'factor':>8} {'SNR dB':>7} {'SPQZ b/s':>9} {'xz b/s':>7} {'base b/s':>8} {'SPQZ/base':>9} {'SPQZ/xz':>7}"
+      f" {'mid dB':>7} {'base b/s':>8} {'SPQZ/base':>9}")
 for f in factors:
     w = os.path.join(tmp, 'in.wav'); os.system(f'cp {wav} {w}')
     subprocess.run([f'{build}/compressor/spqpack', 'in.wav', '0', str(f)], cwd=tmp, check=True, stdout=subprocess.DEVNULL)
@@ -64,4 +66,10 @@ for f in factors:
     os.remove(w)
     subprocess.run([f'{build}/expander/spqunpack', spq], cwd=tmp, check=True, stdout=subprocess.DEVNULL)
     s = snr(samples(w)); b = baseline_at(s)
-    print(f"{f:8.4g} {s:7.2f} {z:9.3f} {x:7.3f} {b:8.3f} {z / b:9.2f} {z / x:7.2f}", flush=True)
+    # The same file restored at the midpoint (spqunpack --midpoint).
+    os.remove(w)
+    subprocess.run([f'{build}/expander/spqunpack', '--midpoint', spq], cwd=tmp, check=True,
+                   stdout=subprocess.DEVNULL)
+    sm = snr(samples(w)); bm = baseline_at(sm)
+    print(f"{f:8.4g} {s:7.2f} {z:9.3f} {x:7.3f} {b:8.3f} {z / b:9.2f} {z / x:7.2f}"
+          f" {sm:7.2f} {bm:8.3f} {z / bm:9.2f}", flush=True)

@@ -425,7 +425,9 @@ int pack(const CommandLine& line, const PackPlan& plan) {
       line.targetSnr ? stepForTargetSnr(line, plan.shownInput, reader, layout) : std::nullopt;
   if (line.targetSnr && !searchedStep) return kExitFailure;
   OutputFile file = openRunOutput(line.quiet, plan.toStdout, plan.outputName);
-  PackedOutput output(file, line.coded);
+  // The pool of -j threads codes the segments of the coded form as well as
+  // the blocks; the calling thread takes part.
+  PackedOutput output(file, line.coded, line.midpoint, requestedThreads(line.threads) - 1);
   // Converted only once the output exists; no conversion can fail.
   const Numbers numbers = convertNumbers(line);
   const double redparam = line.targetSnr ? targetSnrRedparam(line) : numbers.redparam;
@@ -452,7 +454,7 @@ int pack(const CommandLine& line, const PackPlan& plan) {
   }
   warnOfPacked(plan, layout, reader, blocks, *statedBytes);
   if (line.midpoint && !line.coded) {
-    console::warning(plan.outputName, pack_messages::kMidpointNotRecorded);
+    console::warning(plan.outputName, messages::kMidpointNotRecorded);
   }
   return kExitSuccess;
 }

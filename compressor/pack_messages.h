@@ -100,11 +100,6 @@ inline std::string limitedParts(std::int64_t count) {
          " coefficient parts were limited to +-32767; a larger factor avoids it";
 }
 
-// Follows "warning: " and the packed file's name, for --midpoint without
-// -z: the choice of restore is not kept in a .SPQ file.
-inline constexpr std::string_view kMidpointNotRecorded =
-    ": a .SPQ file cannot record the midpoint restore; restore it with \"spqunpack --midpoint\"";
-
 // --snr DB. The step's line: "--snr 40: step 0.00061, predicted 40.21 dB,
 // measured 40.07 dB, 3 passes over song.wav".
 inline constexpr std::string_view kSnrOption = "--snr ";
@@ -177,7 +172,8 @@ inline constexpr std::string_view kHelp =
     "                     result line still shown\n"
     "  -j, --threads N    encode on N threads, 1 to 64; 0: every core the process\n"
     "                     may run on (default: those, at most 16); the packed\n"
-    "                     file is the same for every N; give -j 1 when many\n"
+    "                     file is the same for every N (with -z, so are the\n"
+    "                     coded form's segments); give -j 1 when many\n"
     "                     files are packed at once (xargs -P, GNU parallel)\n"
     "  -z, --coded        write the coded form, NAME.SPQZ, a losslessly coded\n"
     "                     packed file (spqunpack reads it as the .SPQ file)\n"
@@ -188,8 +184,9 @@ inline constexpr std::string_view kHelp =
     "                     redparam 0 unless given, and no factor argument\n"
     "      --midpoint     with --snr: the step for spqunpack --midpoint, which\n"
     "                     restores closer to the original (a larger step for the\n"
-    "                     same SNR); a .SPQ file cannot record it (a warning\n"
-    "                     says so without -z): restore it with --midpoint\n"
+    "                     same SNR); with -z the .SPQZ is marked so that\n"
+    "                     spqunpack restores it so; a .SPQ file cannot record it\n"
+    "                     (a warning says so): restore it with --midpoint\n"
     "      --no-midpoint  the step for the standard restore (the default); of\n"
     "                     the two, the last one wins\n"
     "  -h, --help         show this text\n"

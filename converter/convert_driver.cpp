@@ -31,10 +31,12 @@
 #include "program/packed_testing.h"
 #include "program/program_prologue.h"
 #include "program/run_guard.h"
+#include "program/thread_count.h"
 #include "spqz/coded_decoder.h"
 #include "spqz/coded_encoder.h"
 #include "spqz/coded_error.h"
 #include "spqz/coded_format.h"
+#include "threads/segment_threads.h"
 
 namespace spq {
 namespace {
@@ -54,7 +56,7 @@ class FileSource : public spqz::ByteSource {
   // How many bytes were read so far.
   std::int64_t bytesRead() const noexcept { return position_; }
   // True when the next read would wait for a stream to deliver more.
-  bool wouldWait() const noexcept { return file_.wouldWait(1); }
+  bool wouldWait() const noexcept override { return file_.wouldWait(1); }
 
  private:
   InputFile& file_;
@@ -73,6 +75,7 @@ class PeekedSource : public spqz::ByteSource {
     first_ = first_.subspan(n);
     return n;
   }
+  bool wouldWait() const override { return first_.empty() && rest_.wouldWait(); }
 
  private:
   std::span<const std::uint8_t> first_;
@@ -85,25 +88,31 @@ void pump(spqz::ByteSource& from, spqz::ByteSink& to) {
 }
 
 // Codes or restores everything that source holds into output. Throws
-// CodedError when restoring from damaged data.
-void convert(const ConvertOptions& options, spqz::ByteSource& source, const FileSource& input,
+// CodedError when restoring from damaged data. Returns true when the coded
+// file restored is marked for the midpoint restore, which the packed file
+// cannot record.
+bool convert(const ConvertOptions& options, spqz::ByteSource& source, const FileSource& input,
              OutputFile& output) {
   OutputFileSink sink(output);
   if (options.decode) {
     // Each block goes out as soon as it is decoded; what is written is
     // passed on to a reader downstream while the input keeps this run
     // waiting.
-    spqz::CodedDecoder decoder(source);
+    // The calling thread decodes segments too.
+    SegmentThreads threads(requestedThreads(options.threads) - 1);
+    spqz::CodedDecoder decoder(source, &threads);
     std::vector<std::uint8_t> chunk(kChunkBytes);
     while (const std::size_t n = decoder.read(chunk)) {
       sink.write(std::span(chunk.data(), n));
       if (input.wouldWait()) output.passOnToReader();
     }
-  } else {
-    spqz::CodedEncoder encoder(sink);
-    pump(source, encoder);
-    encoder.finish();
+    return decoder.marksMidpoint();
   }
+  SegmentThreads threads(requestedThreads(options.threads) - 1);
+  spqz::CodedEncoder encoder(sink, {spqz::kVersion, options.midpoint}, &threads);
+  pump(source, encoder);
+  encoder.finish();
+  return false;
 }
 
 // True when a regular file, found as opened at the start, is no longer what
@@ -277,7 +286,7 @@ bool writeOutput(const ConvertOptions& options, const Route& route, const InputF
                         : S_ISREG(opened.st_mode) ? OutputFile(*route.outputName, opened.st_mode)
                                                   : OutputFile(*route.outputName);
     if (standsForInput) output.takeOwnerOf(opened);
-    convert(options, source, fileSource, output);
+    const bool midpointLost = convert(options, source, fileSource, output);
     if (changedWhileRead(opened, input, fileSource.bytesRead())) {
       report(route.shownName, convert_messages::kChangedWhileRead);
       return false;
@@ -292,6 +301,10 @@ bool writeOutput(const ConvertOptions& options, const Route& route, const InputF
     } else if (!output.commitUnlessTaken()) {
       report(*route.outputName, convert_messages::kOutputExists);
       return false;
+    }
+    if (midpointLost) {
+      warn(options, route.outputName ? *route.outputName : std::string(kStandardOutputName),
+           messages::kMidpointNotRecorded);
     }
   } catch (const spqz::CodedError& failure) {
     report(route.shownName, std::string(": ") + failure.what());

@@ -4,12 +4,27 @@
 #include <string_view>
 
 #include "convert_messages.h"
+#include "program/command_line.h"
 #include "program/packed_scan.h"
 
 namespace spq {
 namespace {
 
-enum class OptionId { Decode, Stdout, Keep, Force, Quiet, List, Test, Help, Version, Output };
+enum class OptionId {
+  Decode,
+  Stdout,
+  Keep,
+  Force,
+  Quiet,
+  List,
+  Test,
+  Help,
+  Version,
+  Output,
+  Midpoint,
+  NoMidpoint,
+  Threads
+};
 
 // As "-o needs the name of the output file" calls it.
 constexpr std::string_view kOutputValue = "the name of the output file";
@@ -32,6 +47,10 @@ constexpr std::array kOptions = {
     option("-h", OptionId::Help),
     option("--help", OptionId::Help),
     option("--version", OptionId::Version),
+    option("--midpoint", OptionId::Midpoint),
+    option("--no-midpoint", OptionId::NoMidpoint),
+    option("-j", OptionId::Threads, "a number", " from 0 to 64"),
+    option("--threads", OptionId::Threads, "a number", " from 0 to 64"),
     option("-o", OptionId::Output, kOutputValue),
     // Messages call --output by its short spelling, as they always have.
     OptionSpec{.spelling = "--output",
@@ -66,6 +85,9 @@ bool ConvertOptions::*flagOf(OptionId id) {
     case OptionId::Version:
       return &ConvertOptions::version;
     case OptionId::Output:
+    case OptionId::Midpoint:
+    case OptionId::NoMidpoint:
+    case OptionId::Threads:
       break;
   }
   return nullptr;
@@ -89,12 +111,22 @@ std::optional<std::string> combinationFault(const ConvertOptions& o) {
 std::variant<ConvertOptions, CommandLineFault> parseConvertOptions(int argc, char** argv) {
   ConvertOptions o;
   auto read = readArguments(kRules, argc, argv, [&](int id, std::string_view value) {
-    if (bool ConvertOptions::*flag = flagOf(static_cast<OptionId>(id))) {
-      o.*flag = true;
-    } else {
-      o.output = std::string(value);
+    switch (static_cast<OptionId>(id)) {
+      case OptionId::Output:
+        o.output = std::string(value);
+        return true;
+      case OptionId::Midpoint:
+      case OptionId::NoMidpoint:
+        // Of the two, the last given wins.
+        o.midpoint = static_cast<OptionId>(id) == OptionId::Midpoint;
+        return true;
+      case OptionId::Threads:
+        o.threads = threadCount(value);
+        return o.threads.has_value();
+      default:
+        o.*flagOf(static_cast<OptionId>(id)) = true;
+        return true;
     }
-    return true;
   });
   if (auto* fault = std::get_if<CommandLineFault>(&read)) return std::move(*fault);
   o.files = std::move(std::get<ReadArguments>(read).positional);

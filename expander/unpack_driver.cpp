@@ -179,6 +179,13 @@ class RestoreStage {
   RestoredBlocks restored_;
 };
 
+// The restore that line asks for; without --midpoint or --no-midpoint, the
+// one a coded file is marked for (the standard one for a .SPQ).
+Restore restoreFor(const CommandLine& line, const PackedFile& reader) {
+  const bool midpoint = line.midpointGiven ? line.midpoint : reader.marksMidpoint();
+  return midpoint ? Restore::Midpoint : Restore::Standard;
+}
+
 // Reads the blocks in order until the data ends or every declared block is
 // read, whichever comes first, so that a file cut short (before or during
 // the run) or a stream restores what it holds, never beyond it; decodes
@@ -263,7 +270,9 @@ bool saveRestored(OutputFile& output, const std::string& name, const ExistingByt
 // exit status. A restored name in restoredInRun is not written again; the
 // name written is added to it. Throws FileError and std::bad_alloc.
 int unpack(const CommandLine& line, const std::string& packedName, RestoredInRun& restoredInRun) {
-  PackedFile reader(packedName);
+  // The pool of -j threads decodes a coded file's segments as well as its
+  // blocks; the calling thread takes part.
+  PackedFile reader(packedName, requestedThreads(line.threads) - 1);
   const std::string shownInput = shownInputName(packedName);
   const ParsedPackedHeader& parsed = reader.header();
   // Only a file that holds the whole header, magic first, is unpacked. A
@@ -319,7 +328,7 @@ int unpack(const CommandLine& line, const std::string& packedName, RestoredInRun
 
   const RestoredBlocks restored =
       restoreBlocks(reader, stored, expected, requestedThreads(line.threads),
-                    line.midpoint ? Restore::Midpoint : Restore::Standard, output, compared);
+                    restoreFor(line, reader), output, compared);
   // A coded file is checked whole, bytes after the blocks restored included.
   reader.finish();
   console::endProgressLine();

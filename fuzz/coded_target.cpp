@@ -3,13 +3,16 @@
 //   byte 0, bit 0  1: the blocks of the rest are first made to mirror
 //                  (coefficient 512 - k the conjugate of k), so that the
 //                  model's mirrored path sees arbitrary values too
+//          bit 1  1: coded as version 2 (segments), else as version 1
+//          bit 2  with bit 1: the file marked for the midpoint restore
 //   the rest       taken as a packed file: coded, decoded, and required
 //                  to come back byte for byte; then taken as a coded file
 //                  and decoded, which may fail only with a CodedError
 //
 // Decoding arbitrary bytes is stopped after kOutputLimit bytes: every block
-// costs the coded data at least one bit, so a short input cannot make the
-// decoder run long, and what it restores is never held.
+// costs the coded data at least one bit (version 1) or every 256 blocks
+// at least a segment's shortest framing (version 2), so a short input
+// cannot make the decoder run long, and what it restores is never held.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -55,7 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (data[0] & 1) mirrorBlocks(packed);
 
   MemorySink sink;
-  spqz::CodedEncoder encoder(sink);
+  const spqz::CodedOptions options{(data[0] & 2) != 0 ? spqz::kVersion2 : spqz::kVersion1,
+                                   (data[0] & 4) != 0};
+  spqz::CodedEncoder encoder(sink, options);
   // Two pieces, so that the encoder's joining of pieces is in play too.
   const std::size_t split = packed.size() / 3;
   encoder.write(std::span(packed).first(split));
@@ -67,6 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t n = spqz::readFull(decoder, restored);
   require(n == packed.size() && std::equal(packed.begin(), packed.end(), restored.begin()),
           "the coded form restores the packed file byte for byte");
+  require(decoder.marksMidpoint() == (options.version == spqz::kVersion2 && options.midpoint),
+          "the midpoint mark comes back as given");
 
   MemorySource arbitrary(std::span(data + 1, size - 1));
   try {

@@ -430,6 +430,14 @@ void unpackSeeds(const fs::path& root) {
                   static_cast<unsigned long long>(length));
     seeds.write(name, b);
   }
+  // Version 2 (segments), plain and marked for the midpoint restore.
+  for (const bool midpoint : {false, true}) {
+    spq::spqz::MemorySink sink2;
+    spq::spqz::CodedEncoder encoder2(sink2, {spq::spqz::kVersion2, midpoint});
+    encoder2.write(packed);
+    encoder2.finish();
+    seeds.write(midpoint ? "coded-version-2-midpoint" : "coded-version-2", sink2.bytes());
+  }
   seeds.write("a-wav-file", wav(tone(700)));
 }
 

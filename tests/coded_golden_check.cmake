@@ -1,12 +1,15 @@
 # cmake -DGENERATOR=... -DSPQPACK=... -DSPQZ=... -DWORK_DIR=...
-#       -DEXPECTED=coded_golden.sha256 [-DUPDATE=ON] -P coded_golden_check.cmake
+#       -DEXPECTED=coded_golden.sha256 -DVERSION1=coded_golden_v1 [-DUPDATE=ON]
+#       -P coded_golden_check.cmake
 #
 # The golden corpus through the coded form: every packed file of the corpus
 # (each WAV input packed with each parameter set, and the damaged packed
 # inputs) is coded by spqz and restored, and must come back byte for byte;
 # the SHA-256 of every coded file must be the one in EXPECTED (the format of
 # sha256sum), since the coded bytes are the format. With UPDATE it writes
-# EXPECTED instead.
+# EXPECTED instead. VERSION1 holds the same files coded by the first
+# version of the coded form, as spqz wrote them before version 2: each must
+# still restore to its packed file byte for byte.
 
 include(${CMAKE_CURRENT_LIST_DIR}/hash_list.cmake)
 
@@ -30,6 +33,13 @@ function(round_trip dir name)
                           ${dir}/${name}.restored RESULT_VARIABLE differ)
   if(NOT differ EQUAL 0)
     message(FATAL_ERROR "${dir}/${name}.SPQ does not come back byte for byte")
+  endif()
+  file(RELATIVE_PATH fixture ${WORK_DIR} ${dir}/${name}.SPQZ)
+  run(${dir} ${SPQZ} -d -k -o ${name}.version1 ${VERSION1}/${fixture})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${dir}/${name}.SPQ
+                          ${dir}/${name}.version1 RESULT_VARIABLE differ)
+  if(NOT differ EQUAL 0)
+    message(FATAL_ERROR "${VERSION1}/${fixture} does not restore ${dir}/${name}.SPQ")
   endif()
   file(SIZE ${dir}/${name}.SPQ packed_size)
   file(SIZE ${dir}/${name}.SPQZ coded_size)

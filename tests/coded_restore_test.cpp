@@ -29,7 +29,8 @@ std::vector<std::int16_t> music(int count) {
   std::vector<std::int16_t> samples;
   for (int i = 0; i < count; ++i) {
     samples.push_back(static_cast<std::int16_t>(6000 * std::sin(i * 0.031) +
-                                                3000 * std::sin(i * 0.173) + (i * 7919) % 301));
+                                                3000 * std::sin(i * 0.173) +
+                                                static_cast<int>((i * 7919LL) % 301)));
   }
   return samples;
 }
@@ -155,6 +156,88 @@ TEST_F(CodedRestore, SpqpackWritesTheCodedFormUnderItsOwnNameAndToPipes) {
   EXPECT_EQ(read("s.wav").size(), 44u + 2 * 1024);
 }
 
+// The restore a coded file is made for travels with it: spqpack -z
+// --midpoint and spqz --midpoint mark it, spqunpack honours the mark
+// unless told otherwise, and spqz -d says that the .SPQ cannot keep it.
+TEST_F(CodedRestore, TheMidpointMarkTravelsWithTheCodedFile) {
+  write("x.wav", test::wavImage(music(9 * 512 + 100)));
+  ASSERT_EQ(run(test::kSpqpack, {"-q", "x.wav", "0", "0.3"}).status, 0);
+  ASSERT_EQ(run(test::kSpqunpack, {"-q", "-o", "standard.wav", "x.SPQ"}).status, 0);
+  ASSERT_EQ(run(test::kSpqunpack, {"-q", "--midpoint", "-o", "midpoint.wav", "x.SPQ"}).status, 0);
+  ASSERT_NE(read("standard.wav"), read("midpoint.wav"));
+
+  ASSERT_EQ(
+      run(test::kSpqpack, {"-q", "-z", "--midpoint", "-o", "m.SPQZ", "x.wav", "0", "0.3"}).status,
+      0);
+  const auto bytesOf = [](const std::string& out) { return Bytes(out.begin(), out.end()); };
+  write("z.SPQZ", bytesOf(run(kSpqz, {"-k", "-c", "--no-midpoint", "--midpoint", "x.SPQ"}).out));
+  write("u.SPQZ", bytesOf(run(kSpqz, {"-k", "-c", "x.SPQ"}).out));
+  EXPECT_EQ(read("m.SPQZ"), read("z.SPQZ"));
+  EXPECT_EQ(read("m.SPQZ")[6], 1);
+  EXPECT_EQ(read("u.SPQZ")[6], 0);
+
+  struct Case {
+    const char* input;
+    std::vector<std::string> options;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"m.SPQZ", {}, "midpoint.wav"},
+      {"m.SPQZ", {"--no-midpoint"}, "standard.wav"},
+      {"m.SPQZ", {"--no-midpoint", "--midpoint"}, "midpoint.wav"},
+      {"u.SPQZ", {}, "standard.wav"},
+      {"u.SPQZ", {"--midpoint"}, "midpoint.wav"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"-q", "-f", "-o", "out.wav"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.emplace_back(c.input);
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    ASSERT_EQ(run(test::kSpqunpack, arguments).status, 0);
+    EXPECT_EQ(read("out.wav"), read(c.expected));
+    // From a pipe too.
+    const test::ProgramResult piped =
+        shell("$UNPACK -q -c " + (c.options.empty() ? "" : c.options.front() + " ") +
+              (c.options.size() > 1 ? c.options.back() + " " : "") + "- < " + c.input);
+    EXPECT_EQ(bytesOf(piped.out), read(c.expected));
+  }
+
+  const test::ProgramResult restored = run(kSpqz, {"-d", "-k", "-o", "back.SPQ", "m.SPQZ"});
+  EXPECT_EQ(restored.status, 0);
+  EXPECT_EQ(restored.err,
+            "warning: back.SPQ: a .SPQ file cannot record the midpoint restore; restore it with "
+            "\"spqunpack --midpoint\"\n");
+  EXPECT_EQ(read("back.SPQ"), read("x.SPQ"));
+  EXPECT_EQ(run(kSpqz, {"-d", "-k", "-q", "-f", "-o", "back.SPQ", "m.SPQZ"}).err, "");
+  EXPECT_EQ(run(kSpqz, {"-d", "-k", "-f", "-o", "back.SPQ", "u.SPQZ"}).err, "");
+}
+
+// The segments of a coded file are decoded on every thread count to the
+// same bytes.
+TEST_F(CodedRestore, EveryThreadCountRestoresTheSameBytes) {
+  write("x.wav", test::wavImage(music(700 * 512 + 77)));
+  ASSERT_EQ(run(test::kSpqpack, {"-q", "-z", "x.wav", "0", "0.2"}).status, 0);
+  ASSERT_EQ(run(test::kSpqunpack, {"-q", "-j", "1", "-o", "one.wav", "x.SPQZ"}).status, 0);
+  ASSERT_EQ(run(kSpqz, {"-d", "-k", "-j", "1", "-o", "one.SPQ", "x.SPQZ"}).status, 0);
+  for (const char* threads : {"2", "5", "16"}) {
+    SCOPED_TRACE(threads);
+    ASSERT_EQ(run(test::kSpqunpack, {"-q", "-f", "-j", threads, "-o", "n.wav", "x.SPQZ"}).status,
+              0);
+    EXPECT_EQ(read("n.wav"), read("one.wav"));
+    ASSERT_EQ(run(kSpqz, {"-d", "-k", "-f", "-j", threads, "-o", "n.SPQ", "x.SPQZ"}).status, 0);
+    EXPECT_EQ(read("n.SPQ"), read("one.SPQ"));
+    // Coded on as many threads, by spqz and by spqpack.
+    ASSERT_EQ(run(kSpqz, {"-k", "-f", "-j", threads, "-o", "n.SPQZ", "one.SPQ"}).status, 0);
+    EXPECT_EQ(read("n.SPQZ"), read("x.SPQZ"));
+    ASSERT_EQ(run(test::kSpqpack, {"-q", "-z", "-j", threads, "-o", "p.SPQZ", "x.wav", "0", "0.2"})
+                  .status,
+              0);
+    EXPECT_EQ(read("p.SPQZ"), read("x.SPQZ"));
+  }
+  EXPECT_EQ(run(kSpqz, {"-d", "-j", "65", "x.SPQZ"}).err,
+            "-j needs a number from 0 to 64, not \"65\"\nspqz --help shows the options\n");
+}
+
 TEST_F(CodedRestore, ADamagedCodedFileIsRefusedAndLeavesNothing) {
   write("x.wav", test::wavImage(music(5000)));
   ASSERT_EQ(run(test::kSpqpack, {"-q", "-z", "x.wav", "0", "0.25"}).status, 0);
@@ -167,7 +250,9 @@ TEST_F(CodedRestore, ADamagedCodedFileIsRefusedAndLeavesNothing) {
   newer[4] = 9;
   // The packed header's first byte, stored as it is after the preamble.
   Bytes badMagic = coded;
-  badMagic[6] ^= 0x01;
+  badMagic[7] ^= 0x01;
+  Bytes unknownFlag = coded;
+  unknownFlag[6] |= 0x80;
   struct Case {
     const char* what;
     Bytes bytes;
@@ -175,7 +260,8 @@ TEST_F(CodedRestore, ADamagedCodedFileIsRefusedAndLeavesNothing) {
   };
   const std::vector<Case> cases = {
       {"cut inside the blocks", Bytes(coded.begin(), coded.begin() + 300),
-       "y.SPQZ: damaged .SPQZ file: it is truncated\n"},
+       "y.SPQZ: damaged .SPQZ file: it is truncated in segment 1\n"},
+      {"an unknown flag", unknownFlag, "y.SPQZ: damaged .SPQZ file: its coded data is invalid\n"},
       {"a bit flipped", flipped, ""},
       {"the check", badCheck,
        "y.SPQZ: damaged .SPQZ file: the check of the restored bytes failed\n"},
@@ -198,17 +284,18 @@ TEST_F(CodedRestore, ADamagedCodedFileIsRefusedAndLeavesNothing) {
   }
 }
 
-// The trailer states the packed file's length L. Each coded block costs at
-// least one bit, so L is at most 136 + 8 x 2048 x the range-coded bytes +
-// 2047: a length beyond that (up to 2^64 - 1, where sums of sizes would
-// overflow) is damage, told by every program that reads the file, before
-// anything is created.
+// The trailer states the packed file's length L. Each segment of up to 256
+// blocks costs at least 19 bytes (its length and the shortest body), so L
+// is at most 136 + 256 x 2048 x (the bytes between the header and the end
+// mark, tail length and trailer) / 19 + 2047: a length beyond that (up to
+// 2^64 - 1, where sums of sizes would overflow) is damage, told by every
+// program that reads the file, before anything is created.
 TEST_F(CodedRestore, ALengthItsCodedBytesCannotRestoreIsInvalid) {
   write("x.wav", test::wavImage(music(3000)));
   ASSERT_EQ(run(test::kSpqpack, {"-q", "-z", "x.wav"}).status, 0);
   const Bytes coded = read("x.SPQZ");
-  const auto rangeCoded = static_cast<std::uint64_t>(coded.size() - 6 - 136 - 12);
-  const std::uint64_t longest = 136 + 8 * 2048 * rangeCoded + 2047;
+  const auto segmentBytes = static_cast<std::uint64_t>(coded.size() - 7 - 136 - 4 - 2 - 16);
+  const std::uint64_t longest = 136 + 256 * 2048 * (segmentBytes / 19) + 2047;
   constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
   const std::string invalid = "y.SPQZ: damaged .SPQZ file: its coded data is invalid\n";
   const std::string checkFailed =

@@ -21,6 +21,8 @@
 #include "spqz/coded_format.h"
 #include "spqz/crc32.h"
 #include "spqz/range_coder.h"
+#include "spqz/segment_coder.h"
+#include "spqz/trained_contexts.h"
 #include "wav_image.h"
 
 namespace spq::test {
@@ -74,10 +76,27 @@ Bytes packedFile(const std::vector<std::int16_t>& audio, double redparam, double
   return file;
 }
 
+constexpr spqz::CodedOptions kVersion1{spqz::kVersion1, false};
+constexpr spqz::CodedOptions kVersion2{spqz::kVersion2, false};
+
+std::vector<std::uint8_t> encoded1(std::span<const std::uint8_t> packed,
+                                   std::size_t piece = 1 << 20) {
+  return encoded(packed, piece, kVersion1);
+}
+
+std::vector<std::uint8_t> encoded2(std::span<const std::uint8_t> packed,
+                                   std::size_t piece = 1 << 20) {
+  return encoded(packed, piece, kVersion2);
+}
+
 void expectRoundTrip(const Bytes& packed) {
-  const std::vector<std::uint8_t> coded = encoded(packed);
-  ASSERT_TRUE(spqz::hasCodedMagic(coded));
-  EXPECT_EQ(decoded(coded), packed);
+  for (const std::uint8_t version : {spqz::kVersion1, spqz::kVersion2}) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    const std::vector<std::uint8_t> coded = encoded(packed, 1 << 20, {version, false});
+    ASSERT_TRUE(spqz::hasCodedMagic(coded));
+    EXPECT_EQ(coded[4], version);
+    EXPECT_EQ(decoded(coded), packed);
+  }
 }
 
 Kind failureOf(std::span<const std::uint8_t> coded) {
@@ -101,10 +120,13 @@ TEST(CodedRoundTrip, PackedFilesAtManySettings) {
         Case{2, 0.5}, Case{5, 0.05}, Case{0.1, 0.015625}, Case{100, 1}, Case{0, 1e-6}}) {
     SCOPED_TRACE("redparam " + std::to_string(c.redparam) + ", factor " + std::to_string(c.factor));
     const Bytes packed = packedFile(audio, c.redparam, c.factor);
-    const std::vector<std::uint8_t> coded = encoded(packed);
+    const std::vector<std::uint8_t> coded = encoded1(packed);
     EXPECT_EQ(decoded(coded), packed);
     // Mirrored blocks are coded in half or less.
     EXPECT_LT(coded.size(), packed.size() / 2);
+    const std::vector<std::uint8_t> coded2 = encoded2(packed);
+    EXPECT_EQ(decoded(coded2), packed);
+    EXPECT_LT(coded2.size(), packed.size() / 2);
   }
 }
 
@@ -124,10 +146,15 @@ class TrickleSource : public spqz::ByteSource {
 
 TEST(CodedRoundTrip, AnyPieceSizes) {
   const Bytes packed = packedFile(testAudio(3000), 0, 0.01);
-  const std::vector<std::uint8_t> whole = encoded(packed);
   for (const std::size_t piece : {1, 7, 136, 2048, 2049}) {
     SCOPED_TRACE("pieces of " + std::to_string(piece));
-    EXPECT_EQ(encoded(packed, piece), whole);
+    EXPECT_EQ(encoded2(packed, piece), encoded2(packed));
+    EXPECT_EQ(decoded(encoded2(packed), piece), packed);
+  }
+  const std::vector<std::uint8_t> whole = encoded1(packed);
+  for (const std::size_t piece : {1, 7, 136, 2048, 2049}) {
+    SCOPED_TRACE("pieces of " + std::to_string(piece));
+    EXPECT_EQ(encoded1(packed, piece), whole);
     EXPECT_EQ(decoded(whole, piece), packed);
     // A short read of the coded bytes is no end: the rest follows.
     TrickleSource trickle(whole, piece);
@@ -182,9 +209,35 @@ std::vector<std::pair<std::string, Bytes>> craftedFiles() {
   return cases;
 }
 
+// Files around the segments of version 2 (256 blocks each), and blocks
+// that no coding makes smaller.
+std::vector<std::pair<std::string, Bytes>> segmentFiles() {
+  Noise noise;
+  std::vector<std::pair<std::string, Bytes>> cases;
+  const Bytes longer = packedFile(testAudio(257 * packed::kBlockSize), 0, 0.02);
+  for (const std::size_t blocks : {1, 255, 256, 257}) {
+    cases.emplace_back(std::to_string(blocks) + " blocks",
+                       Bytes(longer.begin(), longer.begin() + static_cast<std::ptrdiff_t>(
+                                                                  packed::blockOffset(blocks))));
+  }
+  cases.emplace_back("256 blocks and a tail",
+                     Bytes(longer.begin(), longer.begin() + static_cast<std::ptrdiff_t>(
+                                                                packed::blockOffset(256) + 1000)));
+  Bytes noisyBlocks = packedImage("x", 1, wavHeader(3 * 2048), {});
+  for (int i = 0; i < 3 * packed::kBlockBytes; ++i) {
+    noisyBlocks.push_back(static_cast<std::uint8_t>(noise.next()));
+  }
+  cases.emplace_back("blocks of noise", noisyBlocks);
+  return cases;
+}
+
 // Every file that no spqpack run writes comes back as it was.
 TEST(CodedRoundTrip, CraftedFiles) {
   for (const auto& [name, bytes] : craftedFiles()) {
+    SCOPED_TRACE(name);
+    expectRoundTrip(bytes);
+  }
+  for (const auto& [name, bytes] : segmentFiles()) {
     SCOPED_TRACE(name);
     expectRoundTrip(bytes);
   }
@@ -198,14 +251,25 @@ TEST(CodedFormat, CodedBytesStayTheSame) {
   spqz::Crc32 crc;
   const std::vector<std::int16_t> audio = testAudio(40000);
   for (const double factor : {1.0, 0.01, 1e-6}) {
-    crc.update(encoded(packedFile(audio, 0, factor)));
+    crc.update(encoded1(packedFile(audio, 0, factor)));
   }
-  for (const auto& crafted : craftedFiles()) crc.update(encoded(crafted.second));
+  for (const auto& crafted : craftedFiles()) crc.update(encoded1(crafted.second));
   EXPECT_EQ(crc.value(), 0x435A7D45u);
 }
 
+TEST(CodedFormat, Version2CodedBytesStayTheSame) {
+  spqz::Crc32 crc;
+  const std::vector<std::int16_t> audio = testAudio(40000);
+  for (const double factor : {1.0, 0.01, 1e-6}) {
+    crc.update(encoded2(packedFile(audio, 0, factor)));
+  }
+  for (const auto& crafted : craftedFiles()) crc.update(encoded2(crafted.second));
+  for (const auto& crafted : segmentFiles()) crc.update(encoded2(crafted.second));
+  EXPECT_EQ(crc.value(), 0x0060EFC4u);
+}
+
 TEST(CodedDamage, EveryCutIsTruncation) {
-  const std::vector<std::uint8_t> coded = encoded(packedFile(testAudio(1200), 0, 0.05));
+  const std::vector<std::uint8_t> coded = encoded1(packedFile(testAudio(1200), 0, 0.05));
   EXPECT_EQ(failureOf({}), Kind::NotCoded);
   for (std::size_t n = 1; n < coded.size(); ++n) {
     SCOPED_TRACE("cut to " + std::to_string(n));
@@ -217,7 +281,7 @@ TEST(CodedDamage, EveryCutIsTruncation) {
 // say more than the decoder needs) changes nothing that is restored.
 TEST(CodedDamage, EveryFlippedBitIsFoundOrHarmless) {
   const Bytes packed = packedFile(testAudio(1200), 0, 0.05);
-  const std::vector<std::uint8_t> coded = encoded(packed);
+  const std::vector<std::uint8_t> coded = encoded1(packed);
   for (std::size_t at = 0; at < coded.size(); ++at) {
     for (int bit = 0; bit < 8; bit += 3) {
       SCOPED_TRACE("byte " + std::to_string(at) + ", bit " + std::to_string(bit));
@@ -248,7 +312,7 @@ TEST(CodedDamage, EveryFlippedBitIsFoundOrHarmless) {
 }
 
 TEST(CodedDamage, BytesAfterTheEndAreDamage) {
-  std::vector<std::uint8_t> coded = encoded(packedFile(testAudio(600), 0, 0.05));
+  std::vector<std::uint8_t> coded = encoded1(packedFile(testAudio(600), 0, 0.05));
   coded.push_back(0);
   EXPECT_EQ(failureOf(coded), Kind::Malformed);
 }
@@ -260,7 +324,7 @@ Bytes codedByHand(const Bytes& packed, const std::function<void(spqz::RangeEncod
   MemorySink sink;
   spqz::ByteWriter out(sink);
   out.put(spqz::kMagic);
-  out.put(spqz::kVersion);
+  out.put(spqz::kVersion1);
   out.put(std::uint8_t{packed::kHeaderSize});
   out.put(std::span(packed).first(packed::kHeaderSize));
   spqz::RangeEncoder coder(out);
@@ -334,7 +398,7 @@ TEST(CodedDamage, BitsNoEncoderGivesAreInvalid) {
 
 TEST(CodedDamage, ACheckFailureStopsBeforeTheLastBytes) {
   const Bytes packed = packedFile(testAudio(5000), 0, 0.05);
-  std::vector<std::uint8_t> coded = encoded(packed);
+  std::vector<std::uint8_t> coded = encoded1(packed);
   coded[coded.size() - 1] ^= 1;
   MemorySource source(coded);
   spqz::CodedDecoder decoder(source);
@@ -344,7 +408,7 @@ TEST(CodedDamage, ACheckFailureStopsBeforeTheLastBytes) {
 
 TEST(CodedDamage, FinishChecksWhatWasNotRead) {
   const Bytes packed = packedFile(testAudio(5000), 0, 0.05);
-  std::vector<std::uint8_t> coded = encoded(packed);
+  std::vector<std::uint8_t> coded = encoded1(packed);
   std::vector<std::uint8_t> buffer(packed::kHeaderSize);
   {
     MemorySource source(coded);
@@ -359,6 +423,220 @@ TEST(CodedDamage, FinishChecksWhatWasNotRead) {
   spqz::CodedDecoder decoder(source);
   EXPECT_EQ(decoder.read(buffer), buffer.size());
   EXPECT_THROW(decoder.finish(), spqz::CodedError);
+}
+
+// Where each segment's length field lies in a version-2 file that holds
+// the whole packed header.
+std::vector<std::size_t> segmentLengthOffsets(std::span<const std::uint8_t> coded) {
+  std::vector<std::size_t> offsets;
+  std::size_t at = spqz::kPreambleSize2 + packed::kHeaderSize;
+  while (const auto length = static_cast<std::uint32_t>(readLE32(coded.data() + at))) {
+    offsets.push_back(at);
+    at += spqz::kSegmentLengthSize + length;
+  }
+  return offsets;
+}
+
+const Bytes& threeSegments() {
+  static const Bytes packed = packedFile(testAudio(600 * packed::kBlockSize), 0, 0.02);
+  return packed;
+}
+
+// Each segment is found from the lengths alone and decodes without the
+// ones before it.
+TEST(CodedVersion2, SegmentsDecodeOnTheirOwn) {
+  const Bytes& packed = threeSegments();
+  const std::vector<std::uint8_t> coded = encoded2(packed);
+  const std::vector<std::size_t> offsets = segmentLengthOffsets(coded);
+  ASSERT_EQ(offsets.size(), 3u);
+  for (std::size_t s = 0; s < offsets.size(); ++s) {
+    SCOPED_TRACE("segment " + std::to_string(s + 1));
+    const auto length = static_cast<std::uint32_t>(readLE32(coded.data() + offsets[s]));
+    std::vector<std::uint8_t> blocks;
+    spqz::decodeSegment(std::span(coded).subspan(offsets[s] + 4, length), blocks);
+    const auto first = static_cast<std::ptrdiff_t>(packed::blockOffset(256 * s));
+    const auto count = std::min<std::ptrdiff_t>(spqz::kSegmentBytes,
+                                                static_cast<std::ptrdiff_t>(packed.size()) - first);
+    EXPECT_EQ(blocks, Bytes(packed.begin() + first, packed.begin() + first + count));
+  }
+}
+
+struct SegmentFailure {
+  Kind kind;
+  std::uint64_t segment;
+  bool operator==(const SegmentFailure&) const = default;
+};
+
+SegmentFailure segmentFailureOf(std::span<const std::uint8_t> coded) {
+  try {
+    decoded(coded);
+  } catch (const spqz::CodedError& failure) {
+    return {failure.kind(), failure.segment()};
+  }
+  ADD_FAILURE() << "decoded without an error";
+  return {Kind::NotCoded, 0};
+}
+
+// Damage in a segment names it.
+TEST(CodedVersion2, DamageNamesTheSegment) {
+  const std::vector<std::uint8_t> coded = encoded2(threeSegments());
+  const std::vector<std::size_t> offsets = segmentLengthOffsets(coded);
+  {
+    SCOPED_TRACE("the CRC-32 of segment 2");
+    std::vector<std::uint8_t> damaged = coded;
+    damaged[offsets[1] + 4 + 2] ^= 1;
+    EXPECT_EQ(segmentFailureOf(damaged), (SegmentFailure{Kind::CheckFailed, 2}));
+  }
+  {
+    SCOPED_TRACE("a value in segment 2");
+    std::vector<std::uint8_t> damaged = coded;
+    damaged[offsets[1] + 4 + 10 + 300] ^= 0x20;
+    const SegmentFailure failure = segmentFailureOf(damaged);
+    EXPECT_EQ(failure.segment, 2u);
+    EXPECT_TRUE(failure.kind == Kind::CheckFailed || failure.kind == Kind::Malformed);
+  }
+  {
+    SCOPED_TRACE("cut inside segment 3");
+    EXPECT_EQ(segmentFailureOf(std::span(coded).first(offsets[2] + 100)),
+              (SegmentFailure{Kind::Truncated, 3}));
+  }
+  for (int byte = 0; byte < 4; ++byte) {
+    SCOPED_TRACE("a flipped byte in the length of segment 2: byte " + std::to_string(byte));
+    std::vector<std::uint8_t> damaged = coded;
+    damaged[offsets[1] + static_cast<std::size_t>(byte)] ^= 0x41;
+    const SegmentFailure failure = segmentFailureOf(damaged);
+    EXPECT_GE(failure.segment, 2u);
+    EXPECT_NE(failure.kind, Kind::NotCoded);
+  }
+  {
+    SCOPED_TRACE("a short segment before the last");
+    // Segment 1 replaced by the coded form of its first 100 blocks.
+    std::vector<std::uint8_t> body;
+    spqz::encodeSegment(
+        std::span(threeSegments()).subspan(packed::kHeaderSize, 100 * packed::kBlockBytes), body);
+    std::vector<std::uint8_t> damaged(coded.begin(),
+                                      coded.begin() + static_cast<std::ptrdiff_t>(offsets[0]));
+    Bytes length(4);
+    writeLE32(length.data(), static_cast<std::int32_t>(body.size()));
+    damaged.insert(damaged.end(), length.begin(), length.end());
+    damaged.insert(damaged.end(), body.begin(), body.end());
+    damaged.insert(damaged.end(), coded.begin() + static_cast<std::ptrdiff_t>(offsets[1]),
+                   coded.end());
+    EXPECT_EQ(segmentFailureOf(damaged), (SegmentFailure{Kind::Malformed, 1}));
+  }
+}
+
+// Blocks that coding would make longer are stored as they are.
+TEST(CodedVersion2, NoiseIsStored) {
+  const auto files = segmentFiles();
+  const auto& [name, noisy] = files.back();
+  ASSERT_EQ(name, "blocks of noise");
+  const std::vector<std::uint8_t> coded = encoded2(noisy);
+  const std::size_t body = spqz::kPreambleSize2 + packed::kHeaderSize + 4;
+  EXPECT_EQ(readLE16(coded.data() + body), static_cast<std::int16_t>(0x8003));
+  EXPECT_EQ(decoded(coded), noisy);
+}
+
+// Runs a batch's jobs last first, as threads may finish them.
+class BackwardsRunner : public spqz::ParallelRunner {
+ public:
+  explicit BackwardsRunner(int width) : width_(width) {}
+  int width() const noexcept override { return width_; }
+  void run(int count, const std::function<void(int)>& job) override {
+    for (int i = count - 1; i >= 0; --i) job(i);
+  }
+
+ private:
+  int width_;
+};
+
+Bytes decodedWith(spqz::ParallelRunner& runner, std::span<const std::uint8_t> coded) {
+  MemorySource source(coded);
+  spqz::CodedDecoder decoder(source, &runner);
+  Bytes packed;
+  Bytes buffer(1 << 16);
+  while (const std::size_t n = decoder.read(buffer)) {
+    packed.insert(packed.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
+  }
+  return packed;
+}
+
+// Segments decoded several at a time give the same bytes and name the same
+// damaged segment as one at a time.
+TEST(CodedVersion2, SegmentsDecodedTogetherAsOneByOne) {
+  const std::vector<std::uint8_t> coded = encoded2(threeSegments());
+  const std::vector<std::size_t> offsets = segmentLengthOffsets(coded);
+  std::vector<std::uint8_t> badCheck = coded;
+  badCheck[offsets[1] + 4 + 2] ^= 1;
+  const std::vector<std::uint8_t> cut(coded.begin(),
+                                      coded.begin() + static_cast<std::ptrdiff_t>(offsets[2] + 9));
+  for (const int width : {2, 3, 8}) {
+    SCOPED_TRACE("width " + std::to_string(width));
+    BackwardsRunner runner(width);
+    EXPECT_EQ(decodedWith(runner, coded), threeSegments());
+    for (const auto& damaged : {badCheck, cut}) {
+      SegmentFailure together{Kind::NotCoded, 0};
+      try {
+        decodedWith(runner, damaged);
+      } catch (const spqz::CodedError& failure) {
+        together = {failure.kind(), failure.segment()};
+      }
+      EXPECT_EQ(together, segmentFailureOf(damaged));
+    }
+  }
+}
+
+TEST(CodedVersion2, EveryCutIsTruncation) {
+  const std::vector<std::uint8_t> coded = encoded2(packedFile(testAudio(1200), 0, 0.05));
+  for (std::size_t n = 1; n < coded.size(); ++n) {
+    SCOPED_TRACE("cut to " + std::to_string(n));
+    EXPECT_EQ(failureOf(std::span(coded).first(n)), Kind::Truncated);
+  }
+  std::vector<std::uint8_t> longer = coded;
+  longer.push_back(0);
+  EXPECT_EQ(failureOf(longer), Kind::Malformed);
+}
+
+TEST(CodedVersion2, TheMidpointMarkAndUnknownFlags) {
+  const Bytes packed = packedFile(testAudio(1200), 0, 0.05);
+  for (const bool midpoint : {false, true}) {
+    const std::vector<std::uint8_t> coded = encoded(packed, 1 << 20, {spqz::kVersion2, midpoint});
+    MemorySource source(coded);
+    spqz::CodedDecoder decoder(source);
+    EXPECT_EQ(decoder.marksMidpoint(), midpoint);
+    EXPECT_EQ(decoded(coded), packed);
+  }
+  // Version 1 has no mark: the option does not change its bytes.
+  EXPECT_EQ(encoded(packed, 1 << 20, {spqz::kVersion1, true}), encoded1(packed));
+  std::vector<std::uint8_t> unknown = encoded2(packed);
+  unknown[6] |= 2;
+  EXPECT_EQ(failureOf(unknown), Kind::Malformed);
+}
+
+TEST(CodedVersion2, TheHeldDataSizeTravelsOutsideThePackedBytes) {
+  const Bytes packed = packedFile(testAudio(1200), 0, 0.05);
+  for (const std::optional<std::uint32_t> held :
+       {std::optional<std::uint32_t>(), std::optional<std::uint32_t>(2400)}) {
+    MemorySink sink;
+    spqz::CodedEncoder encoder(sink, kVersion2);
+    encoder.write(packed);
+    if (held) encoder.recordHeldDataSize(*held);
+    encoder.finish();
+    MemorySource source(sink.bytes());
+    spqz::CodedDecoder decoder(source);
+    EXPECT_EQ(decoder.heldDataSize(), std::nullopt);
+    Bytes restored(packed.size() + 1);
+    EXPECT_EQ(spqz::readFull(decoder, restored), packed.size());
+    EXPECT_EQ(decoder.heldDataSize(), held);
+  }
+}
+
+TEST(CodedVersion2, TheTrainedTableHoldsEveryContext) {
+  EXPECT_EQ(spqz::trainedContexts().size(), 2u * spqz::BlockModel::kContextCount);
+  spqz::BlockModel model;
+  int count = 0;
+  model.forEachContext([&](spqz::AdaptiveBit&) { ++count; });
+  EXPECT_EQ(count, spqz::BlockModel::kContextCount);
 }
 
 TEST(CodedFormat, MagicTellsTheCodedForm) {

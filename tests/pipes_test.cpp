@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "codec/le_bytes.h"
 #include "fifo_holding.h"
 #include "file_bytes.h"
 #include "run_program.h"
@@ -78,7 +79,8 @@ class Pipes : public ::testing::Test {
   // x.wav and what each program makes of it by name (x.SPQ,
   // x.restored.wav, x.SPQZ): the bytes a stream of it must give.
   void writeFileRoutes() const {
-    write("x.wav", test::wavImage(signal(200 * 512)));
+    // Two segments of the coded form (256 blocks each).
+    write("x.wav", test::wavImage(signal(300 * 512)));
     ASSERT_EQ(pack({"-q", "x.wav"}).status, 0);
     ASSERT_EQ(unpack({"-q", "-o", "x.restored.wav", "x.SPQ"}).status, 0);
     ASSERT_EQ(shell("$SPQZ -k x.SPQ").status, 0);
@@ -313,7 +315,12 @@ TEST_F(Pipes, AStreamOnStandardOutputKeepsTheDeclaredSize) {
 TEST_F(Pipes, WhatAStalledStreamHasGivenReachesTheReaderWhileItWaits) {
   constexpr std::size_t kBlocksBefore = 100;
   writeFileRoutes();
-  const std::size_t codedHalf = read("x.SPQZ").size() / 2;
+  // The coded form is decoded a segment at a time: the input holds its
+  // first segment, the next one's length and a few bytes of it.
+  const Bytes coded = read("x.SPQZ");
+  constexpr std::size_t kFirstSegment = 7 + 136;
+  const std::size_t codedFirst =
+      kFirstSegment + 4 + static_cast<std::uint32_t>(readLE32(coded.data() + kFirstSegment)) + 14;
 
   struct Case {
     const char* program;
@@ -329,9 +336,9 @@ TEST_F(Pipes, WhatAStalledStreamHasGivenReachesTheReaderWhileItWaits) {
        "x.SPQ", everyThreadCount},
       {"$UNPACK", "x.SPQ", 136 + kBlocksBefore * 2048 + 1024, 44 + kBlocksBefore * 1024,
        "x.restored.wav", everyThreadCount},
-      {"$UNPACK", "x.SPQZ", codedHalf, 44 + 1024, "x.restored.wav", everyThreadCount},
+      {"$UNPACK", "x.SPQZ", codedFirst, 44 + 1024, "x.restored.wav", everyThreadCount},
       // spqz decodes on one thread and has no option for it.
-      {"$SPQZ -d", "x.SPQZ", codedHalf, 136 + 2048, "x.SPQ", {""}},
+      {"$SPQZ -d", "x.SPQZ", codedFirst, 136 + 256 * 2048, "x.SPQ", {""}},
   };
   for (const Case& c : cases) {
     for (const char* threads : c.threadOptions) {

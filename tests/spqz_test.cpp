@@ -161,7 +161,7 @@ TEST_F(SpqzTest, ADamagedFileLeavesNothing) {
   Bytes flipped = coded;
   flipped[flipped.size() - 2] ^= 0x10;
   Bytes newer = coded;
-  newer[4] = 2;
+  newer[4] = 3;
   struct Case {
     std::string label;
     Bytes bytes;

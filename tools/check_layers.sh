@@ -6,9 +6,10 @@
 #
 #   codec    the transform and the block coders: nothing else
 #   spqz     the coded form: codec
+#   threads  worker threads: spqz, codec
 #   files    files and streams: nothing else
 #   wav      the WAV reader: files, codec
-#   packed   the packed and coded files: codec, spqz, files
+#   packed   the packed and coded files: codec, spqz, threads, files
 #   program  a program's run: every layer
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,10 +17,11 @@ cd "$(dirname "$0")/.."
 declare -A allowed=(
   [codec]="codec"
   [spqz]="spqz codec"
+  [threads]="threads spqz codec"
   [files]="files"
   [wav]="wav files codec"
-  [packed]="packed codec spqz files"
-  [program]="program packed wav files spqz codec"
+  [packed]="packed codec spqz threads files"
+  [program]="program packed wav files threads spqz codec"
 )
 
 status=0

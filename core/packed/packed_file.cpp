@@ -10,6 +10,7 @@
 #include "spqz/coded_decoder.h"
 #include "spqz/coded_error.h"
 #include "spqz/coded_format.h"
+#include "threads/segment_threads.h"
 
 namespace spq {
 
@@ -17,12 +18,13 @@ namespace spq {
 // its magic, then the rest of the file in order.
 class PackedFile::Decoder {
  public:
-  Decoder(FileReader& file, std::span<const std::uint8_t> first)
-      : source_(file, first), decoder_(source_) {}
+  Decoder(FileReader& file, std::span<const std::uint8_t> first, int segmentWorkers)
+      : source_(file, first), threads_(segmentWorkers), decoder_(source_, &threads_) {}
 
   // Fills into, but for the end of the packed bytes.
   std::size_t read(std::span<std::uint8_t> into) { return spqz::readFull(decoder_, into); }
   void finish() { decoder_.finish(); }
+  bool marksMidpoint() { return decoder_.marksMidpoint(); }
   std::int64_t codedBytesRead() const noexcept { return source_.position(); }
 
  private:
@@ -48,6 +50,7 @@ class PackedFile::Decoder {
       return static_cast<std::size_t>(n);
     }
     std::int64_t position() const noexcept { return position_; }
+    bool wouldWait() const override { return firstTaken_ == first_.size() && file_.wouldWait(1); }
 
    private:
     FileReader& file_;
@@ -57,6 +60,7 @@ class PackedFile::Decoder {
   };
 
   Source source_;
+  SegmentThreads threads_;
   spqz::CodedDecoder decoder_;
 };
 
@@ -78,7 +82,7 @@ std::optional<std::int64_t> trailerLength(FileReader& file, std::span<const std:
   std::array<std::uint8_t, 8> bytes{};
   if (file.read(size - spqz::kTrailerSize, bytes.data(), 8) != 8) return std::nullopt;
   const std::uint64_t stated = readLE64(bytes.data());
-  if (!spqz::packedLengthPossible(stated, size)) return std::nullopt;
+  if (!spqz::packedLengthPossible(stated, size, first[4])) return std::nullopt;
   const auto length = static_cast<std::int64_t>(stated);
   if (length < packed::kHeaderSize) return std::nullopt;
   return length;
@@ -86,7 +90,8 @@ std::optional<std::int64_t> trailerLength(FileReader& file, std::span<const std:
 
 }  // namespace
 
-PackedFile::PackedFile(const std::string& name) : name_(shownInputName(name)), file_(name) {
+PackedFile::PackedFile(const std::string& name, int segmentWorkers)
+    : name_(shownInputName(name)), file_(name) {
   std::array<std::uint8_t, packed::kHeaderSize> bytes{};
   const std::int64_t delivered = file_.read(0, bytes.data(), packed::kHeaderSize);
   // A stream holds what it delivered; a file, no more than its size.
@@ -94,9 +99,11 @@ PackedFile::PackedFile(const std::string& name) : name_(shownInputName(name)), f
   const auto first = std::span(bytes.data(), static_cast<std::size_t>(held));
   if (held >= static_cast<std::int64_t>(spqz::kMagic.size()) && spqz::hasCodedMagic(first)) {
     packedLength_ = trailerLength(file_, first);
-    decoder_ = std::make_unique<Decoder>(file_, first);
+    decoder_ = std::make_unique<Decoder>(file_, first, segmentWorkers);
     bytes.fill(0);
     held = readPacked(0, bytes.data(), packed::kHeaderSize);
+    // Read with the header, so known without reading more.
+    midpointMarked_ = decoder_->marksMidpoint();
   }
   header_ = parsePackedHeader(std::span(bytes.data(), static_cast<std::size_t>(held)));
 }

@@ -28,7 +28,9 @@ class PackedFile {
   // Opens name for reading (never creating it; "-" is standard input) and
   // reads its header. A pipe or FIFO is read front to back, once. Throws FileError (Open) carrying
   // name when the file cannot be opened or is a directory; std::bad_alloc when memory runs out.
-  explicit PackedFile(const std::string& name);
+  // A coded file's version-2 segments are decoded on segmentWorkers worker
+  // threads and this one (none: on this one alone).
+  explicit PackedFile(const std::string& name, int segmentWorkers = 0);
 
   // The header, with whether the file holds all of it and starts with the magic.
   const ParsedPackedHeader& header() const noexcept { return header_; }
@@ -63,6 +65,9 @@ class PackedFile {
 
   // True for a coded (.SPQZ) file.
   bool coded() const noexcept { return decoder_ != nullptr; }
+  // True for a coded file marked as made for the midpoint restore; known
+  // once the header is read (as it is on opening).
+  bool marksMidpoint() const noexcept { return midpointMarked_; }
 
   // For a coded file of known size, the packed file's length that its
   // trailer states, unchecked until the file is decoded (none when it cannot
@@ -92,6 +97,7 @@ class PackedFile {
   std::string name_;  // as shown in messages
   FileReader file_;
   std::unique_ptr<Decoder> decoder_;
+  bool midpointMarked_ = false;
   // The packed file's length, where it is known before reading it: a coded
   // file tells it in its trailer.
   std::optional<std::int64_t> packedLength_;

@@ -2,22 +2,28 @@
 
 #include "packed/output_file_sink.h"
 #include "spqz/coded_encoder.h"
+#include "threads/segment_threads.h"
 
 namespace spq {
 
 class PackedOutput::Encoder {
  public:
-  explicit Encoder(OutputFile& output) : sink_(output), encoder_(sink_) {}
+  Encoder(OutputFile& output, bool midpoint, int segmentWorkers)
+      : sink_(output),
+        threads_(segmentWorkers),
+        encoder_(sink_, {spqz::kVersion, midpoint}, &threads_) {}
   void write(std::span<const std::uint8_t> bytes) { encoder_.write(bytes); }
   void finish() { encoder_.finish(); }
 
  private:
   OutputFileSink sink_;
+  SegmentThreads threads_;
   spqz::CodedEncoder encoder_;
 };
 
-PackedOutput::PackedOutput(OutputFile& output, bool coded)
-    : output_(output), encoder_(coded ? std::make_unique<Encoder>(output) : nullptr) {}
+PackedOutput::PackedOutput(OutputFile& output, bool coded, bool midpoint, int segmentWorkers)
+    : output_(output),
+      encoder_(coded ? std::make_unique<Encoder>(output, midpoint, segmentWorkers) : nullptr) {}
 
 PackedOutput::~PackedOutput() = default;
 

@@ -12,8 +12,10 @@ namespace spq {
 
 class PackedOutput {
  public:
-  // Borrows output, which must outlive this; coded: write the coded form.
-  PackedOutput(OutputFile& output, bool coded);
+  // Borrows output, which must outlive this; coded: write the coded form,
+  // marked for the midpoint restore when midpoint, its segments coded on
+  // segmentWorkers worker threads and this one.
+  PackedOutput(OutputFile& output, bool coded, bool midpoint = false, int segmentWorkers = 0);
   ~PackedOutput();
 
   PackedOutput(const PackedOutput&) = delete;

@@ -27,7 +27,7 @@
 #include <memory>
 #include <vector>
 
-#include "program/batch_workers.h"
+#include "threads/batch_workers.h"
 
 namespace spq {
 

@@ -75,18 +75,6 @@ std::optional<double> decibelsValue(std::string_view text) {
   return value;
 }
 
-// The thread count of a -j value: digits alone, 0 to kMaxThreads.
-std::optional<int> threadCount(std::string_view text) {
-  int count = -1;
-  const char* end = text.data() + text.size();
-  const auto [stop, fault] = std::from_chars(text.data(), end, count);
-  if (text.empty() || text.front() < '0' || text.front() > '9' || fault != std::errc() ||
-      stop != end || count > kMaxThreads) {
-    return std::nullopt;
-  }
-  return count;
-}
-
 // The value of --redparam or --factor: the whole text a decimal number
 // within a double's range, as the number arguments are read.
 std::optional<double> numberValue(std::string_view text) {
@@ -130,9 +118,11 @@ bool apply(CommandLine& line, OptionId id, std::string_view value) {
       return line.threads.has_value();
     case OptionId::Midpoint:
       line.midpoint = true;
+      line.midpointGiven = true;
       break;
     case OptionId::NoMidpoint:
       line.midpoint = false;
+      line.midpointGiven = true;
       break;
     case OptionId::List:
       line.list = true;
@@ -207,6 +197,17 @@ std::optional<CommandLineFault> combinationFault(Program program, const CommandL
 }
 
 }  // namespace
+
+std::optional<int> threadCount(std::string_view text) {
+  int count = -1;
+  const char* end = text.data() + text.size();
+  const auto [stop, fault] = std::from_chars(text.data(), end, count);
+  if (text.empty() || text.front() < '0' || text.front() > '9' || fault != std::errc() ||
+      stop != end || count > kMaxThreads) {
+    return std::nullopt;
+  }
+  return count;
+}
 
 bool namesSeveralFiles(Program program, const CommandLine& line) {
   const std::vector<std::string>& positional = line.positional;

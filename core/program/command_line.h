@@ -33,6 +33,7 @@ struct CommandLine {
   bool quiet = false;                     // -q, --quiet
   bool coded = false;                     // -z, --coded (spqpack)
   bool midpoint = false;                  // --midpoint, --no-midpoint: the last given wins
+  bool midpointGiven = false;             // either of them given (else a coded file's mark)
   bool list = false;                      // -l, --list (spqunpack)
   bool test = false;                      // -t, --test (spqunpack)
   std::optional<std::string> outputName;  // -o NAME, --output NAME
@@ -65,5 +66,9 @@ bool namesSeveralFiles(Program program, const CommandLine& line);
 
 // The most threads that -j takes.
 inline constexpr int kMaxThreads = 64;
+
+// The thread count of a -j value: digits alone, 0 to kMaxThreads; none
+// for any other text.
+std::optional<int> threadCount(std::string_view text);
 
 }  // namespace spq

@@ -16,4 +16,10 @@ inline constexpr std::string_view kStdoutIsTerminal =
     "standard output is a terminal; -f writes the file there all the same";
 inline constexpr std::string_view kTruncated = " is truncated; missing data read as zeros";
 
+// Follows "warning: " and the packed file's name, for spqpack --midpoint
+// without -z and spqz -d of a coded file marked for the midpoint restore:
+// the choice of restore is not kept in a .SPQ file.
+inline constexpr std::string_view kMidpointNotRecorded =
+    ": a .SPQ file cannot record the midpoint restore; restore it with \"spqunpack --midpoint\"";
+
 }  // namespace spq::messages

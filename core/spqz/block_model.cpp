@@ -6,6 +6,7 @@
 
 #include "codec/le_bytes.h"
 #include "spqz/model_coders.h"
+#include "spqz/trained_contexts.h"
 
 namespace spq::spqz {
 namespace {
@@ -39,6 +40,9 @@ int startClass(int bucket) noexcept {
   return std::max(1, std::max(bucket / kLevels, bucket % kLevels) - 3);
 }
 
+// 0 for 0, 1 for a positive value, 2 for a negative one.
+int signClass(int v) noexcept { return v == 0 ? 0 : v > 0 ? 1 : 2; }
+
 std::uint32_t magnitude(int v) noexcept { return static_cast<std::uint32_t>(std::abs(v)); }
 
 // v in -32768..32767: the zero flag; then a direct sign bit (1 for
@@ -48,11 +52,13 @@ std::uint32_t magnitude(int v) noexcept { return static_cast<std::uint32_t>(std:
 // then the c - 1 bits of |v| below its leading one, the first two adaptive
 // (by class, the second also by the first), the rest direct. Returns the
 // value coded.
+// sign: the sign's context (version 2), or null for a direct bit.
 template <class Coder>
-int codeValue(Coder coder, AdaptiveBit& zero, BlockModel::ValueContexts& contexts, int v,
-              int start) {
+int codeValue(Coder coder, AdaptiveBit& zero, BlockModel::ValueContexts& contexts, int v, int start,
+              AdaptiveBit* sign = nullptr) {
   if (coder.bit(zero, v != 0) == 0) return 0;
-  const bool negative = coder.direct(v < 0, 1) != 0;
+  const bool negative =
+      (sign != nullptr ? coder.bit(*sign, v < 0) : static_cast<int>(coder.direct(v < 0, 1))) != 0;
   const std::uint32_t given = magnitude(v);
   const int givenClass = static_cast<int>(std::bit_width(given));
   int c = start;
@@ -70,7 +76,7 @@ int codeValue(Coder coder, AdaptiveBit& zero, BlockModel::ValueContexts& context
     m = 2 * m | static_cast<std::uint32_t>(
                     coder.bit(contexts.mantissaNext[2 * c + (m & 1u)], (given >> (c - 3)) & 1u));
   }
-  if (c >= 4) m = (m << (c - 3)) | coder.direct(given, c - 3);
+  if (c >= 4) m = (m << (c - 3)) | coder.lowBits(given, c - 3);
   // Only 32768 (from -32768) has class 16 with nothing below its leading
   // one; as a positive value it is no 16-bit value and so damage.
   coder.require(m < 32768u || (m == 32768u && negative));
@@ -138,16 +144,21 @@ void BlockModel::code(Coder coder, Coefficients& block) {
 
   // current_[j + 2] belongs to coefficient j; previous_[j + 1] likewise.
   int zeroRun = 0;
+  // The sign context of each part: that of the coefficient below.
+  std::array<int, 2> below{0, 0};
   for (int j = 0; j < last; ++j) {
     const std::uint32_t near = nearSize(current_, j);
     const std::uint32_t before = beforeSize(previous_, j);
     const int bj = band(j);
     const int bRe = bucket(near, before, zeroRun);
-    re[j] = static_cast<std::int16_t>(
-        codeValue(coder, parts_[0].zero[bj][bRe], parts_[0].value[bRe], re[j], startClass(bRe)));
+    re[j] = static_cast<std::int16_t>(codeValue(coder, parts_[0].zero[bj][bRe],
+                                                parts_[0].value[bRe], re[j], startClass(bRe),
+                                                signsInContext_ ? &sign_[0][below[0]] : nullptr));
     const int bIm = bucket(near + 2 * magnitude(re[j]), before, zeroRun);
-    im[j] = static_cast<std::int16_t>(
-        codeValue(coder, parts_[1].zero[bj][bIm], parts_[1].value[bIm], im[j], startClass(bIm)));
+    im[j] = static_cast<std::int16_t>(codeValue(coder, parts_[1].zero[bj][bIm],
+                                                parts_[1].value[bIm], im[j], startClass(bIm),
+                                                signsInContext_ ? &sign_[1][below[1]] : nullptr));
+    below = {signClass(re[j]), signClass(im[j])};
     current_[j + 2] = magnitude(re[j]) + magnitude(im[j]);
     zeroRun = current_[j + 2] == 0 ? zeroRun + 1 : 0;
   }
@@ -179,20 +190,57 @@ void BlockModel::code(Coder coder, Coefficients& block) {
   std::copy(current_.begin() + 2, current_.end(), previous_.begin() + 1);
 }
 
-void BlockModel::encode(RangeEncoder& coder, const std::uint8_t* block) {
-  Coefficients coefficients;
+namespace {
+
+BlockModel::Coefficients coefficientsOf(const std::uint8_t* block) {
+  BlockModel::Coefficients coefficients;
   readLE16s(block, kN, coefficients.re.data());
   readLE16s(block + 2 * packed::kImagPartsAt, kN, coefficients.im.data());
+  return coefficients;
+}
+
+void writeBlock(const BlockModel::Coefficients& coefficients, std::uint8_t* block) {
+  for (int j = 0; j < kN; ++j) {
+    writeLE16(block + 2 * j, coefficients.re[j]);
+    writeLE16(block + 2 * (packed::kImagPartsAt + j), coefficients.im[j]);
+  }
+}
+
+}  // namespace
+
+void BlockModel::encode(RangeEncoder& coder, const std::uint8_t* block) {
+  Coefficients coefficients = coefficientsOf(block);
   code(ModelEncoder(coder), coefficients);
 }
 
 void BlockModel::decode(RangeDecoder& coder, std::uint8_t* block) {
   Coefficients coefficients;
   code(ModelDecoder(coder), coefficients);
-  for (int j = 0; j < kN; ++j) {
-    writeLE16(block + 2 * j, coefficients.re[j]);
-    writeLE16(block + 2 * (packed::kImagPartsAt + j), coefficients.im[j]);
-  }
+  writeBlock(coefficients, block);
+}
+
+void BlockModel::encode(RangeEncoder& coder, RawBitWriter& raw, const std::uint8_t* block) {
+  Coefficients coefficients = coefficientsOf(block);
+  code(ModelEncoder(coder, &raw), coefficients);
+}
+
+void BlockModel::decode(RangeDecoder& coder, RawBitReader& raw, std::uint8_t* block) {
+  Coefficients coefficients;
+  code(ModelDecoder(coder, &raw), coefficients);
+  writeBlock(coefficients, block);
+}
+
+void BlockModel::startSegment() { startSegment(trainedContexts()); }
+
+void BlockModel::startSegment(std::span<const std::uint8_t> table) {
+  std::size_t at = 0;
+  forEachContext([&](AdaptiveBit& b) {
+    b.start(static_cast<std::uint16_t>(table[at] | table[at + 1] << 8));
+    at += 2;
+  });
+  previous_.fill(0);
+  current_.fill(0);
+  signsInContext_ = true;
 }
 
 }  // namespace spq::spqz

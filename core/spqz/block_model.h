@@ -12,24 +12,66 @@
 // two lower neighbours in this block, itself and its two neighbours in the
 // previous block, for the imaginary part also the real part just coded, and
 // for a quiet neighbourhood the length of the run of zeros before it.
+//
+// Version 2 of the coded form codes the sign of a lower coefficient's part
+// in a context of the sign of the same part of the coefficient below it
+// (adjacent coefficients mostly share their sign), and puts the low
+// mantissa bits into a raw stream beside the range-coded one; each of its
+// segments starts the contexts from a trained table (startSegment).
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "codec/packed_format.h"
 #include "spqz/range_coder.h"
+#include "spqz/raw_bits.h"
 
 namespace spq::spqz {
 
 // Written once (BlockModel::code), for both directions (model_coders.h).
 class BlockModel {
  public:
+  // Version 1: every context starts fresh; signs and low mantissa bits are
+  // direct bits of the range coder.
+  BlockModel() = default;
+
   // block: the 2048 bytes of one packed block.
   void encode(RangeEncoder& coder, const std::uint8_t* block);
   // Fills block with the 2048 bytes of the next block. Throws CodedError
   // (Malformed) when the bits decode to no block an encoder writes.
   void decode(RangeDecoder& coder, std::uint8_t* block);
+  // Version 2: signs in contexts, the low mantissa bits in raw.
+  void encode(RangeEncoder& coder, RawBitWriter& raw, const std::uint8_t* block);
+  void decode(RangeDecoder& coder, RawBitReader& raw, std::uint8_t* block);
+
+  // Starts a version-2 segment: every context from the trained table (or
+  // from table, one 16-bit estimate per context as forEachContext visits
+  // them), no previous block.
+  void startSegment();
+  void startSegment(std::span<const std::uint8_t> table);
+
+  // Calls visit(AdaptiveBit&) for every context, in the order of the
+  // trained table (docs/spqz-format.md).
+  template <class Visit>
+  void forEachContext(Visit visit) {
+    for (AdaptiveBit& b : lastTree_) visit(b);
+    for (PartContexts& part : parts_) {
+      for (auto& band : part.zero) {
+        for (AdaptiveBit& b : band) visit(b);
+      }
+      for (ValueContexts& value : part.value) visitValue(value, visit);
+    }
+    visit(mirrorBroken_);
+    for (auto& part : differenceZero_) {
+      for (AdaptiveBit& b : part) visit(b);
+    }
+    for (ValueContexts& value : difference_) visitValue(value, visit);
+    for (auto& part : sign_) {
+      for (AdaptiveBit& b : part) visit(b);
+    }
+  }
 
   // Coefficients 0..kHalf are coded; the rest mirror 1..kHalf - 1.
   static constexpr int kHalf = packed::kBlockSize / 2;
@@ -39,6 +81,11 @@ class BlockModel {
   static constexpr int kLevels = 15;
   static constexpr int kBuckets = kLevels * kLevels + 4;
   static constexpr int kClasses = 16;
+  static constexpr int kValueContextCount = 1 + 2 * kClasses + 3 * (kClasses + 1);
+  // How many contexts forEachContext visits: the trained table's length.
+  static constexpr int kContextCount = (1 << kLastBits) +
+                                       2 * (kBands * kBuckets + kBuckets * kValueContextCount) + 1 +
+                                       2 * 2 + 2 * kValueContextCount + 2 * 3;
 
   // The bits that one value is made of: the zero flag's context is chosen
   // by the caller, the class and mantissa bits by the set.
@@ -65,6 +112,15 @@ class BlockModel {
   template <class Coder>
   void code(Coder coder, Coefficients& block);
 
+  template <class Visit>
+  static void visitValue(ValueContexts& value, Visit& visit) {
+    visit(value.classAtLeast);
+    for (AdaptiveBit& b : value.classUp) visit(b);
+    for (AdaptiveBit& b : value.classDown) visit(b);
+    for (AdaptiveBit& b : value.mantissaTop) visit(b);
+    for (AdaptiveBit& b : value.mantissaNext) visit(b);
+  }
+
   // Per part (real, imaginary) of the lower coefficients.
   struct PartContexts {
     std::array<std::array<AdaptiveBit, kBuckets>, kBands> zero{};
@@ -77,6 +133,10 @@ class BlockModel {
   // Per part; the zero flag also by whether the previous difference was 0.
   std::array<std::array<AdaptiveBit, 2>, 2> differenceZero_{};
   std::array<ValueContexts, 2> difference_{};
+  // Version 2, per part: by the sign of the coefficient below (none or 0,
+  // positive, negative).
+  std::array<std::array<AdaptiveBit, 3>, 2> sign_{};
+  bool signsInContext_ = false;
 
   // |re| + |im| of each lower coefficient, of the previous block (with one
   // zero before and after) and of this one (with two zeros before).

@@ -73,6 +73,10 @@ class ByteReader {
   }
   // True when the source holds no byte beyond those already taken.
   bool atEnd() { return next_ == held_ && !refill(); }
+  // True when taking count more bytes would wait for the source.
+  bool wouldWait(std::size_t count) const {
+    return held_ - next_ < count && !ended_ && source_.wouldWait();
+  }
   // How many bytes have been taken so far.
   std::uint64_t taken() const noexcept { return delivered_ - held_ + next_; }
 

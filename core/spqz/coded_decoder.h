@@ -11,8 +11,10 @@
 // length and the CRC-32 are checked as soon as the last block is decoded,
 // before its bytes are handed out: a read that returns the last bytes has
 // found them sound. A caller that needs fewer bytes than the file holds
-// calls finish() to have the rest checked. Memory stays bounded (one block
-// and a 64 KiB buffer) however long the file.
+// calls finish() to have the rest checked. Memory stays bounded however
+// long the file: for version 1 one block and a 64 KiB buffer, for version 2
+// one segment (256 blocks) and its coded bytes. Damage found in a segment
+// names it (CodedError::segment).
 //
 // Every failure of the coded data is a CodedError: NotCoded, WrongVersion,
 // Truncated, Malformed (bytes after the end among them) or CheckFailed.
@@ -21,12 +23,15 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "codec/packed_format.h"
 #include "spqz/block_model.h"
 #include "spqz/byte_buffers.h"
+#include "spqz/coded_format.h"
 #include "spqz/coded_stream.h"
 #include "spqz/crc32.h"
 #include "spqz/range_coder.h"
@@ -35,7 +40,11 @@ namespace spq::spqz {
 
 class CodedDecoder : public ByteSource {
  public:
-  explicit CodedDecoder(ByteSource& source);
+  // runner, when given (it must outlive this), decodes the segments of a
+  // version-2 file several at a time: as many as its width are read ahead,
+  // but never past a read that would wait for the source, and handed out
+  // in order. The bytes and the damage reported are the same either way.
+  explicit CodedDecoder(ByteSource& source, ParallelRunner* runner = nullptr);
 
   // The next packed bytes, up to into.size() of them and no further than
   // the end of the piece decoded last (the next one is decoded when it is
@@ -48,6 +57,17 @@ class CodedDecoder : public ByteSource {
   std::optional<std::uint64_t> packedLength() const noexcept {
     return stage_ == Stage::Done ? std::optional<std::uint64_t>(length_) : std::nullopt;
   }
+  // True when the file is marked as made for the midpoint restore (only a
+  // version-2 file can be). Reads the start of the file when no read has.
+  bool marksMidpoint();
+  // The WAV data size that a version-2 file made from a packed stream
+  // records as held by its input, once the end is decoded and checked;
+  // none when the packed header states it already (or for version 1).
+  std::optional<std::uint32_t> heldDataSize() const noexcept {
+    return stage_ == Stage::Done && heldDataSize_ != kNoHeldDataSize
+               ? std::optional<std::uint32_t>(heldDataSize_)
+               : std::nullopt;
+  }
 
  private:
   enum class Stage { Start, Blocks, Done };
@@ -58,6 +78,12 @@ class CodedDecoder : public ByteSource {
   void endIfLast();
   void readTrailer();
   void hold(std::size_t count);
+  // Version 2.
+  void readSegment();
+  void readSegmentGroup();
+  void decodeGroup();
+  std::uint32_t readSegmentLength();
+  void endSegments();
 
   ByteReader in_;
   std::optional<RangeDecoder> coder_;
@@ -65,8 +91,29 @@ class CodedDecoder : public ByteSource {
   Crc32 crc_;
   std::uint64_t length_ = 0;
   Stage stage_ = Stage::Start;
-  // A block or the header, and the tail when it follows them.
-  std::array<std::uint8_t, 2 * packed::kBlockBytes> out_{};
+  std::uint8_t version_ = 0;
+  bool midpoint_ = false;
+  std::uint32_t heldDataSize_ = kNoHeldDataSize;
+  // Version 2: the length of the next segment's body, the segments read.
+  std::uint32_t nextSegmentLength_ = 0;
+  std::uint64_t segmentsRead_ = 0;
+  std::vector<std::uint8_t> body_;
+  std::vector<std::uint8_t> segment_;
+  // With a runner: the segments read ahead, those handed out of them, and
+  // the damage met in reading on (reported once those before it are out).
+  struct Ahead {
+    std::vector<std::uint8_t> body;
+    std::vector<std::uint8_t> blocks;
+    std::exception_ptr failure;
+  };
+  ParallelRunner* runner_;
+  std::vector<Ahead> ahead_;
+  std::size_t aheadRead_ = 0;
+  std::size_t aheadOut_ = 0;
+  std::exception_ptr readFailure_;
+  // A block or the header, and the tail when it follows them (version 2:
+  // a segment's blocks and the tail).
+  std::vector<std::uint8_t> out_;
   std::size_t outNext_ = 0;
   std::size_t outHeld_ = 0;
 };

@@ -1,7 +1,9 @@
 // Raised when bytes given as a coded (.SPQZ) file cannot be decoded.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace spq::spqz {
@@ -17,8 +19,15 @@ class CodedError : public std::runtime_error {
   };
 
   explicit CodedError(Kind kind) : std::runtime_error(std::string(describe(kind))), kind_(kind) {}
+  // Damage found in one segment of a version-2 file (counted from 1).
+  CodedError(Kind kind, std::uint64_t segment)
+      : std::runtime_error(std::string(describe(kind)) + " in segment " + std::to_string(segment)),
+        kind_(kind),
+        segment_(segment) {}
 
   Kind kind() const noexcept { return kind_; }
+  // The damaged segment, counted from 1; 0 when none is named.
+  std::uint64_t segment() const noexcept { return segment_; }
 
   // What failed, in a few words for a message after the file's name.
   static constexpr std::string_view describe(Kind kind) noexcept {
@@ -39,6 +48,7 @@ class CodedError : public std::runtime_error {
 
  private:
   Kind kind_;
+  std::uint64_t segment_ = 0;
 };
 
 }  // namespace spq::spqz

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 namespace spq::spqz {
@@ -32,6 +33,20 @@ class ByteSource {
  public:
   virtual ~ByteSource() = default;
   virtual std::size_t read(std::span<std::uint8_t> into) = 0;
+  // True when the next read would wait for a stream to deliver more; a
+  // decoder that reads ahead stops there, so that what came in goes out.
+  virtual bool wouldWait() const { return false; }
+};
+
+// Runs count jobs of a batch, job(0) to job(count - 1), on several threads
+// perhaps, and returns once all are done: how a version-2 decoder decodes
+// several segments at once. Each job catches what it throws.
+class ParallelRunner {
+ public:
+  virtual ~ParallelRunner() = default;
+  // How many jobs a batch may hold.
+  virtual int width() const noexcept = 0;
+  virtual void run(int count, const std::function<void(int)>& job) = 0;
 };
 
 // Reads from source until into is full or the source ends; returns how

@@ -19,6 +19,7 @@
 
 #include "spqz/coded_error.h"
 #include "spqz/range_coder.h"
+#include "spqz/raw_bits.h"
 
 namespace spq::spqz {
 
@@ -26,7 +27,10 @@ class ModelEncoder {
  public:
   static constexpr bool kDecodes = false;
 
-  explicit ModelEncoder(RangeEncoder& coder) noexcept : coder_(coder) {}
+  // raw: where low mantissa bits go (version 2), or null to code them as
+  // direct bits (version 1).
+  explicit ModelEncoder(RangeEncoder& coder, RawBitWriter* raw = nullptr) noexcept
+      : coder_(coder), raw_(raw) {}
 
   [[gnu::always_inline]] int bit(AdaptiveBit& model, int given) {
     coder_.encode(model, given);
@@ -35,6 +39,12 @@ class ModelEncoder {
   // count is below 32.
   std::uint32_t direct(std::uint32_t given, int count) {
     coder_.encodeDirect(given, count);
+    return given & ((1u << count) - 1);
+  }
+  // Bits worth about one bit each: raw when there is a raw stream.
+  std::uint32_t lowBits(std::uint32_t given, int count) {
+    if (raw_ == nullptr) return direct(given, count);
+    raw_->put(given, count);
     return given & ((1u << count) - 1);
   }
   // The value coded, of one the model builds from the bits: the one given.
@@ -46,16 +56,21 @@ class ModelEncoder {
 
  private:
   RangeEncoder& coder_;
+  RawBitWriter* raw_;
 };
 
 class ModelDecoder {
  public:
   static constexpr bool kDecodes = true;
 
-  explicit ModelDecoder(RangeDecoder& coder) noexcept : coder_(coder) {}
+  explicit ModelDecoder(RangeDecoder& coder, RawBitReader* raw = nullptr) noexcept
+      : coder_(coder), raw_(raw) {}
 
   [[gnu::always_inline]] int bit(AdaptiveBit& model, int /*given*/) { return coder_.decode(model); }
   std::uint32_t direct(std::uint32_t /*given*/, int count) { return coder_.decodeDirect(count); }
+  std::uint32_t lowBits(std::uint32_t /*given*/, int count) {
+    return raw_ == nullptr ? coder_.decodeDirect(count) : raw_->get(count);
+  }
   template <class T>
   T coded(T /*given*/, T found) const noexcept {
     return found;
@@ -72,6 +87,7 @@ class ModelDecoder {
   }
 
   RangeDecoder& coder_;
+  RawBitReader* raw_;
 };
 
 }  // namespace spq::spqz

@@ -30,6 +30,10 @@ class AdaptiveBit {
     const std::uint32_t p = (static_cast<std::uint32_t>(fast_) + slow_) >> 2;
     return p == 0 ? 1 : p;
   }
+  // The slow estimate of the chance of a 0, in 2^16ths; a trained start
+  // (trained_contexts.h) sets both estimates to one.
+  std::uint16_t estimate() const noexcept { return slow_; }
+  void start(std::uint16_t estimate) noexcept { fast_ = slow_ = estimate; }
   void update(int bit) noexcept {
     if (bit == 0) {
       fast_ = static_cast<std::uint16_t>(fast_ + ((65536u - fast_) >> kFastShift));

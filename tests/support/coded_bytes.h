@@ -18,9 +18,10 @@ using spqz::MemorySource;
 
 // The coded form of packed, written piece bytes at a time.
 inline std::vector<std::uint8_t> encoded(std::span<const std::uint8_t> packed,
-                                         std::size_t piece = 1 << 20) {
+                                         std::size_t piece = 1 << 20,
+                                         spqz::CodedOptions options = {}) {
   MemorySink sink;
-  spqz::CodedEncoder encoder(sink);
+  spqz::CodedEncoder encoder(sink, options);
   for (std::size_t at = 0; at < packed.size(); at += piece) {
     encoder.write(packed.subspan(at, std::min(piece, packed.size() - at)));
   }

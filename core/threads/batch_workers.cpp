@@ -1,4 +1,4 @@
-#include "program/batch_workers.h"
+#include "threads/batch_workers.h"
 
 #include <signal.h>
 
