@@ -90,11 +90,14 @@ std::int64_t checkPackedFile(const fuzz::PackInput& input, const fuzz::Bytes& pa
   if (input.numbers < 2) require(factor == 1.0, "the default factor is 1");
 
   const std::size_t h = packed::kWavHeaderOffset;
+  // A canonical header is kept byte for byte, so its bits per sample may be
+  // 9 to 15 (samples stored at the top of 16 bits) as well as 16.
+  const std::int16_t bits = readLE16(&packed[h + 34]);
   require(holdsTag(packed, h, "RIFF") && holdsTag(packed, h + 8, "WAVE") &&
               holdsTag(packed, h + 12, "fmt ") && readLE32(&packed[h + 16]) == 16 &&
-              readLE16(&packed[h + 20]) == 1 && readLE16(&packed[h + 34]) == 16 &&
+              readLE16(&packed[h + 20]) == 1 && bits >= 9 && bits <= 16 &&
               holdsTag(packed, h + 36, "data"),
-          "the stored header is the canonical header of a 16-bit PCM file");
+          "the stored header is the canonical header of a PCM file in 16-bit samples");
   const std::int64_t samples = static_cast<std::uint32_t>(readLE32(&packed[h + 40])) / 2;
   const std::int64_t blocks = packed::blockCount(samples);
   require(static_cast<std::int64_t>(packed.size()) == packed::blockOffset(blocks),
