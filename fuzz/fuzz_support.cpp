@@ -3,18 +3,66 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 namespace spq::fuzz {
 
+namespace {
+
+// The scratch file that holds a run's standard error; -1 until the first.
+int capturedErrors = -1;
+
+std::string capturedText() {
+  std::string text;
+  if (capturedErrors < 0) return text;
+  std::array<char, 4096> buffer{};
+  off_t at = 0;
+  for (ssize_t n; (n = ::pread(capturedErrors, buffer.data(), buffer.size(), at)) > 0; at += n) {
+    text.append(buffer.data(), static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+}  // namespace
+
 void require(bool condition, std::string_view property) {
   if (condition) return;
-  std::fprintf(stderr, "fuzz check failed: %.*s\n", static_cast<int>(property.size()),
-               property.data());
+  std::string report = "fuzz check failed: " + std::string(property) + "\n";
+  if (const std::string said = capturedText(); !said.empty()) {
+    report += "the program's standard error:\n" + said;
+  }
+  std::fputs(report.c_str(), stderr);
+  if (const char* path = std::getenv("SPQ_FUZZ_REPORT")) {
+    if (std::FILE* file = std::fopen(path, "w")) {
+      std::fputs(report.c_str(), file);
+      std::fclose(file);
+    }
+  }
   std::abort();
+}
+
+int runCapturingErrors(const std::function<int()>& run) {
+  if (capturedErrors < 0) {
+    std::FILE* scratch = std::tmpfile();
+    require(scratch != nullptr, "a scratch file for the program's standard error can be made");
+    capturedErrors = ::dup(fileno(scratch));
+    std::fclose(scratch);
+  }
+  require(::ftruncate(capturedErrors, 0) == 0 && ::lseek(capturedErrors, 0, SEEK_SET) == 0,
+          "the scratch file can be emptied");
+  std::fflush(stderr);
+  const int kept = ::dup(STDERR_FILENO);
+  ::dup2(capturedErrors, STDERR_FILENO);
+  const int status = run();
+  std::fflush(stderr);
+  ::dup2(kept, STDERR_FILENO);
+  ::close(kept);
+  return status;
 }
 
 void silenceStandardOutput() {

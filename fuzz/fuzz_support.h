@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <string_view>
@@ -34,8 +35,17 @@ struct UnitCircle {
 };
 
 // Aborts with a message naming the broken property when condition is false;
-// libFuzzer then keeps the input as a crash.
+// libFuzzer then keeps the input as a crash. The message, followed by what
+// the last program run wrote to standard error (runCapturingErrors), goes
+// to standard error and, when the environment names one in
+// SPQ_FUZZ_REPORT, to that file: fuzzers run with -close_fd_mask discard
+// standard error, so without the file a finding would not say which check
+// failed nor what the program said.
 void require(bool condition, std::string_view property);
+
+// Runs a program's run (its status returned) with standard error written
+// to a scratch file, kept until the next run for require's report.
+int runCapturingErrors(const std::function<int()>& run);
 
 // Points standard output at /dev/null for the rest of the process, so that
 // the programs' progress marks do not flood the fuzzer's console. Standard

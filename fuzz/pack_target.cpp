@@ -177,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   directory.clear();
   fuzz::writeWholeFile(directory.work() / kInputName, wav);
   directory.enter();
-  const int status = runPackOn(input);
+  const int status = fuzz::runCapturingErrors([&] { return runPackOn(input); });
   require(directory.nothingBesideWork(), "nothing is written outside the working directory");
   require(fuzz::readWholeFile(kInputName) == wav, "the input is left unchanged");
   if (status == 0) {

@@ -6,9 +6,11 @@
 #   1. every seed and every saved finding (fuzz/regressions/<target>/) once
 #      through its target;
 #   2. the two whole-program targets (pack, unpack) for FILE_SECONDS and the
-#      five block-level ones for BLOCK_SECONDS, all at the same time.
-# Any crash, leak, sanitizer report, time-out or out-of-memory makes the
-# script fail; the input that caused it is kept in BUILD_DIR/fuzz/findings/.
+#      block-level ones for BLOCK_SECONDS, all at the same time, from the
+#      seed SPQ_FUZZ_SEED when it is set (a new one each run when not).
+# Any crash, leak, sanitizer report, failed check, time-out or out-of-memory
+# makes the script fail; the input that caused it is kept in
+# BUILD_DIR/fuzz/findings/, a failed check's report in BUILD_DIR/fuzz/logs/.
 # The corpus grows in BUILD_DIR/fuzz/corpus/ and is reused by later runs.
 set -uo pipefail
 
@@ -26,6 +28,8 @@ block_targets=(quantize encode_block decode_block transform vector_paths coded)
 # A run of one input never takes more than milliseconds; 30 s leaves room for
 # a loaded machine.
 common=(-timeout=30 -rss_limit_mb=2048 -dict="$source_dir/spq.dict")
+# A fixed seed (CI's) makes a run of the same tree go the same way.
+[[ -n ${SPQ_FUZZ_SEED:-} ]] && common+=(-seed="$SPQ_FUZZ_SEED")
 passed=0
 failed=0
 
@@ -45,6 +49,7 @@ replay() {
 }
 
 mkdir -p "$build/logs"
+rm -f "$build"/logs/check-*.txt
 # The whole-program targets make their private directories here; a fuzzer
 # stopped at its time limit leaves its own behind.
 export TMPDIR=$build/tmp
@@ -59,7 +64,9 @@ start() {
   # The saved findings seed the fuzzer too (a target may have no other seeds).
   local seeds=("$build/seeds/$target")
   [[ -d $source_dir/regressions/$target ]] && seeds+=("$source_dir/regressions/$target")
-  "$build/fuzz_$target" "${common[@]}" -max_total_time="$seconds" -close_fd_mask=3 \
+  # Standard error is discarded: a failed check writes its report here.
+  SPQ_FUZZ_REPORT=$build/logs/check-$target.txt \
+    "$build/fuzz_$target" "${common[@]}" -max_total_time="$seconds" -close_fd_mask=3 \
     -print_final_stats=1 -artifact_prefix="$build/findings/$target/" \
     "$build/corpus/$target" "${seeds[@]}" >"$build/logs/fuzz-$target.log" 2>&1 &
   pids[$target]=$!
@@ -75,6 +82,7 @@ for target in "${file_targets[@]}" "${block_targets[@]}"; do
   else
     echo "fuzz $target: FINDING (input kept in $build/findings/$target/)"
     grep -v -E '^#[0-9]+[[:space:]]+(NEW|REDUCE|pulse|RELOAD)' "$log" | tail -n 60
+    [[ -f $build/logs/check-$target.txt ]] && cat "$build/logs/check-$target.txt"
     ((failed++))
   fi
 done

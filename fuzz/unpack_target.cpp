@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string program = "spqunpack";
   std::string name = kPackedName;
   char* argv[] = {program.data(), name.data(), nullptr};
-  const int status = runUnpack(2, argv);
+  const int status = fuzz::runCapturingErrors([&] { return runUnpack(2, argv); });
 
   const std::optional<std::string> output = expectedOutputName(packedFile);
   require(directory.nothingBesideWork(), "nothing is written outside the working directory");
