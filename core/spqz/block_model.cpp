@@ -120,25 +120,32 @@ std::uint32_t beforeSize(const std::array<std::uint32_t, kLower + 2>& previous, 
 using SteadyZeroRate = Adaptation<3, 8>;
 using SteadyValueRate = Adaptation<5, 8>;
 
-// The steady variant's size measures of coefficient j (at index i = j +
-// kSteadyPad), on the same scale as nearSize and beforeSize: near from the
-// eight coefficients below it in this block, the closest weighted most;
-// before the mean of two estimates, the running means around it and seven
-// coefficients around it in the previous block with three in the one
-// before that.
-constexpr int kPad = BlockModel::kSteadyPad;
-std::uint32_t steadyNear(const BlockModel::SteadySizes& current, int i) noexcept {
-  return (4 * current[i - 1] + 2 * current[i - 2] + current[i - 3] + current[i - 4] +
-          current[i - 5] + current[i - 6] + current[i - 7] + current[i - 8]) /
-         3;
+// The steady variant's size measures, on the same scale as nearSize and
+// beforeSize. near of coefficient j: 4 c[j-1] + 2 c[j-2] + c[j-3] + ... +
+// c[j-8], divided by 3, from the sizes c of the eight coefficients below it
+// in this block, taken as 3 c[j-1] + c[j-2] + the sum of all eight.
+std::uint32_t steadyNear(std::uint32_t below, std::uint32_t second, std::uint32_t eight) noexcept {
+  return (3 * below + second + eight) / 3;
 }
-std::uint32_t steadyBefore(const BlockModel::SteadySizes& previous,
-                           const BlockModel::SteadySizes& earlier,
-                           const BlockModel::SteadySizes& mean, int i) noexcept {
-  const std::uint32_t fromMean = (mean[i - 1] + 2 * mean[i] + mean[i + 1]) >> 3;
-  std::uint32_t around = earlier[i - 1] + earlier[i] + earlier[i + 1];
-  for (int d = -3; d <= 3; ++d) around += previous[i + d];
-  return (fromMean + around * 2 / 5) / 2;
+
+// before of every coefficient, for the next block (sizes at index j +
+// kSteadyPad, zeros around): the mean of two estimates, the running means
+// around it, (m[j-1] + 2 m[j] + m[j+1]) / 8, and two fifths of the sizes of
+// the seven coefficients around it in the previous block and the three
+// around it in the block before that.
+void steadyBefore(const BlockModel::SteadyHistory& history,
+                  std::array<std::uint32_t, kLower>& before) noexcept {
+  constexpr int kPad = BlockModel::kSteadyPad;
+  const auto& previous = history.previous;
+  const auto& earlier = history.earlier;
+  const auto& mean = history.mean;
+  for (int j = 0, i = kPad; j < kLower; ++j, ++i) {
+    const std::uint32_t fromMean = (mean[i - 1] + 2 * mean[i] + mean[i + 1]) >> 3;
+    const std::uint32_t around = previous[i - 3] + previous[i - 2] + previous[i - 1] + previous[i] +
+                                 previous[i + 1] + previous[i + 2] + previous[i + 3] +
+                                 earlier[i - 1] + earlier[i] + earlier[i + 1];
+    before[j] = (fromMean + around * 2 / 5) / 2;
+  }
 }
 
 // The index after the last nonzero coefficient of 0..kHalf; 0 when all
@@ -182,12 +189,15 @@ void BlockModel::code(Coder coder, Coefficients& block) {
   // The sign context of each part: that of the coefficient below.
   std::array<int, 2> below{0, 0};
   SteadyHistory& steady = steady_;
+  constexpr int kPad = kSteadyPad;
+  // The steady variant's sum of the sizes of the eight coefficients below.
+  std::uint32_t eightBelow = 0;
   for (int j = 0; j < last; ++j) {
     std::uint32_t near;
     std::uint32_t before;
     if constexpr (kSteady) {
-      near = steadyNear(steady.current, j + kPad);
-      before = steadyBefore(steady.previous, steady.earlier, steady.mean, j + kPad);
+      near = steadyNear(steady.current[j + kPad - 1], steady.current[j + kPad - 2], eightBelow);
+      before = steady.before[j];
     } else {
       near = nearSize(current_, j);
       before = beforeSize(previous_, j);
@@ -204,7 +214,10 @@ void BlockModel::code(Coder coder, Coefficients& block) {
     below = {signClass(re[j]), signClass(im[j])};
     const std::uint32_t size = magnitude(re[j]) + magnitude(im[j]);
     current_[j + 2] = size;
-    if constexpr (kSteady) steady.current[j + kPad] = size;
+    if constexpr (kSteady) {
+      steady.current[j + kPad] = size;
+      eightBelow += size - steady.current[j];
+    }
     zeroRun = size == 0 ? zeroRun + 1 : 0;
   }
   // The last coefficient coded is nonzero in one of its parts.
@@ -241,6 +254,7 @@ void BlockModel::code(Coder coder, Coefficients& block) {
       std::uint32_t& mean = steady.mean[i + kPad];
       mean = mean - (mean >> 3) + steady.current[i + kPad];
     }
+    steadyBefore(steady, steady.before);
   }
 }
 

@@ -167,7 +167,6 @@ class BlockModel {
   static constexpr int kSteadyPad = 8;
   using SteadySizes = std::array<std::uint32_t, kLowerCount + 2 * kSteadyPad>;
 
- private:
   struct SteadyHistory {
     SteadySizes current{};
     SteadySizes previous{};
@@ -175,7 +174,12 @@ class BlockModel {
     // Per coefficient, the running sum mean -= mean / 8, mean += size after
     // every block: about eight times its mean size over recent blocks.
     SteadySizes mean{};
+    // The before measure of each lower coefficient, made from the above
+    // once per block.
+    std::array<std::uint32_t, kLowerCount> before{};
   };
+
+ private:
   SteadyHistory steady_{};
 };
 
