@@ -24,11 +24,8 @@ void putLE(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-}  // namespace
-
-namespace {
-
-// The two streams of blocks coded by variant.
+// A segment's blocks coded by one variant of the model: the range-coded
+// stream and the raw bits.
 struct CodedStreams {
   std::vector<std::uint8_t> range;
   std::vector<std::uint8_t> raw;
