@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "codec/block_encoder.h"
@@ -265,7 +266,7 @@ TEST(CodedFormat, Version2CodedBytesStayTheSame) {
   }
   for (const auto& crafted : craftedFiles()) crc.update(encoded2(crafted.second));
   for (const auto& crafted : segmentFiles()) crc.update(encoded2(crafted.second));
-  EXPECT_EQ(crc.value(), 0x0060EFC4u);
+  EXPECT_EQ(crc.value(), 0x9044654Bu);
 }
 
 TEST(CodedDamage, EveryCutIsTruncation) {
@@ -537,6 +538,66 @@ TEST(CodedVersion2, NoiseIsStored) {
   EXPECT_EQ(decoded(coded), noisy);
 }
 
+// A segment's packed blocks of audio, without the header.
+Bytes segmentBlocks(const std::vector<std::int16_t>& audio, double factor) {
+  const Bytes packed = packedFile(audio, 0, factor);
+  return Bytes(packed.begin() + packed::kHeaderSize, packed.end());
+}
+
+// Steady noise is coded by the steady variant, a tone by the standard one;
+// each segment decodes by the variant its count marks, and a mark that
+// does not fit its body is damage.
+TEST(CodedVersion2, EachSegmentNamesItsVariant) {
+  Noise noise;
+  std::vector<std::int16_t> hiss(200 * packed::kBlockSize);
+  for (std::int16_t& sample : hiss) sample = noise.sample(4000);
+  std::vector<std::int16_t> tone(200 * packed::kBlockSize);
+  for (std::size_t i = 0; i < tone.size(); ++i) {
+    tone[i] =
+        static_cast<std::int16_t>(std::lround(12000 * std::sin(0.05 * static_cast<double>(i))));
+  }
+  for (const auto& [name, audio, flag] : {std::tuple{"noise", hiss, spqz::kSteadySegment},
+                                          std::tuple{"a tone", tone, std::uint16_t{0}}}) {
+    SCOPED_TRACE(name);
+    const Bytes blocks = segmentBlocks(audio, 0.05);
+    std::vector<std::uint8_t> body;
+    spqz::encodeSegment(blocks, body);
+    const auto field = static_cast<std::uint16_t>(readLE16(body.data()));
+    EXPECT_EQ(field, 200 | flag);
+    std::vector<std::uint8_t> restored;
+    spqz::decodeSegment(body, restored);
+    EXPECT_EQ(restored, blocks);
+    // The other variant's mark: the blocks do not come back.
+    body[1] ^= spqz::kSteadySegment >> 8;
+    try {
+      spqz::decodeSegment(body, restored);
+      ADD_FAILURE() << "decoded by the wrong variant";
+    } catch (const spqz::CodedError& error) {
+      EXPECT_TRUE(error.kind() == Kind::CheckFailed || error.kind() == Kind::Malformed);
+    }
+  }
+  // A stored segment has no variant.
+  const Bytes block(packed::kBlockBytes, 7);
+  spqz::Crc32 crc;
+  crc.update(block);
+  std::vector<std::uint8_t> stored(6);
+  writeLE32(stored.data() + 2, static_cast<std::int32_t>(crc.value()));
+  stored.insert(stored.end(), block.begin(), block.end());
+  std::vector<std::uint8_t> restored;
+  for (const bool steady : {false, true}) {
+    const int flags = spqz::kStoredSegment | (steady ? spqz::kSteadySegment : 0);
+    writeLE16(stored.data(), static_cast<std::int16_t>(1 | flags));
+    try {
+      spqz::decodeSegment(stored, restored);
+      EXPECT_FALSE(steady);
+      EXPECT_EQ(restored, block);
+    } catch (const spqz::CodedError& error) {
+      EXPECT_TRUE(steady);
+      EXPECT_EQ(error.kind(), Kind::Malformed);
+    }
+  }
+}
+
 // Runs a batch's jobs last first, as threads may finish them.
 class BackwardsRunner : public spqz::ParallelRunner {
  public:
@@ -632,7 +693,8 @@ TEST(CodedVersion2, TheHeldDataSizeTravelsOutsideThePackedBytes) {
 }
 
 TEST(CodedVersion2, TheTrainedTableHoldsEveryContext) {
-  EXPECT_EQ(spqz::trainedContexts().size(), 2u * spqz::BlockModel::kContextCount);
+  // One table per variant of the model, each of 2 bytes per context.
+  EXPECT_EQ(spqz::trainedContexts().size(), 2u * 2u * spqz::BlockModel::kContextCount);
   spqz::BlockModel model;
   int count = 0;
   model.forEachContext([&](spqz::AdaptiveBit&) { ++count; });

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <type_traits>
 
 #include "codec/le_bytes.h"
 #include "spqz/model_coders.h"
@@ -53,28 +54,34 @@ std::uint32_t magnitude(int v) noexcept { return static_cast<std::uint32_t>(std:
 // (by class, the second also by the first), the rest direct. Returns the
 // value coded.
 // sign: the sign's context (version 2), or null for a direct bit.
-template <class Coder>
+// ZeroRate, ValueRate: how fast the zero flag and the class and mantissa
+// contexts adapt (the sign's context adapts at the standard rate).
+template <class ZeroRate = StandardAdaptation, class ValueRate = StandardAdaptation, class Coder>
 int codeValue(Coder coder, AdaptiveBit& zero, BlockModel::ValueContexts& contexts, int v, int start,
               AdaptiveBit* sign = nullptr) {
-  if (coder.bit(zero, v != 0) == 0) return 0;
+  constexpr ValueRate kRate{};
+  if (coder.bit(zero, v != 0, ZeroRate{}) == 0) return 0;
   const bool negative =
       (sign != nullptr ? coder.bit(*sign, v < 0) : static_cast<int>(coder.direct(v < 0, 1))) != 0;
   const std::uint32_t given = magnitude(v);
   const int givenClass = static_cast<int>(std::bit_width(given));
   int c = start;
-  if (start == 1 || coder.bit(contexts.classAtLeast, givenClass >= start) != 0) {
-    while (c < BlockModel::kClasses && coder.bit(contexts.classUp[c], givenClass > c) != 0) ++c;
+  if (start == 1 || coder.bit(contexts.classAtLeast, givenClass >= start, kRate) != 0) {
+    while (c < BlockModel::kClasses && coder.bit(contexts.classUp[c], givenClass > c, kRate) != 0) {
+      ++c;
+    }
   } else {
     c = start - 1;
-    while (c > 1 && coder.bit(contexts.classDown[c], givenClass < c) != 0) --c;
+    while (c > 1 && coder.bit(contexts.classDown[c], givenClass < c, kRate) != 0) --c;
   }
   std::uint32_t m = 1;
   if (c >= 2) {
-    m = 2 | static_cast<std::uint32_t>(coder.bit(contexts.mantissaTop[c], (given >> (c - 2)) & 1u));
+    m = 2 | static_cast<std::uint32_t>(
+                coder.bit(contexts.mantissaTop[c], (given >> (c - 2)) & 1u, kRate));
   }
   if (c >= 3) {
-    m = 2 * m | static_cast<std::uint32_t>(
-                    coder.bit(contexts.mantissaNext[2 * c + (m & 1u)], (given >> (c - 3)) & 1u));
+    m = 2 * m | static_cast<std::uint32_t>(coder.bit(contexts.mantissaNext[2 * c + (m & 1u)],
+                                                     (given >> (c - 3)) & 1u, kRate));
   }
   if (c >= 4) m = (m << (c - 3)) | coder.lowBits(given, c - 3);
   // Only 32768 (from -32768) has class 16 with nothing below its leading
@@ -109,6 +116,38 @@ std::uint32_t beforeSize(const std::array<std::uint32_t, kLower + 2>& previous, 
   return 2 * previous[j + 1] + previous[j] + previous[j + 2];
 }
 
+// The steady variant's rates: zero flags, and classes and mantissas.
+using SteadyZeroRate = Adaptation<3, 8>;
+using SteadyValueRate = Adaptation<5, 8>;
+
+// The steady variant's size measures, on the same scale as nearSize and
+// beforeSize. near of coefficient j: 4 c[j-1] + 2 c[j-2] + c[j-3] + ... +
+// c[j-8], divided by 3, from the sizes c of the eight coefficients below it
+// in this block, taken as 3 c[j-1] + c[j-2] + the sum of all eight.
+std::uint32_t steadyNear(std::uint32_t below, std::uint32_t second, std::uint32_t eight) noexcept {
+  return (3 * below + second + eight) / 3;
+}
+
+// before of every coefficient, for the next block (sizes at index j +
+// kSteadyPad, zeros around): the mean of two estimates, the running means
+// around it, (m[j-1] + 2 m[j] + m[j+1]) / 8, and two fifths of the sizes of
+// the seven coefficients around it in the previous block and the three
+// around it in the block before that.
+void steadyBefore(const BlockModel::SteadyHistory& history,
+                  std::array<std::uint32_t, kLower>& before) noexcept {
+  constexpr int kPad = BlockModel::kSteadyPad;
+  const auto& previous = history.previous;
+  const auto& earlier = history.earlier;
+  const auto& mean = history.mean;
+  for (int j = 0, i = kPad; j < kLower; ++j, ++i) {
+    const std::uint32_t fromMean = (mean[i - 1] + 2 * mean[i] + mean[i + 1]) >> 3;
+    const std::uint32_t around = previous[i - 3] + previous[i - 2] + previous[i - 1] + previous[i] +
+                                 previous[i + 1] + previous[i + 2] + previous[i + 3] +
+                                 earlier[i - 1] + earlier[i] + earlier[i + 1];
+    before[j] = (fromMean + around * 2 / 5) / 2;
+  }
+}
+
 // The index after the last nonzero coefficient of 0..kHalf; 0 when all
 // are zero.
 int lastCoded(const BlockModel::Coefficients& block) noexcept {
@@ -130,8 +169,11 @@ bool mirrors(const BlockModel::Coefficients& block) noexcept {
 
 // The block's coefficients in the coder's direction: encoding codes those
 // given, decoding fills them in.
-template <class Coder>
+template <ModelVariant kVariant, class Coder>
 void BlockModel::code(Coder coder, Coefficients& block) {
+  constexpr bool kSteady = kVariant == ModelVariant::Steady;
+  using ZeroRate = std::conditional_t<kSteady, SteadyZeroRate, StandardAdaptation>;
+  using ValueRate = std::conditional_t<kSteady, SteadyValueRate, StandardAdaptation>;
   auto& [re, im] = block;
   const int givenLast = Coder::kDecodes ? 0 : lastCoded(block);
   int last = 0;
@@ -146,21 +188,37 @@ void BlockModel::code(Coder coder, Coefficients& block) {
   int zeroRun = 0;
   // The sign context of each part: that of the coefficient below.
   std::array<int, 2> below{0, 0};
+  SteadyHistory& steady = steady_;
+  constexpr int kPad = kSteadyPad;
+  // The steady variant's sum of the sizes of the eight coefficients below.
+  std::uint32_t eightBelow = 0;
   for (int j = 0; j < last; ++j) {
-    const std::uint32_t near = nearSize(current_, j);
-    const std::uint32_t before = beforeSize(previous_, j);
+    std::uint32_t near;
+    std::uint32_t before;
+    if constexpr (kSteady) {
+      near = steadyNear(steady.current[j + kPad - 1], steady.current[j + kPad - 2], eightBelow);
+      before = steady.before[j];
+    } else {
+      near = nearSize(current_, j);
+      before = beforeSize(previous_, j);
+    }
     const int bj = band(j);
     const int bRe = bucket(near, before, zeroRun);
-    re[j] = static_cast<std::int16_t>(codeValue(coder, parts_[0].zero[bj][bRe],
-                                                parts_[0].value[bRe], re[j], startClass(bRe),
-                                                signsInContext_ ? &sign_[0][below[0]] : nullptr));
+    re[j] = static_cast<std::int16_t>(codeValue<ZeroRate, ValueRate>(
+        coder, parts_[0].zero[bj][bRe], parts_[0].value[bRe], re[j], startClass(bRe),
+        signsInContext_ ? &sign_[0][below[0]] : nullptr));
     const int bIm = bucket(near + 2 * magnitude(re[j]), before, zeroRun);
-    im[j] = static_cast<std::int16_t>(codeValue(coder, parts_[1].zero[bj][bIm],
-                                                parts_[1].value[bIm], im[j], startClass(bIm),
-                                                signsInContext_ ? &sign_[1][below[1]] : nullptr));
+    im[j] = static_cast<std::int16_t>(codeValue<ZeroRate, ValueRate>(
+        coder, parts_[1].zero[bj][bIm], parts_[1].value[bIm], im[j], startClass(bIm),
+        signsInContext_ ? &sign_[1][below[1]] : nullptr));
     below = {signClass(re[j]), signClass(im[j])};
-    current_[j + 2] = magnitude(re[j]) + magnitude(im[j]);
-    zeroRun = current_[j + 2] == 0 ? zeroRun + 1 : 0;
+    const std::uint32_t size = magnitude(re[j]) + magnitude(im[j]);
+    current_[j + 2] = size;
+    if constexpr (kSteady) {
+      steady.current[j + kPad] = size;
+      eightBelow += size - steady.current[j];
+    }
+    zeroRun = size == 0 ? zeroRun + 1 : 0;
   }
   // The last coefficient coded is nonzero in one of its parts.
   coder.require(last == 0 || current_[last + 1] != 0);
@@ -188,6 +246,16 @@ void BlockModel::code(Coder coder, Coefficients& block) {
     }
   }
   std::copy(current_.begin() + 2, current_.end(), previous_.begin() + 1);
+  if constexpr (kSteady) {
+    std::fill(steady.current.begin() + kPad + last, steady.current.end(), 0);
+    steady.earlier = steady.previous;
+    steady.previous = steady.current;
+    for (int i = 0; i < kLower; ++i) {
+      std::uint32_t& mean = steady.mean[i + kPad];
+      mean = mean - (mean >> 3) + steady.current[i + kPad];
+    }
+    steadyBefore(steady, steady.before);
+  }
 }
 
 namespace {
@@ -210,29 +278,34 @@ void writeBlock(const BlockModel::Coefficients& coefficients, std::uint8_t* bloc
 
 void BlockModel::encode(RangeEncoder& coder, const std::uint8_t* block) {
   Coefficients coefficients = coefficientsOf(block);
-  code(ModelEncoder(coder), coefficients);
+  code<ModelVariant::Standard>(ModelEncoder(coder), coefficients);
 }
 
 void BlockModel::decode(RangeDecoder& coder, std::uint8_t* block) {
   Coefficients coefficients;
-  code(ModelDecoder(coder), coefficients);
+  code<ModelVariant::Standard>(ModelDecoder(coder), coefficients);
   writeBlock(coefficients, block);
 }
 
 void BlockModel::encode(RangeEncoder& coder, RawBitWriter& raw, const std::uint8_t* block) {
   Coefficients coefficients = coefficientsOf(block);
-  code(ModelEncoder(coder, &raw), coefficients);
+  codeIn(ModelEncoder(coder, &raw), coefficients);
 }
 
 void BlockModel::decode(RangeDecoder& coder, RawBitReader& raw, std::uint8_t* block) {
   Coefficients coefficients;
-  code(ModelDecoder(coder, &raw), coefficients);
+  codeIn(ModelDecoder(coder, &raw), coefficients);
   writeBlock(coefficients, block);
 }
 
-void BlockModel::startSegment() { startSegment(trainedContexts()); }
+void BlockModel::startSegment(ModelVariant variant) {
+  // The trained file holds the standard variant's table, then the steady one's.
+  constexpr std::size_t kTableBytes = 2 * kContextCount;
+  startSegment(variant, trainedContexts().subspan(variant == ModelVariant::Steady ? kTableBytes : 0,
+                                                  kTableBytes));
+}
 
-void BlockModel::startSegment(std::span<const std::uint8_t> table) {
+void BlockModel::startSegment(ModelVariant variant, std::span<const std::uint8_t> table) {
   std::size_t at = 0;
   forEachContext([&](AdaptiveBit& b) {
     b.start(static_cast<std::uint16_t>(table[at] | table[at + 1] << 8));
@@ -240,7 +313,9 @@ void BlockModel::startSegment(std::span<const std::uint8_t> table) {
   });
   previous_.fill(0);
   current_.fill(0);
+  steady_ = SteadyHistory{};
   signsInContext_ = true;
+  variant_ = variant;
 }
 
 }  // namespace spq::spqz

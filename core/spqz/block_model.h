@@ -17,7 +17,12 @@
 // in a context of the sign of the same part of the coefficient below it
 // (adjacent coefficients mostly share their sign), and puts the low
 // mantissa bits into a raw stream beside the range-coded one; each of its
-// segments starts the contexts from a trained table (startSegment).
+// segments starts the contexts from a trained table (startSegment), and
+// is coded by one of two variants of the model: the standard one, or the
+// steady one for sound whose spectrum changes slowly (noise): its size
+// measures take a wider neighbourhood (eight coefficients below, three
+// before it, and a running mean of each coefficient over the blocks), and
+// its zero flags, classes and mantissas adapt more slowly.
 #pragma once
 
 #include <array>
@@ -29,6 +34,9 @@
 #include "spqz/raw_bits.h"
 
 namespace spq::spqz {
+
+// The variants of the version-2 model; each has a trained table of its own.
+enum class ModelVariant : std::uint8_t { Standard, Steady };
 
 // Written once (BlockModel::code), for both directions (model_coders.h).
 class BlockModel {
@@ -46,11 +54,11 @@ class BlockModel {
   void encode(RangeEncoder& coder, RawBitWriter& raw, const std::uint8_t* block);
   void decode(RangeDecoder& coder, RawBitReader& raw, std::uint8_t* block);
 
-  // Starts a version-2 segment: every context from the trained table (or
-  // from table, one 16-bit estimate per context as forEachContext visits
-  // them), no previous block.
-  void startSegment();
-  void startSegment(std::span<const std::uint8_t> table);
+  // Starts a version-2 segment coded by variant: every context from the
+  // variant's trained table (or from table, one 16-bit estimate per
+  // context as forEachContext visits them), no previous block.
+  void startSegment(ModelVariant variant = ModelVariant::Standard);
+  void startSegment(ModelVariant variant, std::span<const std::uint8_t> table);
 
   // Calls visit(AdaptiveBit&) for every context, in the order of the
   // trained table (docs/spqz-format.md).
@@ -82,7 +90,8 @@ class BlockModel {
   static constexpr int kBuckets = kLevels * kLevels + 4;
   static constexpr int kClasses = 16;
   static constexpr int kValueContextCount = 1 + 2 * kClasses + 3 * (kClasses + 1);
-  // How many contexts forEachContext visits: the trained table's length.
+  // How many contexts forEachContext visits: the length of a variant's
+  // trained table.
   static constexpr int kContextCount = (1 << kLastBits) +
                                        2 * (kBands * kBuckets + kBuckets * kValueContextCount) + 1 +
                                        2 * 2 + 2 * kValueContextCount + 2 * 3;
@@ -107,10 +116,18 @@ class BlockModel {
   };
 
  private:
-  // Codes block with coder (ModelEncoder or ModelDecoder), moving the
-  // contexts on: the model itself, the same in both directions.
-  template <class Coder>
+  // Codes block with coder (ModelEncoder or ModelDecoder) in variant,
+  // moving the contexts on: the model itself, the same in both directions.
+  template <ModelVariant kVariant, class Coder>
   void code(Coder coder, Coefficients& block);
+  template <class Coder>
+  void codeIn(Coder coder, Coefficients& block) {
+    if (variant_ == ModelVariant::Steady) {
+      code<ModelVariant::Steady>(coder, block);
+    } else {
+      code<ModelVariant::Standard>(coder, block);
+    }
+  }
 
   template <class Visit>
   static void visitValue(ValueContexts& value, Visit& visit) {
@@ -137,11 +154,33 @@ class BlockModel {
   // positive, negative).
   std::array<std::array<AdaptiveBit, 3>, 2> sign_{};
   bool signsInContext_ = false;
+  ModelVariant variant_ = ModelVariant::Standard;
 
   // |re| + |im| of each lower coefficient, of the previous block (with one
   // zero before and after) and of this one (with two zeros before).
   std::array<std::uint32_t, kLowerCount + 2> previous_{};
   std::array<std::uint32_t, kLowerCount + 2> current_{};
+
+ public:
+  // The steady variant's sizes, each lower coefficient's at its index +
+  // kSteadyPad, with zeros around.
+  static constexpr int kSteadyPad = 8;
+  using SteadySizes = std::array<std::uint32_t, kLowerCount + 2 * kSteadyPad>;
+
+  struct SteadyHistory {
+    SteadySizes current{};
+    SteadySizes previous{};
+    SteadySizes earlier{};  // the block before the previous one
+    // Per coefficient, the running sum mean -= mean / 8, mean += size after
+    // every block: about eight times its mean size over recent blocks.
+    SteadySizes mean{};
+    // The before measure of each lower coefficient, made from the above
+    // once per block.
+    std::array<std::uint32_t, kLowerCount> before{};
+  };
+
+ private:
+  SteadyHistory steady_{};
 };
 
 }  // namespace spq::spqz

@@ -1,5 +1,5 @@
 # Writes OUTPUT, a C++ source that defines spq::spqz::trainedContexts()
-# over the bytes of INPUT (the trained table of context states).
+# over the bytes of INPUT (the trained tables of context states).
 file(READ "${INPUT}" hex HEX)
 string(LENGTH "${hex}" digits)
 math(EXPR bytes "${digits} / 2")

@@ -32,8 +32,10 @@ class ModelEncoder {
   explicit ModelEncoder(RangeEncoder& coder, RawBitWriter* raw = nullptr) noexcept
       : coder_(coder), raw_(raw) {}
 
-  [[gnu::always_inline]] int bit(AdaptiveBit& model, int given) {
-    coder_.encode(model, given);
+  // rate: how fast the context adapts (StandardAdaptation unless given).
+  template <class Rate = StandardAdaptation>
+  [[gnu::always_inline]] int bit(AdaptiveBit& model, int given, Rate rate = {}) {
+    coder_.encode(model, given, rate);
     return given;
   }
   // count is below 32.
@@ -66,7 +68,10 @@ class ModelDecoder {
   explicit ModelDecoder(RangeDecoder& coder, RawBitReader* raw = nullptr) noexcept
       : coder_(coder), raw_(raw) {}
 
-  [[gnu::always_inline]] int bit(AdaptiveBit& model, int /*given*/) { return coder_.decode(model); }
+  template <class Rate = StandardAdaptation>
+  [[gnu::always_inline]] int bit(AdaptiveBit& model, int /*given*/, Rate rate = {}) {
+    return coder_.decode(model, rate);
+  }
   std::uint32_t direct(std::uint32_t /*given*/, int count) { return coder_.decodeDirect(count); }
   std::uint32_t lowBits(std::uint32_t /*given*/, int count) {
     return raw_ == nullptr ? coder_.decodeDirect(count) : raw_->get(count);

@@ -20,9 +20,19 @@ inline constexpr std::uint32_t kTopValue = 1u << 24;
 // Direct bits are coded at most this many at a time.
 inline constexpr int kDirectPiece = 8;
 
+// How fast an adaptive bit follows the bits it codes: its fast and slow
+// estimates move 1/2^Fast and 1/2^Slow of the way towards each bit.
+template <int Fast, int Slow>
+struct Adaptation {
+  static constexpr int kFastShift = Fast;
+  static constexpr int kSlowShift = Slow;
+};
+// Every context of version 1, and most of version 2.
+using StandardAdaptation = Adaptation<2, 7>;
+
 // The probability that the next bit is 0, learnt from the bits coded so
-// far: the mean of a fast and a slow estimate (moved 1/4 and 1/128 of the
-// way towards the bit just seen), both held in 16 bits.
+// far: the mean of a fast and a slow estimate (by default moved 1/4 and
+// 1/128 of the way towards the bit just seen), both held in 16 bits.
 class AdaptiveBit {
  public:
   // In 1 .. 2^15 - 1: never certain either way.
@@ -34,19 +44,20 @@ class AdaptiveBit {
   // (trained_contexts.h) sets both estimates to one.
   std::uint16_t estimate() const noexcept { return slow_; }
   void start(std::uint16_t estimate) noexcept { fast_ = slow_ = estimate; }
+  template <class Rate = StandardAdaptation>
   void update(int bit) noexcept {
+    constexpr int kFast = Rate::kFastShift;
+    constexpr int kSlow = Rate::kSlowShift;
     if (bit == 0) {
-      fast_ = static_cast<std::uint16_t>(fast_ + ((65536u - fast_) >> kFastShift));
-      slow_ = static_cast<std::uint16_t>(slow_ + ((65536u - slow_) >> kSlowShift));
+      fast_ = static_cast<std::uint16_t>(fast_ + ((65536u - fast_) >> kFast));
+      slow_ = static_cast<std::uint16_t>(slow_ + ((65536u - slow_) >> kSlow));
     } else {
-      fast_ = static_cast<std::uint16_t>(fast_ - (fast_ >> kFastShift));
-      slow_ = static_cast<std::uint16_t>(slow_ - (slow_ >> kSlowShift));
+      fast_ = static_cast<std::uint16_t>(fast_ - (fast_ >> kFast));
+      slow_ = static_cast<std::uint16_t>(slow_ - (slow_ >> kSlow));
     }
   }
 
  private:
-  static constexpr int kFastShift = 2;
-  static constexpr int kSlowShift = 7;
   std::uint16_t fast_ = 32768;
   std::uint16_t slow_ = 32768;
 };
@@ -55,7 +66,8 @@ class RangeEncoder {
  public:
   explicit RangeEncoder(ByteWriter& out) : out_(out) {}
 
-  [[gnu::always_inline]] void encode(AdaptiveBit& model, int bit) {
+  template <class Rate = StandardAdaptation>
+  [[gnu::always_inline]] void encode(AdaptiveBit& model, int bit, Rate /*rate*/ = {}) {
     const std::uint32_t bound = (range_ >> kProbabilityBits) * model.probability();
     if (bit == 0) {
       range_ = bound;
@@ -63,7 +75,7 @@ class RangeEncoder {
       low_ += bound;
       range_ -= bound;
     }
-    model.update(bit);
+    model.template update<Rate>(bit);
     normalize();
   }
 
@@ -124,7 +136,8 @@ class RangeDecoder {
     for (int i = 0; i < 4; ++i) code_ = (code_ << 8) | in_.get();
   }
 
-  [[gnu::always_inline]] int decode(AdaptiveBit& model) {
+  template <class Rate = StandardAdaptation>
+  [[gnu::always_inline]] int decode(AdaptiveBit& model, Rate /*rate*/ = {}) {
     const std::uint32_t bound = (range_ >> kProbabilityBits) * model.probability();
     int bit;
     if (code_ < bound) {
@@ -135,7 +148,7 @@ class RangeDecoder {
       range_ -= bound;
       bit = 1;
     }
-    model.update(bit);
+    model.template update<Rate>(bit);
     normalize();
     return bit;
   }

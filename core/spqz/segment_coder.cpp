@@ -1,6 +1,7 @@
 #include "spqz/segment_coder.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "codec/le_bytes.h"
 #include "spqz/block_model.h"
@@ -23,18 +24,25 @@ void putLE(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-}  // namespace
+// A segment's blocks coded by one variant of the model: the range-coded
+// stream and the raw bits.
+struct CodedStreams {
+  std::vector<std::uint8_t> range;
+  std::vector<std::uint8_t> raw;
 
-void encodeSegment(std::span<const std::uint8_t> blocks, std::vector<std::uint8_t>& body) {
+  std::size_t size() const noexcept { return range.size() + raw.size(); }
+};
+
+void codeBlocks(std::span<const std::uint8_t> blocks, ModelVariant variant, CodedStreams& streams) {
   const std::size_t count = blocks.size() / packed::kBlockBytes;
   MemorySink range;
-  std::vector<std::uint8_t> raw;
+  streams.raw.clear();
   {
     ByteWriter out(range);
     RangeEncoder coder(out);
-    RawBitWriter rawBits(raw);
+    RawBitWriter rawBits(streams.raw);
     BlockModel model;
-    model.startSegment();
+    model.startSegment(variant);
     for (std::size_t b = 0; b < count; ++b) {
       model.encode(coder, rawBits, blocks.data() + b * packed::kBlockBytes);
     }
@@ -42,25 +50,40 @@ void encodeSegment(std::span<const std::uint8_t> blocks, std::vector<std::uint8_
     rawBits.flush();
     out.flush();
   }
-  const bool stored = kRangeLengthSize + range.bytes().size() + raw.size() > blocks.size();
+  streams.range = std::move(range.bytes());
+}
+
+}  // namespace
+
+void encodeSegment(std::span<const std::uint8_t> blocks, std::vector<std::uint8_t>& body) {
+  const std::size_t count = blocks.size() / packed::kBlockBytes;
+  CodedStreams standard;
+  CodedStreams steady;
+  codeBlocks(blocks, ModelVariant::Standard, standard);
+  codeBlocks(blocks, ModelVariant::Steady, steady);
+  const bool isSteady = steady.size() < standard.size();
+  const CodedStreams& coded = isSteady ? steady : standard;
+  const bool stored = kRangeLengthSize + coded.size() > blocks.size();
   body.clear();
-  putLE(body, static_cast<std::uint32_t>(count) | (stored ? kStoredSegment : 0), 2);
+  const std::uint32_t flags = stored ? kStoredSegment : isSteady ? kSteadySegment : 0;
+  putLE(body, static_cast<std::uint32_t>(count) | flags, 2);
   putLE(body, crcOf(blocks), 4);
   if (stored) {
     body.insert(body.end(), blocks.begin(), blocks.end());
     return;
   }
-  putLE(body, static_cast<std::uint32_t>(range.bytes().size()), 4);
-  body.insert(body.end(), range.bytes().begin(), range.bytes().end());
-  body.insert(body.end(), raw.begin(), raw.end());
+  putLE(body, static_cast<std::uint32_t>(coded.range.size()), 4);
+  body.insert(body.end(), coded.range.begin(), coded.range.end());
+  body.insert(body.end(), coded.raw.begin(), coded.raw.end());
 }
 
 void decodeSegment(std::span<const std::uint8_t> body, std::vector<std::uint8_t>& blocks) {
   if (body.size() < kSegmentFieldsSize) throw CodedError(CodedError::Kind::Malformed);
   const auto field = static_cast<std::uint16_t>(readLE16(body.data()));
   const bool stored = (field & kStoredSegment) != 0;
-  const std::size_t count = field & ~kStoredSegment;
-  if (count == 0 || count > static_cast<std::size_t>(kSegmentBlocks)) {
+  const bool steady = (field & kSteadySegment) != 0;
+  const std::size_t count = field & ~(kStoredSegment | kSteadySegment);
+  if (count == 0 || count > static_cast<std::size_t>(kSegmentBlocks) || (stored && steady)) {
     throw CodedError(CodedError::Kind::Malformed);
   }
   const auto crc = static_cast<std::uint32_t>(readLE32(body.data() + 2));
@@ -81,7 +104,7 @@ void decodeSegment(std::span<const std::uint8_t> body, std::vector<std::uint8_t>
       ByteReader in(range);
       RangeDecoder coder(in);
       BlockModel model;
-      model.startSegment();
+      model.startSegment(steady ? ModelVariant::Steady : ModelVariant::Standard);
       for (std::size_t b = 0; b < count; ++b) {
         model.decode(coder, raw, blocks.data() + b * packed::kBlockBytes);
       }

@@ -6,7 +6,8 @@
 //
 //   size  field
 //      2  n: the blocks it holds, 1 to 256; with bit 15 set, the blocks are
-//         stored as they are (when coding would not make them smaller)
+//         stored as they are (when coding would not make them smaller);
+//         with bit 14 set, they are coded by the steady model variant
 //      4  CRC-32 of the segment's n x 2048 packed bytes
 //   coded:  4  R: the range-coded stream's length
 //           R  the range-coded stream
@@ -25,6 +26,7 @@ namespace spq::spqz {
 inline constexpr int kSegmentBlocks = 256;
 inline constexpr std::size_t kSegmentBytes = kSegmentBlocks * packed::kBlockBytes;
 inline constexpr std::uint16_t kStoredSegment = 0x8000;
+inline constexpr std::uint16_t kSteadySegment = 0x4000;
 // The fields before the coded streams or the stored blocks.
 inline constexpr std::size_t kSegmentFieldsSize = 6;
 inline constexpr std::size_t kRangeLengthSize = 4;
@@ -33,7 +35,9 @@ inline constexpr std::size_t kLongestSegmentBody = kSegmentFieldsSize + kSegment
 // The range coder writes at least its five flush bytes.
 inline constexpr std::size_t kShortestSegmentBody = kSegmentFieldsSize + kRangeLengthSize + 5;
 
-// Codes blocks (1 to 256 whole blocks) into body, replacing what it held.
+// Codes blocks (1 to 256 whole blocks) into body, replacing what it held:
+// by both variants of the model, keeping the smaller (the standard one
+// when they tie), or stored when neither makes them smaller.
 void encodeSegment(std::span<const std::uint8_t> blocks, std::vector<std::uint8_t>& body);
 
 // Decodes body into blocks (resized to its n blocks) and checks its CRC.

@@ -1,15 +1,15 @@
 #!/bin/bash
-# Remakes core/spqz/trained_contexts.bin, the table of context states with
-# which every segment of a version-2 .SPQZ starts, from synthesised material
-# only: sox makes a few signals (repeatably, -R), spqpack packs each at
-# several target SNRs, and train_contexts learns the table from the packed
-# files.
+# Remakes core/spqz/trained_contexts.bin, the tables of context states with
+# which every segment of a version-2 .SPQZ starts (one per variant of the
+# block model), from synthesised material only: sox makes a few signals
+# (repeatably, -R), spqpack packs each at several target SNRs, and
+# train_contexts learns both tables from the packed files.
 #
 #   tools/coded_table/make_trained_contexts.sh BUILD_DIR [OUT]
 #
 # BUILD_DIR holds a build of this tree (compressor/spqpack and
 # tools/train_contexts); OUT is core/spqz/trained_contexts.bin unless given.
-# The same sox, build and tree give the same table byte for byte.
+# The same sox, build and tree give the same tables byte for byte.
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
