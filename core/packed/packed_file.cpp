@@ -10,6 +10,7 @@
 #include "spqz/coded_decoder.h"
 #include "spqz/coded_error.h"
 #include "spqz/coded_format.h"
+#include "spqz/segment_coder.h"
 #include "threads/segment_threads.h"
 
 namespace spq {
@@ -25,6 +26,11 @@ class PackedFile::Decoder {
   std::size_t read(std::span<std::uint8_t> into) { return spqz::readFull(decoder_, into); }
   void finish() { decoder_.finish(); }
   bool marksMidpoint() { return decoder_.marksMidpoint(); }
+  spqz::CodedDecoder& coded() noexcept { return decoder_; }
+  const spqz::CodedDecoder& coded() const noexcept { return decoder_; }
+  bool wouldWait() const {
+    return decoder_.segmentNext() ? decoder_.segmentWouldWait() : source_.wouldWait();
+  }
   std::int64_t codedBytesRead() const noexcept { return source_.position(); }
 
  private:
@@ -130,6 +136,47 @@ void PackedFile::finish() {
   if (!decoder_) return;
   try {
     decoder_->finish();
+  } catch (const spqz::CodedError& error) {
+    throw DamagedInput(name_, error.what());
+  }
+}
+
+bool PackedFile::wouldWait() const noexcept {
+  return decoder_ ? decoder_->wouldWait()
+                  : file_.wouldWait(static_cast<std::size_t>(packed::kBlockBytes));
+}
+
+bool PackedFile::segmented() const noexcept { return decoder_ && decoder_->coded().segmented(); }
+
+bool PackedFile::segmentNext() const noexcept {
+  return decoder_ && decoder_->coded().segmentNext();
+}
+
+PackedFile::Segment PackedFile::takeSegment(std::vector<std::uint8_t>& body) {
+  try {
+    const spqz::CodedDecoder::TakenSegment taken = decoder_->coded().takeSegment(body);
+    return {taken.number, taken.blocks};
+  } catch (const spqz::CodedError& error) {
+    throw DamagedInput(name_, error.what());
+  }
+}
+
+void PackedFile::decodeSegment(std::span<const std::uint8_t> body, std::uint64_t number,
+                               std::vector<std::uint8_t>& blocks,
+                               std::exception_ptr& failure) noexcept {
+  failure = nullptr;
+  try {
+    spqz::decodeSegment(body, blocks);
+  } catch (const spqz::CodedError& error) {
+    failure = std::make_exception_ptr(spqz::CodedError(error.kind(), number));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+}
+
+void PackedFile::throwSegmentFailure(const std::exception_ptr& failure) const {
+  try {
+    std::rethrow_exception(failure);
   } catch (const spqz::CodedError& error) {
     throw DamagedInput(name_, error.what());
   }
