@@ -19,12 +19,13 @@ sigset_t workerSignals() noexcept {
 
 }  // namespace
 
-BatchWorkers::BatchWorkers(int threads, BatchProcessor& processor) : BatchWorkers(threads) {
-  processor_ = &processor;
-}
+BatchWorkers::BatchWorkers(int threads, BatchProcessor& processor)
+    : BatchWorkers(threads, &processor) {}
 
-BatchWorkers::BatchWorkers(int threads)
-    : processor_(nullptr),
+BatchWorkers::BatchWorkers(int threads) : BatchWorkers(threads, nullptr) {}
+
+BatchWorkers::BatchWorkers(int threads, BatchProcessor* processor)
+    : processor_(processor),
       ownTools_(threads),
       done_(static_cast<std::size_t>(slotsFor(threads)), 1),
       queue_(done_.size(), 0),
@@ -96,8 +97,8 @@ void BatchWorkers::waitFor(int slot) {
 }
 
 void BatchWorkers::lendTo(BatchProcessor* processor) {
-  if (processor == nullptr && !threads_.empty()) {
-    std::unique_lock lock(mutex_);
+  std::unique_lock lock(mutex_);
+  if (processor == nullptr) {
     takenCount_ = submittedCount_;
     reclaiming_ = true;
     finished_.wait(lock, [&] { return busy_ == 0; });

@@ -82,6 +82,8 @@ class BatchWorkers {
   void runJobs(int count, const std::function<void(int)>& job);
 
  private:
+  BatchWorkers(int threads, BatchProcessor* processor);
+
   struct Start {
     BatchWorkers* workers;
     int index;
