@@ -164,12 +164,11 @@ class RestoreStage {
     }
     for (int b = 0; b < batch.blocks; ++b) {
       const auto i = static_cast<std::size_t>(b);
-      std::span<const std::int16_t, packed::kBlockValues> coefficients = batch.coefficients[i];
       if (batch.segment != 0) {
         readLE16s(tools.segmentBlocks.data() + i * packed::kBlockBytes, tools.values.size(),
                   tools.values.data());
-        coefficients = tools.values;
       }
+      const auto& coefficients = batch.segment != 0 ? tools.values : batch.coefficients[i];
       batch.saturated += tools.decoder.decodeBlock(coefficients, batch.samples[i], batch.counts[i]);
     }
   }
