@@ -79,17 +79,17 @@ bool BatchWorkers::processed(int slot) {
 void BatchWorkers::waitFor(int slot) {
   if (threads_.empty()) return;
   std::unique_lock lock(mutex_);
-  // The batch waited for is the oldest one not yet emitted, so when no
-  // worker has taken it, it is the next one to take.
-  if (takenCount_ < submittedCount_ &&
-      queue_[static_cast<std::size_t>(takenCount_ % slots())] == slot &&
-      done_[static_cast<std::size_t>(slot)] == 0) {
+  // Rather than sleep while a worker has the batch waited for, this thread
+  // takes the batches that no worker has begun, in the order submitted: the
+  // one waited for is the oldest not yet emitted, so when no worker has
+  // taken it, it is the first.
+  while (done_[static_cast<std::size_t>(slot)] == 0 && takenCount_ < submittedCount_) {
+    const int next = queue_[static_cast<std::size_t>(takenCount_ % slots())];
     ++takenCount_;
     lock.unlock();
-    processor_->process(ownTools_, slot);
+    processor_->process(ownTools_, next);
     lock.lock();
-    done_[static_cast<std::size_t>(slot)] = 1;
-    return;
+    done_[static_cast<std::size_t>(next)] = 1;
   }
   awaited_ = slot;
   finished_.wait(lock, [&] { return done_[static_cast<std::size_t>(slot)] != 0; });

@@ -67,8 +67,9 @@ class BatchWorkers {
   void submit(int slot);
   // True once the batch in slot is processed.
   bool processed(int slot);
-  // Waits until the batch in slot is processed; processes it on this thread
-  // when no worker has begun it, rather than wait for one to.
+  // Waits until the batch in slot is processed; meanwhile processes on
+  // this thread the batches that no worker has begun (slot first, if it is
+  // one of them), rather than wait for a worker to.
   void waitFor(int slot);
 
   // Hands the slots over to processor, or with none takes them back: then
