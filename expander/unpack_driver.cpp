@@ -133,6 +133,7 @@ class RestoreStage {
   BatchRead fill(UnpackBatch& batch) {
     batch.blocks = 0;
     batch.segment = 0;
+    batch.failure = nullptr;
     if (reader_.segmentNext()) return fillSegment(batch);
     bool ended = false;
     holdCounts(batch, kBlocksPerBatch);
@@ -150,8 +151,6 @@ class RestoreStage {
       batch.counts[i] = packed::samplesInBlock(restored_.extent.declaredSamples, next_);
       ++batch.blocks;
       ++next_;
-      // The blocks after these may be a segment's.
-      if (reader_.segmentNext()) break;
     }
     return BatchRead{batch.blocks > 0, ended || batch.blocks == 0 || next_ >= declaredBlocks_};
   }

@@ -129,8 +129,9 @@ class BlockPipeline final : private BatchProcessor {
   Stage& stage_;
   std::unique_ptr<Batch[]> batches_;
   std::vector<std::unique_ptr<Tools>> tools_;
-  std::optional<BatchWorkers> own_;  // last: its threads stop before what they use goes
-  BatchWorkers& workers_;            // own_ or the pool borrowed
+  // After what its threads use: they stop before that goes.
+  std::optional<BatchWorkers> own_;
+  BatchWorkers& workers_;  // own_ or the pool borrowed
 };
 
 }  // namespace spq
