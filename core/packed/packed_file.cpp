@@ -11,7 +11,6 @@
 #include "spqz/coded_error.h"
 #include "spqz/coded_format.h"
 #include "spqz/segment_coder.h"
-#include "threads/segment_threads.h"
 
 namespace spq {
 
@@ -19,8 +18,8 @@ namespace spq {
 // its magic, then the rest of the file in order.
 class PackedFile::Decoder {
  public:
-  Decoder(FileReader& file, std::span<const std::uint8_t> first, int segmentWorkers)
-      : source_(file, first), threads_(segmentWorkers), decoder_(source_, &threads_) {}
+  Decoder(FileReader& file, std::span<const std::uint8_t> first)
+      : source_(file, first), decoder_(source_) {}
 
   // Fills into, but for the end of the packed bytes.
   std::size_t read(std::span<std::uint8_t> into) { return spqz::readFull(decoder_, into); }
@@ -66,7 +65,6 @@ class PackedFile::Decoder {
   };
 
   Source source_;
-  SegmentThreads threads_;
   spqz::CodedDecoder decoder_;
 };
 
@@ -96,8 +94,7 @@ std::optional<std::int64_t> trailerLength(FileReader& file, std::span<const std:
 
 }  // namespace
 
-PackedFile::PackedFile(const std::string& name, int segmentWorkers)
-    : name_(shownInputName(name)), file_(name) {
+PackedFile::PackedFile(const std::string& name) : name_(shownInputName(name)), file_(name) {
   std::array<std::uint8_t, packed::kHeaderSize> bytes{};
   const std::int64_t delivered = file_.read(0, bytes.data(), packed::kHeaderSize);
   // A stream holds what it delivered; a file, no more than its size.
@@ -105,7 +102,7 @@ PackedFile::PackedFile(const std::string& name, int segmentWorkers)
   const auto first = std::span(bytes.data(), static_cast<std::size_t>(held));
   if (held >= static_cast<std::int64_t>(spqz::kMagic.size()) && spqz::hasCodedMagic(first)) {
     packedLength_ = trailerLength(file_, first);
-    decoder_ = std::make_unique<Decoder>(file_, first, segmentWorkers);
+    decoder_ = std::make_unique<Decoder>(file_, first);
     bytes.fill(0);
     held = readPacked(0, bytes.data(), packed::kHeaderSize);
     // Read with the header, so known without reading more.

@@ -30,9 +30,9 @@ class PackedFile {
   // Opens name for reading (never creating it; "-" is standard input) and
   // reads its header. A pipe or FIFO is read front to back, once. Throws FileError (Open) carrying
   // name when the file cannot be opened or is a directory; std::bad_alloc when memory runs out.
-  // A coded file's version-2 segments are decoded on segmentWorkers worker
-  // threads and this one (none: on this one alone).
-  explicit PackedFile(const std::string& name, int segmentWorkers = 0);
+  // A coded file's version-2 segments are decoded on this thread as they
+  // are read, unless taken to be decoded elsewhere (takeSegment).
+  explicit PackedFile(const std::string& name);
 
   // The header, with whether the file holds all of it and starts with the magic.
   const ParsedPackedHeader& header() const noexcept { return header_; }
