@@ -327,12 +327,16 @@ class PackStage {
 PackedBlocks packBlocks(WavAudio& reader, const WavLayout& layout, double redparam, double factor,
                         int threads, bool checksummed, PackedOutput& output) {
   const std::int64_t total = layout.heldSamples();
-  const int workers = workersFor(threads, packed::blockCount(total));
-
   PackStage stage(reader, total, checksummed, output);
-  BlockPipeline pipeline(stage, workers,
-                         [&] { return std::make_unique<BlockEncoder>(redparam, factor); });
-  pipeline.run();
+  const auto makeEncoder = [&] { return std::make_unique<BlockEncoder>(redparam, factor); };
+  // The coded form's segments are coded on the same pool as the blocks.
+  if (BatchWorkers* pool = output.workers()) {
+    BlockPipeline pipeline(stage, *pool, makeEncoder);
+    pipeline.run();
+  } else {
+    BlockPipeline pipeline(stage, workersFor(threads, packed::blockCount(total)), makeEncoder);
+    pipeline.run();
+  }
   return stage.result();
 }
 

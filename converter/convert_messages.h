@@ -9,7 +9,7 @@ namespace spq::convert_messages {
 
 inline constexpr std::string_view kProgramName = "spqz";
 inline constexpr std::string_view kUsage =
-    "spqz [-d] [-c] [-k] [-f] [-q] [-l | -t] [-o NAME] [file...]";
+    "spqz [-d] [-c] [-k] [-f] [-q] [-j N] [--midpoint] [-l | -t] [-o NAME] [file...]";
 inline constexpr std::string_view kTryHelp = "spqz --help shows the options";
 inline constexpr std::string_view kOutputForOneFile = "-o names the output of one file only";
 inline constexpr std::string_view kStdoutAndOutput = "-c and -o cannot be used together";
@@ -45,7 +45,7 @@ inline constexpr std::string_view kTerminalOutput =
 
 // Begins with the usage line.
 inline constexpr std::string_view kHelp =
-    "spqz [-d] [-c] [-k] [-f] [-q] [-l | -t] [-o NAME] [file...]\n"
+    "spqz [-d] [-c] [-k] [-f] [-q] [-j N] [--midpoint] [-l | -t] [-o NAME] [file...]\n"
     "\n"
     "Codes packed .SPQ files made by spqpack into the smaller .SPQZ form, or\n"
     "restores them: the restored packed file is the original byte for byte.\n"

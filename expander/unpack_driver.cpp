@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <span>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "codec/block_decoder.h"
+#include "codec/le_bytes.h"
 #include "codec/packed_extent.h"
 #include "codec/packed_format.h"
 #include "codec/packed_header.h"
@@ -39,6 +41,7 @@
 #include "program/run_guard.h"
 #include "program/run_output.h"
 #include "program/thread_count.h"
+#include "spqz/segment_coder.h"
 #include "unpack_messages.h"
 
 namespace spq {
@@ -76,13 +79,30 @@ wav::Header restoredHeader(const PackedHeader& stored, const packed::Extent& ext
              : wav::withDataSize(stored.wavHeader, static_cast<std::uint32_t>(2 * extent.samples));
 }
 
-// One batch of blocks in flight: the values read and the Samples decoded.
+// One batch of blocks in flight: the values read, or a coded file's
+// segment still coded, and the Samples decoded.
 struct UnpackBatch {
   int blocks = 0;
-  std::array<int, kBlocksPerBatch> counts;  // Samples each block gives
+  std::vector<int> counts;  // Samples each block gives
   std::array<std::array<std::int16_t, packed::kBlockValues>, kBlocksPerBatch> coefficients;
-  std::array<std::array<std::uint8_t, kDecodedBlockBytes>, kBlocksPerBatch> samples;
+  // A segment: its number (0: the batch is the values read), its coded
+  // body, and what decoding it met.
+  std::uint64_t segment = 0;
+  std::vector<std::uint8_t> body;
+  std::exception_ptr failure;
+  std::vector<std::array<std::uint8_t, kDecodedBlockBytes>> samples;
   std::int64_t saturated = 0;
+};
+
+// What one thread restores a batch with: its decoder, and room for the
+// packed bytes of a segment and one block's values.
+struct UnpackTools {
+  UnpackTools(double factor, Restore restore) : decoder(factor, defaultKernelPath(), restore) {
+    segmentBlocks.reserve(spqz::kSegmentBytes);
+  }
+  BlockDecoder decoder;
+  std::vector<std::uint8_t> segmentBlocks;
+  std::array<std::int16_t, packed::kBlockValues> values{};
 };
 
 // What restoring the blocks gave.
@@ -98,7 +118,7 @@ struct RestoredBlocks {
 class RestoreStage {
  public:
   using Batch = UnpackBatch;
-  using Tools = BlockDecoder;
+  using Tools = UnpackTools;
 
   RestoreStage(PackedFile& reader, const PackedHeader& stored, OutputFile& output,
                ExistingBytes* existing)
@@ -108,10 +128,15 @@ class RestoreStage {
   }
 
   // A stream's batch ends where its bytes do for now: a block waiting for
-  // the next is decoded and written first.
+  // the next is decoded and written first. A coded file's segment is a
+  // batch of its own, decoded with its blocks on the thread that takes it.
   BatchRead fill(UnpackBatch& batch) {
     batch.blocks = 0;
+    batch.segment = 0;
+    batch.failure = nullptr;
+    if (reader_.segmentNext()) return fillSegment(batch);
     bool ended = false;
+    holdCounts(batch, kBlocksPerBatch);
     while (batch.blocks < kBlocksPerBatch && next_ < declaredBlocks_ && !ended &&
            (batch.blocks == 0 || !nextReadWaits())) {
       const auto i = static_cast<std::size_t>(batch.blocks);
@@ -130,16 +155,25 @@ class RestoreStage {
     return BatchRead{batch.blocks > 0, ended || batch.blocks == 0 || next_ >= declaredBlocks_};
   }
 
-  static void work(BlockDecoder& decoder, UnpackBatch& batch) noexcept {
+  static void work(UnpackTools& tools, UnpackBatch& batch) noexcept {
     batch.saturated = 0;
+    if (batch.segment != 0) {
+      PackedFile::decodeSegment(batch.body, batch.segment, tools.segmentBlocks, batch.failure);
+      if (batch.failure) return;
+    }
     for (int b = 0; b < batch.blocks; ++b) {
       const auto i = static_cast<std::size_t>(b);
-      batch.saturated +=
-          decoder.decodeBlock(batch.coefficients[i], batch.samples[i], batch.counts[i]);
+      if (batch.segment != 0) {
+        readLE16s(tools.segmentBlocks.data() + i * packed::kBlockBytes, tools.values.size(),
+                  tools.values.data());
+      }
+      const auto& coefficients = batch.segment != 0 ? tools.values : batch.coefficients[i];
+      batch.saturated += tools.decoder.decodeBlock(coefficients, batch.samples[i], batch.counts[i]);
     }
   }
 
   void emit(const UnpackBatch& batch) {
+    if (batch.failure) reader_.throwSegmentFailure(batch.failure);
     packed::Extent& extent = restored_.extent;
     for (int b = 0; b < batch.blocks; ++b) {
       const auto i = static_cast<std::size_t>(b);
@@ -169,6 +203,30 @@ class RestoreStage {
   }
 
  private:
+  // The next segment, its blocks up to the last one declared; the blocks
+  // after those are not restored.
+  BatchRead fillSegment(UnpackBatch& batch) {
+    const PackedFile::Segment segment = reader_.takeSegment(batch.body);
+    batch.segment = segment.number;
+    batch.blocks =
+        static_cast<int>(std::min<std::int64_t>(segment.blocks, declaredBlocks_ - next_));
+    holdCounts(batch, batch.blocks);
+    for (int b = 0; b < batch.blocks; ++b) {
+      batch.counts[static_cast<std::size_t>(b)] =
+          packed::samplesInBlock(restored_.extent.declaredSamples, next_ + b);
+    }
+    next_ += batch.blocks;
+    // A segment that fails to decode ends the run when its turn comes.
+    return BatchRead{true, next_ >= declaredBlocks_};
+  }
+
+  // Room in batch for the Samples of count blocks (kept as it grows).
+  static void holdCounts(UnpackBatch& batch, int count) {
+    const auto n = static_cast<std::size_t>(count);
+    if (batch.counts.size() < n) batch.counts.resize(n);
+    if (batch.samples.size() < n) batch.samples.resize(n);
+  }
+
   PackedFile& reader_;
   OutputFile& output_;
   ExistingBytes* const existing_;
@@ -195,11 +253,13 @@ Restore restoreFor(const CommandLine& line, const PackedFile& reader) {
 RestoredBlocks restoreBlocks(PackedFile& reader, const PackedHeader& stored,
                              const packed::Extent& expected, int threads, Restore restore,
                              OutputFile& output, ExistingBytes* existing) {
-  const int workers = workersFor(threads, expected.blocks);
+  // A coded file's segments and their blocks are decoded on one pool: the
+  // workers and this thread.
+  const int workers = reader.segmented() ? segmentWorkersFor(threads, expected.blocks)
+                                         : workersFor(threads, expected.blocks);
   RestoreStage stage(reader, stored, output, existing);
-  BlockPipeline pipeline(stage, workers, [&] {
-    return std::make_unique<BlockDecoder>(stored.factor, defaultKernelPath(), restore);
-  });
+  BlockPipeline pipeline(stage, workers,
+                         [&] { return std::make_unique<UnpackTools>(stored.factor, restore); });
   pipeline.run();
   return stage.result();
 }
@@ -270,9 +330,8 @@ bool saveRestored(OutputFile& output, const std::string& name, const ExistingByt
 // exit status. A restored name in restoredInRun is not written again; the
 // name written is added to it. Throws FileError and std::bad_alloc.
 int unpack(const CommandLine& line, const std::string& packedName, RestoredInRun& restoredInRun) {
-  // The pool of -j threads decodes a coded file's segments as well as its
-  // blocks; the calling thread takes part.
-  PackedFile reader(packedName, requestedThreads(line.threads) - 1);
+  // A coded file's segments are decoded in the block pipeline (restoreBlocks).
+  PackedFile reader(packedName);
   const std::string shownInput = shownInputName(packedName);
   const ParsedPackedHeader& parsed = reader.header();
   // Only a file that holds the whole header, magic first, is unpacked. A

@@ -202,5 +202,16 @@ TEST_F(AllocationFailureTest, SpqunpackReportsItAndLeavesTheOutputNameAsItWas) {
   checkFailures(runUnpack, {"spqunpack", "-f", "packed.SPQ"}, kInput);
 }
 
+// The coded form: its segments coded on the pool that the blocks borrow,
+// and restored as batches of the block pipeline.
+TEST_F(AllocationFailureTest, TheCodedFormReportsItAndLeavesTheOutputNameAsItWas) {
+  const std::vector<std::string> pack{"spqpack", "-f", "-z", kInput, "0", "0.015625"};
+  checkFailures(runPack, pack, kLongBase + ".SPQZ");
+  ASSERT_EQ(runInProcess(runPack, pack, dir_, 0).status, 0);
+  std::filesystem::rename(runFile(kLongBase + ".SPQZ"), runFile("packed.SPQZ"));
+  std::filesystem::remove(runFile(kInput));
+  checkFailures(runUnpack, {"spqunpack", "-f", "packed.SPQZ"}, kInput);
+}
+
 }  // namespace
 }  // namespace spq

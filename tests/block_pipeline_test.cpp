@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -55,6 +57,7 @@ class NumberStage {
 
   void emit(const NumberBatch& batch) {
     if (batch.index == throwAt) throw std::runtime_error("emit failed");
+    if (onEmit) onEmit();
     EXPECT_EQ(batch.index, emitted_);
     for (int i = 0; i < batch.count; ++i)
       squares.push_back(batch.squares[static_cast<std::size_t>(i)]);
@@ -71,6 +74,7 @@ class NumberStage {
   std::vector<std::int64_t> squares;
   int passedOn = 0;
   int throwAt = -1;
+  std::function<void()> onEmit;  // what else the calling thread does then
 
  private:
   const int batchCount_;
@@ -115,6 +119,39 @@ TEST(BlockPipeline, WhatAStepThrowsEndsTheRun) {
     EXPECT_THROW(pipeline.run(), std::runtime_error);
     // Batches 0 to 9 hold 1 to 8, 1 and 2 numbers.
     EXPECT_EQ(stage.squares.size(), 36u + 1 + 2);
+  }
+}
+
+// A pool lent to one pipeline after another, as a coder's threads are to
+// the blocks: the jobs that the calling thread runs on it while it emits
+// run once each beside the batches, and a run that a step ends leaves the
+// pool sound for the next.
+TEST(BlockPipeline, ABorrowedPoolRunsJobsBesideTheBatches) {
+  for (const int threads : {0, 1, 5}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    BatchWorkers pool(threads);
+    for (const int throwAt : {-1, 30, -1}) {
+      NumberStage stage(120, 0);
+      stage.throwAt = throwAt;
+      std::array<std::atomic<int>, 7> runs{};
+      int jobRuns = 0;
+      stage.onEmit = [&] {
+        pool.runJobs(static_cast<int>(runs.size()),
+                     [&](int i) { ++runs[static_cast<std::size_t>(i)]; });
+        ++jobRuns;
+      };
+      BlockPipeline pipeline(stage, pool, [] { return std::make_unique<Squarer>(); });
+      if (throwAt < 0) {
+        pipeline.run();
+        ASSERT_EQ(stage.squares.size(), 120u / 8 * 36);
+        for (std::size_t n = 0; n < stage.squares.size(); ++n) {
+          ASSERT_EQ(stage.squares[n], static_cast<std::int64_t>(n * n)) << "number " << n;
+        }
+      } else {
+        EXPECT_THROW(pipeline.run(), std::runtime_error);
+      }
+      for (const std::atomic<int>& n : runs) EXPECT_EQ(n.load(), jobRuns);
+    }
   }
 }
 

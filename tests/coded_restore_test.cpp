@@ -284,6 +284,66 @@ TEST_F(CodedRestore, ADamagedCodedFileIsRefusedAndLeavesNothing) {
   }
 }
 
+// Where each segment of a version-2 coded file begins: its length field.
+std::vector<std::size_t> segmentStarts(const Bytes& coded) {
+  std::vector<std::size_t> starts;
+  std::size_t at = 7 + 136;
+  while (const std::uint32_t length = static_cast<std::uint32_t>(readLE32(coded.data() + at))) {
+    starts.push_back(at);
+    at += 4 + length;
+  }
+  return starts;
+}
+
+// Damage in one segment among several is reported alike, naming it, on
+// every thread count and from a pipe, however far ahead the segments are
+// decoded; the segments before it and the check of the whole file agree.
+TEST_F(CodedRestore, DamageInOneSegmentIsReportedAlikeOnEveryThreadCount) {
+  write("x.wav", test::wavImage(music(8 * 256 * 512 + 77)));
+  ASSERT_EQ(run(test::kSpqpack, {"-q", "-z", "x.wav", "0", "0.2"}).status, 0);
+  const Bytes coded = read("x.SPQZ");
+  const std::vector<std::size_t> starts = segmentStarts(coded);
+  ASSERT_EQ(starts.size(), 9u);
+  Bytes cut(coded.begin(), coded.begin() + static_cast<std::ptrdiff_t>(starts[3] + 500));
+  Bytes badLength = coded;
+  badLength[starts[2] + 3] ^= 0x40;
+  Bytes badSegmentCheck = coded;
+  badSegmentCheck[starts[4] + 4 + 2] ^= 0x01;
+  Bytes badCheck = coded;
+  badCheck[coded.size() - 1] ^= 0x01;
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"a cut segment", cut, "damaged .SPQZ file: it is truncated in segment 4\n"},
+      {"a flipped byte in a length", badLength,
+       "damaged .SPQZ file: its coded data is invalid in segment 3\n"},
+      {"a segment's check", badSegmentCheck,
+       "damaged .SPQZ file: the check of the restored bytes failed in segment 5\n"},
+      {"the whole file's check", badCheck,
+       "damaged .SPQZ file: the check of the restored bytes failed\n"},
+  };
+  for (const Case& c : cases) {
+    write("y.SPQZ", c.bytes);
+    for (const char* threads : {"1", "2", "5", "16"}) {
+      SCOPED_TRACE(std::string(c.what) + ", -j " + threads);
+      const std::size_t before = entries();
+      const test::ProgramResult result =
+          run(test::kSpqunpack, {"-q", "-j", threads, "-o", "out.wav", "y.SPQZ"});
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.err, "y.SPQZ: " + c.err);
+      EXPECT_FALSE(fs::exists(file("out.wav")));
+      EXPECT_EQ(entries(), before) << "a temporary file is left";
+      const test::ProgramResult piped =
+          shell("$UNPACK -q -j " + std::string(threads) + " -c - < y.SPQZ > /dev/null");
+      EXPECT_EQ(piped.status, 1);
+      EXPECT_EQ(piped.err, "standard input: " + c.err);
+    }
+  }
+}
+
 // The trailer states the packed file's length L. Each segment of up to 256
 // blocks costs at least 19 bytes (its length and the shortest body), so L
 // is at most 136 + 256 x 2048 x (the bytes between the header and the end

@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "spqz/coded_error.h"
 #include "spqz/coded_format.h"
 #include "spqz/crc32.h"
+#include "spqz/joined_crc32.h"
 #include "spqz/range_coder.h"
 #include "spqz/segment_coder.h"
 #include "spqz/trained_contexts.h"
@@ -267,6 +269,36 @@ TEST(CodedFormat, Version2CodedBytesStayTheSame) {
   for (const auto& crafted : craftedFiles()) crc.update(encoded2(crafted.second));
   for (const auto& crafted : segmentFiles()) crc.update(encoded2(crafted.second));
   EXPECT_EQ(crc.value(), 0x9044654Bu);
+}
+
+// A file's check joined from the checks of its pieces is the check of the
+// whole, wherever it is cut (pieces empty, short or long) and however the
+// pieces are given: as bytes or by their CRC-32 and length.
+TEST(CodedFormat, ChecksJoinAsTheBytesDo) {
+  std::vector<std::uint8_t> bytes(70000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+  }
+  const auto crcOf = [](std::span<const std::uint8_t> piece) {
+    spqz::Crc32 crc;
+    crc.update(piece);
+    return crc.value();
+  };
+  const std::uint32_t whole = crcOf(bytes);
+  const std::span<const std::uint8_t> all(bytes);
+  for (const std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{4096},
+                                std::size_t{69999}, bytes.size()}) {
+    SCOPED_TRACE(cut);
+    const auto first = all.first(cut);
+    const auto second = all.subspan(cut);
+    EXPECT_EQ(spqz::joinedCrc32(crcOf(first), crcOf(second), second.size()), whole);
+    // Bytes, then a piece by its check, then bytes again.
+    spqz::JoinedCrc32 joined;
+    joined.update(first.first(cut / 2));
+    joined.append(crcOf(first.subspan(cut / 2)), cut - cut / 2);
+    joined.update(second);
+    EXPECT_EQ(joined.value(), whole);
+  }
 }
 
 TEST(CodedDamage, EveryCutIsTruncation) {

@@ -462,7 +462,7 @@ TEST_F(SpqzTest, HelpAndVersion) {
   r = run({"-h"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
-            "spqz [-d] [-c] [-k] [-f] [-q] [-l | -t] [-o NAME] [file...]");
+            "spqz [-d] [-c] [-k] [-f] [-q] [-j N] [--midpoint] [-l | -t] [-o NAME] [file...]");
   EXPECT_EQ(run({"--help"}).out, r.out);
 }
 

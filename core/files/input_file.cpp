@@ -16,6 +16,9 @@ namespace spq {
 
 namespace {
 
+// What a pipe read from is grown to: /proc/sys/fs/pipe-max-size by default.
+constexpr int kPipeBytes = 1 << 20;
+
 // Opens name, or for "-" takes a descriptor of standard input's own; on
 // failure returns -1 with the reason in error.
 int openForReading(const std::string& name, int& error) {
@@ -59,6 +62,12 @@ InputFile::InputFile(const std::string& name) : name_(shownInputName(name)), fd_
   const off_t at = ::lseek(fd_, 0, SEEK_CUR);
   seekable_ = at >= 0;
   start_ = seekable_ ? static_cast<std::int64_t>(at) : 0;
+  // The kernel's 64 KiB of a pipe hold less than a coded segment: a reader
+  // that takes them while a busy machine has not yet let the writer run
+  // again finds the pipe empty, and stops to pass on what it has, again and
+  // again. Grown to the most an unprivileged process may ask for, the pipe
+  // keeps a fast writer ahead; one that cannot grow stays as it is.
+  if (S_ISFIFO(status.st_mode)) ::fcntl(fd_, F_SETPIPE_SZ, kPipeBytes);
 }
 
 InputFile::~InputFile() { ::close(fd_); }

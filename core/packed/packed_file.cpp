@@ -10,7 +10,7 @@
 #include "spqz/coded_decoder.h"
 #include "spqz/coded_error.h"
 #include "spqz/coded_format.h"
-#include "threads/segment_threads.h"
+#include "spqz/segment_coder.h"
 
 namespace spq {
 
@@ -18,13 +18,18 @@ namespace spq {
 // its magic, then the rest of the file in order.
 class PackedFile::Decoder {
  public:
-  Decoder(FileReader& file, std::span<const std::uint8_t> first, int segmentWorkers)
-      : source_(file, first), threads_(segmentWorkers), decoder_(source_, &threads_) {}
+  Decoder(FileReader& file, std::span<const std::uint8_t> first)
+      : source_(file, first), decoder_(source_) {}
 
   // Fills into, but for the end of the packed bytes.
   std::size_t read(std::span<std::uint8_t> into) { return spqz::readFull(decoder_, into); }
   void finish() { decoder_.finish(); }
   bool marksMidpoint() { return decoder_.marksMidpoint(); }
+  spqz::CodedDecoder& coded() noexcept { return decoder_; }
+  const spqz::CodedDecoder& coded() const noexcept { return decoder_; }
+  bool wouldWait() const {
+    return decoder_.segmentNext() ? decoder_.segmentWouldWait() : source_.wouldWait();
+  }
   std::int64_t codedBytesRead() const noexcept { return source_.position(); }
 
  private:
@@ -60,7 +65,6 @@ class PackedFile::Decoder {
   };
 
   Source source_;
-  SegmentThreads threads_;
   spqz::CodedDecoder decoder_;
 };
 
@@ -90,8 +94,7 @@ std::optional<std::int64_t> trailerLength(FileReader& file, std::span<const std:
 
 }  // namespace
 
-PackedFile::PackedFile(const std::string& name, int segmentWorkers)
-    : name_(shownInputName(name)), file_(name) {
+PackedFile::PackedFile(const std::string& name) : name_(shownInputName(name)), file_(name) {
   std::array<std::uint8_t, packed::kHeaderSize> bytes{};
   const std::int64_t delivered = file_.read(0, bytes.data(), packed::kHeaderSize);
   // A stream holds what it delivered; a file, no more than its size.
@@ -99,7 +102,7 @@ PackedFile::PackedFile(const std::string& name, int segmentWorkers)
   const auto first = std::span(bytes.data(), static_cast<std::size_t>(held));
   if (held >= static_cast<std::int64_t>(spqz::kMagic.size()) && spqz::hasCodedMagic(first)) {
     packedLength_ = trailerLength(file_, first);
-    decoder_ = std::make_unique<Decoder>(file_, first, segmentWorkers);
+    decoder_ = std::make_unique<Decoder>(file_, first);
     bytes.fill(0);
     held = readPacked(0, bytes.data(), packed::kHeaderSize);
     // Read with the header, so known without reading more.
@@ -130,6 +133,47 @@ void PackedFile::finish() {
   if (!decoder_) return;
   try {
     decoder_->finish();
+  } catch (const spqz::CodedError& error) {
+    throw DamagedInput(name_, error.what());
+  }
+}
+
+bool PackedFile::wouldWait() const noexcept {
+  return decoder_ ? decoder_->wouldWait()
+                  : file_.wouldWait(static_cast<std::size_t>(packed::kBlockBytes));
+}
+
+bool PackedFile::segmented() const noexcept { return decoder_ && decoder_->coded().segmented(); }
+
+bool PackedFile::segmentNext() const noexcept {
+  return decoder_ && decoder_->coded().segmentNext();
+}
+
+PackedFile::Segment PackedFile::takeSegment(std::vector<std::uint8_t>& body) {
+  try {
+    const spqz::CodedDecoder::TakenSegment taken = decoder_->coded().takeSegment(body);
+    return {taken.number, taken.blocks};
+  } catch (const spqz::CodedError& error) {
+    throw DamagedInput(name_, error.what());
+  }
+}
+
+void PackedFile::decodeSegment(std::span<const std::uint8_t> body, std::uint64_t number,
+                               std::vector<std::uint8_t>& blocks,
+                               std::exception_ptr& failure) noexcept {
+  failure = nullptr;
+  try {
+    spqz::decodeSegment(body, blocks);
+  } catch (const spqz::CodedError& error) {
+    failure = std::make_exception_ptr(spqz::CodedError(error.kind(), number));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+}
+
+void PackedFile::throwSegmentFailure(const std::exception_ptr& failure) const {
+  try {
+    std::rethrow_exception(failure);
   } catch (const spqz::CodedError& error) {
     throw DamagedInput(name_, error.what());
   }

@@ -11,10 +11,12 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "codec/packed_extent.h"
 #include "codec/packed_format.h"
@@ -28,9 +30,9 @@ class PackedFile {
   // Opens name for reading (never creating it; "-" is standard input) and
   // reads its header. A pipe or FIFO is read front to back, once. Throws FileError (Open) carrying
   // name when the file cannot be opened or is a directory; std::bad_alloc when memory runs out.
-  // A coded file's version-2 segments are decoded on segmentWorkers worker
-  // threads and this one (none: on this one alone).
-  explicit PackedFile(const std::string& name, int segmentWorkers = 0);
+  // A coded file's version-2 segments are decoded on this thread as they
+  // are read, unless taken to be decoded elsewhere (takeSegment).
+  explicit PackedFile(const std::string& name);
 
   // The header, with whether the file holds all of it and starts with the magic.
   const ParsedPackedHeader& header() const noexcept { return header_; }
@@ -59,12 +61,36 @@ class PackedFile {
 
   // True when reading the next block would wait for a stream to deliver
   // more (for a coded file, its next bytes, however many it takes).
-  bool wouldWait() const noexcept {
-    return file_.wouldWait(decoder_ ? 1 : static_cast<std::size_t>(packed::kBlockBytes));
-  }
+  bool wouldWait() const noexcept;
 
   // True for a coded (.SPQZ) file.
   bool coded() const noexcept { return decoder_ != nullptr; }
+  // True for a coded file of version 2, whose blocks come in segments that
+  // decode on their own.
+  bool segmented() const noexcept;
+  // Whether the blocks that follow are those of a whole segment of a
+  // segmented file, so that takeSegment may take them undecoded.
+  bool segmentNext() const noexcept;
+  // The next segment's coded body, taken into body instead of reading its
+  // blocks; decodeSegment decodes it, on whichever thread. Throws
+  // DamagedInput for damage met in reading it, or after the segment taken
+  // before it; FileError (Read) as a read does.
+  struct Segment {
+    std::uint64_t number = 0;  // counted from 1
+    int blocks = 0;            // as its body states them, at most 256
+  };
+  Segment takeSegment(std::vector<std::uint8_t>& body);
+  // Decodes the body of segment number into the packed bytes of its blocks
+  // and checks them; allocates nothing when blocks has room for 256 blocks
+  // and none is damaged. What it meets (damage, memory running out) is kept
+  // in failure, for throwSegmentFailure to throw on the reading thread.
+  static void decodeSegment(std::span<const std::uint8_t> body, std::uint64_t number,
+                            std::vector<std::uint8_t>& blocks,
+                            std::exception_ptr& failure) noexcept;
+  // Throws what decodeSegment kept: DamagedInput, naming the segment, for
+  // damage.
+  [[noreturn]] void throwSegmentFailure(const std::exception_ptr& failure) const;
+
   // True for a coded file marked as made for the midpoint restore; known
   // once the header is read (as it is on opening).
   bool marksMidpoint() const noexcept { return midpointMarked_; }

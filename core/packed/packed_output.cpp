@@ -14,6 +14,7 @@ class PackedOutput::Encoder {
         encoder_(sink_, {spqz::kVersion, midpoint}, &threads_) {}
   void write(std::span<const std::uint8_t> bytes) { encoder_.write(bytes); }
   void finish() { encoder_.finish(); }
+  BatchWorkers& workers() noexcept { return threads_.workers(); }
 
  private:
   OutputFileSink sink_;
@@ -34,6 +35,8 @@ void PackedOutput::write(std::span<const std::uint8_t> bytes) {
     output_.write(bytes);
   }
 }
+
+BatchWorkers* PackedOutput::workers() noexcept { return encoder_ ? &encoder_->workers() : nullptr; }
 
 void PackedOutput::commit() {
   if (encoder_) encoder_->finish();

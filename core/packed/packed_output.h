@@ -10,6 +10,8 @@
 
 namespace spq {
 
+class BatchWorkers;
+
 class PackedOutput {
  public:
   // Borrows output, which must outlive this; coded: write the coded form,
@@ -38,6 +40,11 @@ class PackedOutput {
   void passOnToReader() {
     if (encoder_ == nullptr) output_.passOnToReader();
   }
+
+  // The worker threads that the coded form's segments are coded on, for
+  // the blocks to be encoded on as well (one pool for both); none for a
+  // packed file.
+  BatchWorkers* workers() noexcept;
 
   // Ends the coded form, if any, and saves the output (OutputFile::commit).
   void commit();

@@ -25,6 +25,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "threads/batch_workers.h"
@@ -54,7 +56,28 @@ class BlockPipeline final : private BatchProcessor {
         batches_(std::make_unique_for_overwrite<Batch[]>(
             static_cast<std::size_t>(BatchWorkers::slotsFor(threads)))),
         tools_(madeTools(BatchWorkers::toolsFor(threads), makeTools)),
-        workers_(threads, *this) {}
+        own_(std::in_place, threads, static_cast<BatchProcessor&>(*this)),
+        workers_(*own_) {}
+
+  // The same on the threads of a pool that this pipeline borrows for its
+  // run (BatchWorkers::lendTo), such as a coder's, so that the blocks and
+  // the coder's jobs share them.
+  template <class MakeTools>
+  BlockPipeline(Stage& stage, BatchWorkers& pool, MakeTools&& makeTools)
+      : stage_(stage),
+        batches_(std::make_unique_for_overwrite<Batch[]>(static_cast<std::size_t>(pool.slots()))),
+        tools_(madeTools(pool.tools(), makeTools)),
+        workers_(pool) {
+    workers_.lendTo(this);
+  }
+
+  // The pool's batches are done with before the ring and the tools go.
+  ~BlockPipeline() {
+    if (!own_) workers_.lendTo(nullptr);
+  }
+
+  BlockPipeline(const BlockPipeline&) = delete;
+  BlockPipeline& operator=(const BlockPipeline&) = delete;
 
   // Runs the whole input through: fills free slots in turn, and emits each
   // batch as soon as it and every one before it are processed. Before a
@@ -106,7 +129,9 @@ class BlockPipeline final : private BatchProcessor {
   Stage& stage_;
   std::unique_ptr<Batch[]> batches_;
   std::vector<std::unique_ptr<Tools>> tools_;
-  BatchWorkers workers_;  // last: its threads stop before what they use goes
+  // After what its threads use: they stop before that goes.
+  std::optional<BatchWorkers> own_;
+  BatchWorkers& workers_;  // own_ or the pool borrowed
 };
 
 }  // namespace spq

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "program/command_line.h"
+#include "spqz/segment_coder.h"
 
 namespace spq {
 
@@ -24,6 +25,12 @@ int workersFor(int threads, std::int64_t blocks) noexcept {
   const std::int64_t batches = (blocks + kBlocksPerBatch - 1) / kBlocksPerBatch;
   if (threads <= 1 || batches <= 1) return 0;
   return static_cast<int>(std::min<std::int64_t>(threads, batches));
+}
+
+int segmentWorkersFor(int threads, std::int64_t blocks) noexcept {
+  const std::int64_t segments = (blocks + spqz::kSegmentBlocks - 1) / spqz::kSegmentBlocks;
+  if (threads <= 1 || segments <= 1) return 0;
+  return static_cast<int>(std::min<std::int64_t>(threads, segments) - 1);
 }
 
 }  // namespace spq

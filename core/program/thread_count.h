@@ -27,4 +27,11 @@ int requestedThreads(std::optional<int> requested) noexcept;
 // threads.
 int workersFor(int threads, std::int64_t blocks) noexcept;
 
+// The worker threads for a coded file of blocks blocks in segments of 256,
+// each decoded with its blocks by one thread: the calling thread is one
+// of the threads asked for, and takes a segment when it would otherwise
+// wait. None for one thread or one segment; otherwise one fewer than the
+// threads, and than the segments.
+int segmentWorkersFor(int threads, std::int64_t blocks) noexcept;
+
 }  // namespace spq

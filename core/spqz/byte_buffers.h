@@ -4,7 +4,9 @@
 // needs have come, never waiting for a full buffer.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "spqz/coded_error.h"
@@ -70,6 +72,17 @@ class ByteReader {
     if (next_ == held_) [[unlikely]]
       return getAfterRefill();
     return buffer_[next_++];
+  }
+  // Fills into with the next bytes; throws CodedError (Truncated) when the
+  // source ends before it is full.
+  void take(std::span<std::uint8_t> into) {
+    while (!into.empty()) {
+      if (next_ == held_ && !refill()) throw CodedError(CodedError::Kind::Truncated);
+      const std::size_t n = std::min(into.size(), held_ - next_);
+      std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(next_), n, into.begin());
+      next_ += n;
+      into = into.subspan(n);
+    }
   }
   // True when the source holds no byte beyond those already taken.
   bool atEnd() { return next_ == held_ && !refill(); }

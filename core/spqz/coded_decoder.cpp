@@ -18,6 +18,7 @@ bool CodedDecoder::marksMidpoint() {
 }
 
 std::size_t CodedDecoder::read(std::span<std::uint8_t> into) {
+  if (afterTaken_) std::rethrow_exception(afterTaken_);
   if (into.empty()) return 0;
   // A piece is decoded only when the last one is all read: a read returns
   // as soon as there is something to hand out, never waiting for the bytes
@@ -33,6 +34,7 @@ std::size_t CodedDecoder::read(std::span<std::uint8_t> into) {
 }
 
 void CodedDecoder::finish() {
+  if (afterTaken_) std::rethrow_exception(afterTaken_);
   while (stage_ != Stage::Done) produce();
   outNext_ = outHeld_;
 }
@@ -129,6 +131,34 @@ void CodedDecoder::readSegment() {
   std::copy(segment_.begin(), segment_.end(), out_.begin());
   hold(segment_.size());
   if (nextSegmentLength_ == 0) endSegments();
+}
+
+CodedDecoder::TakenSegment CodedDecoder::takeSegment(std::vector<std::uint8_t>& body) {
+  if (afterTaken_) std::rethrow_exception(afterTaken_);
+  const std::uint64_t segment = ++segmentsRead_;
+  try {
+    body.resize(nextSegmentLength_);
+    in_.take(body);
+  } catch (const CodedError& error) {
+    throw CodedError(error.kind(), segment);
+  }
+  // A body is never shorter than its fields (readSegmentLength).
+  const std::size_t blocks = static_cast<std::uint16_t>(readLE16(body.data())) & ~kStoredSegment;
+  crc_.append(static_cast<std::uint32_t>(readLE32(body.data() + 2)), blocks * packed::kBlockBytes);
+  length_ += blocks * packed::kBlockBytes;
+  outNext_ = 0;
+  outHeld_ = 0;
+  try {
+    nextSegmentLength_ = readSegmentLength();
+    // Only the last segment holds fewer than 256 blocks.
+    if (blocks < static_cast<std::size_t>(kSegmentBlocks) && nextSegmentLength_ != 0) {
+      throw CodedError(CodedError::Kind::Malformed, segment);
+    }
+    if (nextSegmentLength_ == 0) endSegments();
+  } catch (const CodedError&) {
+    afterTaken_ = std::current_exception();
+  }
+  return {segment, static_cast<int>(std::min<std::size_t>(blocks, kSegmentBlocks))};
 }
 
 // Hands out the next segment of those read ahead, reading and decoding the

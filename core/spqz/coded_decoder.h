@@ -33,7 +33,7 @@
 #include "spqz/byte_buffers.h"
 #include "spqz/coded_format.h"
 #include "spqz/coded_stream.h"
-#include "spqz/crc32.h"
+#include "spqz/joined_crc32.h"
 #include "spqz/range_coder.h"
 
 namespace spq::spqz {
@@ -57,6 +57,30 @@ class CodedDecoder : public ByteSource {
   std::optional<std::uint64_t> packedLength() const noexcept {
     return stage_ == Stage::Done ? std::optional<std::uint64_t>(length_) : std::nullopt;
   }
+  // True once the start is read for a file of version 2, whose blocks come
+  // in segments.
+  bool segmented() const noexcept { return version_ == kVersion2; }
+  // Version 2: whether the packed bytes that follow
+  // are the blocks of a whole segment, those before it all read out, so that
+  // the caller may take the segment undecoded (takeSegment) instead.
+  bool segmentNext() const noexcept {
+    return version_ == kVersion2 && stage_ == Stage::Blocks && outNext_ == outHeld_ &&
+           aheadOut_ == aheadRead_ && !readFailure_ && nextSegmentLength_ != 0;
+  }
+  // Whether taking the next segment would wait for the source.
+  bool segmentWouldWait() const { return in_.wouldWait(nextSegmentLength_ + kSegmentLengthSize); }
+  struct TakenSegment {
+    std::uint64_t number = 0;  // counted from 1
+    int blocks = 0;            // as its body states them
+  };
+  // Only when segmentNext(): takes the next segment's body into body, as
+  // its blocks read, for decodeSegment (segment_coder.h) to decode and
+  // check on any thread. The length and the check count its blocks by the
+  // segment's own CRC-32; when the end follows, the tail (left for read)
+  // and the trailer are read and checked. Damage met after the body is
+  // reported by the next read, takeSegment or finish, so that the
+  // segment's own, found in decoding it, comes first.
+  TakenSegment takeSegment(std::vector<std::uint8_t>& body);
   // True when the file is marked as made for the midpoint restore (only a
   // version-2 file can be). Reads the start of the file when no read has.
   bool marksMidpoint();
@@ -88,7 +112,7 @@ class CodedDecoder : public ByteSource {
   ByteReader in_;
   std::optional<RangeDecoder> coder_;
   BlockModel model_;
-  Crc32 crc_;
+  JoinedCrc32 crc_;
   std::uint64_t length_ = 0;
   Stage stage_ = Stage::Start;
   std::uint8_t version_ = 0;
@@ -111,6 +135,8 @@ class CodedDecoder : public ByteSource {
   std::size_t aheadRead_ = 0;
   std::size_t aheadOut_ = 0;
   std::exception_ptr readFailure_;
+  // Damage met after the segment taken last (takeSegment).
+  std::exception_ptr afterTaken_;
   // A block or the header, and the tail when it follows them (version 2:
   // a segment's blocks and the tail).
   std::vector<std::uint8_t> out_;

@@ -20,6 +20,11 @@ sigset_t workerSignals() noexcept {
 }  // namespace
 
 BatchWorkers::BatchWorkers(int threads, BatchProcessor& processor)
+    : BatchWorkers(threads, &processor) {}
+
+BatchWorkers::BatchWorkers(int threads) : BatchWorkers(threads, nullptr) {}
+
+BatchWorkers::BatchWorkers(int threads, BatchProcessor* processor)
     : processor_(processor),
       ownTools_(threads),
       done_(static_cast<std::size_t>(slotsFor(threads)), 1),
@@ -53,7 +58,7 @@ void BatchWorkers::stop() noexcept {
 
 void BatchWorkers::submit(int slot) {
   if (threads_.empty()) {
-    processor_.process(ownTools_, slot);
+    processor_->process(ownTools_, slot);
     return;
   }
   {
@@ -74,21 +79,56 @@ bool BatchWorkers::processed(int slot) {
 void BatchWorkers::waitFor(int slot) {
   if (threads_.empty()) return;
   std::unique_lock lock(mutex_);
-  // The batch waited for is the oldest one not yet emitted, so when no
-  // worker has taken it, it is the next one to take.
-  if (takenCount_ < submittedCount_ &&
-      queue_[static_cast<std::size_t>(takenCount_ % slots())] == slot &&
-      done_[static_cast<std::size_t>(slot)] == 0) {
+  // Rather than sleep while a worker has the batch waited for, this thread
+  // takes the batches that no worker has begun, in the order submitted: the
+  // one waited for is the oldest not yet emitted, so when no worker has
+  // taken it, it is the first.
+  while (done_[static_cast<std::size_t>(slot)] == 0 && takenCount_ < submittedCount_) {
+    const int next = queue_[static_cast<std::size_t>(takenCount_ % slots())];
     ++takenCount_;
     lock.unlock();
-    processor_.process(ownTools_, slot);
+    processor_->process(ownTools_, next);
     lock.lock();
-    done_[static_cast<std::size_t>(slot)] = 1;
-    return;
+    done_[static_cast<std::size_t>(next)] = 1;
   }
   awaited_ = slot;
   finished_.wait(lock, [&] { return done_[static_cast<std::size_t>(slot)] != 0; });
   awaited_ = -1;
+}
+
+void BatchWorkers::lendTo(BatchProcessor* processor) {
+  std::unique_lock lock(mutex_);
+  if (processor == nullptr) {
+    takenCount_ = submittedCount_;
+    reclaiming_ = true;
+    finished_.wait(lock, [&] { return busy_ == 0; });
+    reclaiming_ = false;
+  }
+  processor_ = processor;
+}
+
+void BatchWorkers::runJobs(int count, const std::function<void(int)>& job) {
+  if (threads_.empty()) {
+    for (int i = 0; i < count; ++i) job(i);
+    return;
+  }
+  std::unique_lock lock(mutex_);
+  job_ = &job;
+  jobCount_ = count;
+  jobNext_ = 0;
+  jobsDone_ = 0;
+  submitted_.notify_all();
+  while (jobNext_ < jobCount_) {
+    const int i = jobNext_++;
+    lock.unlock();
+    job(i);
+    lock.lock();
+    ++jobsDone_;
+  }
+  finished_.wait(lock, [&] { return jobsDone_ == jobCount_; });
+  job_ = nullptr;
+  jobCount_ = 0;
+  jobNext_ = 0;
 }
 
 void* BatchWorkers::run(void* start) noexcept {
@@ -100,15 +140,28 @@ void* BatchWorkers::run(void* start) noexcept {
 void BatchWorkers::work(int index) noexcept {
   std::unique_lock lock(mutex_);
   while (true) {
-    submitted_.wait(lock, [&] { return stopping_ || takenCount_ < submittedCount_; });
+    submitted_.wait(
+        lock, [&] { return stopping_ || jobNext_ < jobCount_ || takenCount_ < submittedCount_; });
     if (stopping_) return;
+    // The caller waits for the jobs: they go first.
+    if (jobNext_ < jobCount_) {
+      const int i = jobNext_++;
+      const std::function<void(int)>& job = *job_;
+      lock.unlock();
+      job(i);
+      lock.lock();
+      if (++jobsDone_ == jobCount_) finished_.notify_all();
+      continue;
+    }
     const int slot = queue_[static_cast<std::size_t>(takenCount_ % slots())];
     ++takenCount_;
+    ++busy_;
     lock.unlock();
-    processor_.process(index, slot);
+    processor_->process(index, slot);
     lock.lock();
     done_[static_cast<std::size_t>(slot)] = 1;
-    if (slot == awaited_) finished_.notify_one();
+    --busy_;
+    if (slot == awaited_ || (reclaiming_ && busy_ == 0)) finished_.notify_all();
   }
 }
 

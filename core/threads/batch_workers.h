@@ -16,6 +16,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -40,6 +41,10 @@ class BatchWorkers {
   // calling thread in submit(). Throws std::bad_alloc before any thread is
   // started.
   BatchWorkers(int threads, BatchProcessor& processor);
+  // The same threads with no processor yet: they run jobs (runJobs) until
+  // one is lent them (lendTo), so that a block pipeline and the jobs of a
+  // coder share one pool.
+  explicit BatchWorkers(int threads);
   // Stops the workers and waits for them: each finishes the batch it is
   // processing; a batch that no worker has taken is left unprocessed.
   ~BatchWorkers();
@@ -55,16 +60,31 @@ class BatchWorkers {
 
   int slots() const noexcept { return static_cast<int>(done_.size()); }
   int workers() const noexcept { return static_cast<int>(threads_.size()); }
+  // The sets of tools for the threads asked for (toolsFor).
+  int tools() const noexcept { return ownTools_ + 1; }
 
   // Hands over the filled slot to be processed; slots go in ring order.
   void submit(int slot);
   // True once the batch in slot is processed.
   bool processed(int slot);
-  // Waits until the batch in slot is processed; processes it on this thread
-  // when no worker has begun it, rather than wait for one to.
+  // Waits until the batch in slot is processed; meanwhile processes on
+  // this thread the batches that no worker has begun (slot first, if it is
+  // one of them), rather than wait for a worker to.
   void waitFor(int slot);
 
+  // Hands the slots over to processor, or with none takes them back: then
+  // a batch no worker has begun is dropped, and the call returns once those
+  // begun are processed.
+  void lendTo(BatchProcessor* processor);
+
+  // Runs job(0) to job(count - 1) on the workers and this thread, before
+  // the batches that wait, and returns once all are done. Each job catches
+  // what it throws.
+  void runJobs(int count, const std::function<void(int)>& job);
+
  private:
+  BatchWorkers(int threads, BatchProcessor* processor);
+
   struct Start {
     BatchWorkers* workers;
     int index;
@@ -73,7 +93,7 @@ class BatchWorkers {
   void work(int index) noexcept;
   void stop() noexcept;
 
-  BatchProcessor& processor_;
+  BatchProcessor* processor_;
   int ownTools_;  // the calling thread's tools
   std::mutex mutex_;
   std::condition_variable submitted_;  // a batch waits, or the workers are to stop
@@ -82,7 +102,14 @@ class BatchWorkers {
   std::vector<int> queue_;             // slots in the order submitted, a ring as long as the slots
   std::int64_t submittedCount_ = 0;
   std::int64_t takenCount_ = 0;
-  int awaited_ = -1;  // the slot that waitFor() sleeps on, so that no other batch wakes it
+  int awaited_ = -1;         // the slot that waitFor() sleeps on, so that no other batch wakes it
+  int busy_ = 0;             // batches being processed by the workers
+  bool reclaiming_ = false;  // lendTo(nullptr) waits for them
+  // The jobs of runJobs: the next one to take, how many are done.
+  const std::function<void(int)>* job_ = nullptr;
+  int jobCount_ = 0;
+  int jobNext_ = 0;
+  int jobsDone_ = 0;
   bool stopping_ = false;
   std::vector<Start> starts_;
   std::vector<pthread_t> threads_;
