@@ -143,7 +143,7 @@ CodedDecoder::TakenSegment CodedDecoder::takeSegment(std::vector<std::uint8_t>& 
     throw CodedError(error.kind(), segment);
   }
   // A body is never shorter than its fields (readSegmentLength).
-  const std::size_t blocks = static_cast<std::uint16_t>(readLE16(body.data())) & ~kStoredSegment;
+  const std::size_t blocks = segmentBlockCount(static_cast<std::uint16_t>(readLE16(body.data())));
   crc_.append(static_cast<std::uint32_t>(readLE32(body.data() + 2)), blocks * packed::kBlockBytes);
   length_ += blocks * packed::kBlockBytes;
   outNext_ = 0;

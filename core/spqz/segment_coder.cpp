@@ -82,7 +82,7 @@ void decodeSegment(std::span<const std::uint8_t> body, std::vector<std::uint8_t>
   const auto field = static_cast<std::uint16_t>(readLE16(body.data()));
   const bool stored = (field & kStoredSegment) != 0;
   const bool steady = (field & kSteadySegment) != 0;
-  const std::size_t count = field & ~(kStoredSegment | kSteadySegment);
+  const std::size_t count = segmentBlockCount(field);
   if (count == 0 || count > static_cast<std::size_t>(kSegmentBlocks) || (stored && steady)) {
     throw CodedError(CodedError::Kind::Malformed);
   }

@@ -27,6 +27,10 @@ inline constexpr int kSegmentBlocks = 256;
 inline constexpr std::size_t kSegmentBytes = kSegmentBlocks * packed::kBlockBytes;
 inline constexpr std::uint16_t kStoredSegment = 0x8000;
 inline constexpr std::uint16_t kSteadySegment = 0x4000;
+// The block count n of a segment's first field, without its marks.
+inline constexpr std::size_t segmentBlockCount(std::uint16_t field) noexcept {
+  return field & ~(kStoredSegment | kSteadySegment);
+}
 // The fields before the coded streams or the stored blocks.
 inline constexpr std::size_t kSegmentFieldsSize = 6;
 inline constexpr std::size_t kRangeLengthSize = 4;
