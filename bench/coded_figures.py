@@ -10,24 +10,10 @@ that curve over k. Needs flac and xz; takes minutes (plain Python).
 BUILD is the build directory holding compressor/spqpack,
 expander/spqunpack and converter/spqz.
 
-The noise-like and music-like recordings of the table in docs/coded-form.md:
-
-  sox -n -r 44100 -b 16 -c 1 noise.wav synth 60 pinknoise tremolo 0.3 60 \
-      lowpass 6000 gain -n -6
-
-  notes=(C3 E3 G3 A3 F3 D3 B2 G2 C4 E4 D4 A2)
-  for i in $(seq 0 59); do
-    sox -n -r 44100 -b 16 -c 1 a.wav synth 0.5 pluck ${notes[$((i % 12))]}
-    sox -n -r 44100 -b 16 -c 1 b.wav synth 0.5 pluck ${notes[$(((i * 7 + 3) % 12))]}
-    sox -n -r 44100 -b 16 -c 1 c.wav synth 0.5 sawtooth ${notes[$(((i * 5 + 1) % 12))]} \
-        fade 0 0.5 0.4 gain -12
-    sox -m a.wav b.wav c.wav n$(printf %02d $i).wav
-  done
-  sox n*.wav phrase.wav
-  sox phrase.wav -c 2 music.wav remix 1 1 delay 0 0.013 repeat 19 reverb 40 gain -n -3
-  sox music.wav music60.wav trim 0 60 remix 1
-
-music.wav is also the 10-minute stereo file of bench/coded_speed.sh.
+The noise-like and music-like recordings of the table in docs/coded-form.md
+(noise.wav, music60.wav) and the 10-minute stereo file of
+bench/coded_speed.sh (music.wav) are made by bench/make_recordings.sh, the
+same bytes on every run.
 """
 import array, math, os, subprocess, sys, tempfile, wave
 build, wav = sys.argv[1], sys.argv[2]
