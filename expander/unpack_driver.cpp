@@ -76,6 +76,32 @@ wav::Header restoredHeader(const PackedHeader& stored, const packed::Extent& ext
              : wav::withDataSize(stored.wavHeader, static_cast<std::uint32_t>(2 * extent.samples));
 }
 
+// A packed file as a coded file made from a stream stands for it where the
+// restore can be rewritten: the stored header restated to the data size
+// that the stream held, as spqpack restates a .SPQ file, and the extent of
+// the packed file under that header.
+struct Restatement {
+  PackedHeader stored;
+  packed::Extent extent;
+};
+
+// The restatement of a coded file made from a stream that ended before the
+// size its header keeps, once decoded; none for any other file. Only fewer
+// samples than the header declares can be restated: those restored beyond
+// them are cut (a stream read on past its placeholder, which holds more,
+// restores under the placeholder).
+std::optional<Restatement> restatement(const PackedFile& reader, const PackedHeader& stored) {
+  const std::optional<std::uint32_t> held = reader.heldDataSize();
+  const std::optional<std::int64_t> length = reader.decodedPackedLength();
+  if (!held || !length ||
+      packed::declaredSamples(*held) >= packed::declaredSamples(stored.dataSize())) {
+    return std::nullopt;
+  }
+  PackedHeader restated = stored;
+  restated.wavHeader = wav::withDataSize(stored.wavHeader, *held);
+  return Restatement{restated, packed::extent(*held, *length)};
+}
+
 // One batch of blocks in flight: the values read and the Samples decoded.
 struct UnpackBatch {
   int blocks = 0;
@@ -332,21 +358,27 @@ int unpack(const CommandLine& line, const std::string& packedName, RestoredInRun
   // A coded file is checked whole, bytes after the blocks restored included.
   reader.finish();
   console::endProgressLine();
+  // The size that a coded file made from a stream holds is known only now:
+  // a file is cut to the samples held (standard output keeps them all).
+  const std::optional<Restatement> restated =
+      output.rewritable() ? restatement(reader, stored) : std::nullopt;
+  const packed::Extent& extent = restated ? restated->extent : restored.extent;
+  const std::int64_t size = restated ? wav::kHeaderSize + 2 * extent.samples : restored.size;
+  if (restated) output.cut(size);
   // The header written first states what was expected; a file that changed
   // while it was read, or a stream that ended early, restores another count.
-  const auto finalHeader = restoredHeader(stored, restored.extent);
+  const auto finalHeader = restoredHeader(restated ? restated->stored : stored, extent);
   const bool headerTrue = finalHeader == header;
   if (!headerTrue && output.rewritable()) output.overwrite(0, finalHeader);
   if (compared != nullptr) compared->compare(0, finalHeader);
   // Noted before the file is saved, so that nothing is allocated after it.
   const bool underStoredName = !line.toStdout && !line.outputName;
   if (underStoredName) restoredInRun.emplace_back(restoredNameFor(stored.storedName()), packedName);
-  if (!saveRestored(output, destination.name, compared, restored.size)) {
+  if (!saveRestored(output, destination.name, compared, size)) {
     if (underStoredName) restoredInRun.pop_back();
     return kExitFailure;
   }
 
-  const packed::Extent& extent = restored.extent;
   if (!extent.complete && (headerTrue || output.rewritable())) {
     console::warning(shownInput,
                      unpack_messages::endsEarly(extent.samples, extent.declaredSamples));
