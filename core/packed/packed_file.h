@@ -74,9 +74,9 @@ class PackedFile {
   // be one, see packed_file.cpp); none for a packed file and for a stream.
   std::optional<std::int64_t> statedPackedLength() const noexcept { return packedLength_; }
 
-  // For a coded file made from a packed stream that ended before the size
-  // its header keeps (spqpack -z to standard output), the WAV data size
-  // that the stream held: as the trailer of a file of known size states it
+  // For a coded file made from a WAV stream whose header keeps the
+  // stream's placeholder size (spqpack -z to standard output), the WAV data
+  // size that the stream held: as the trailer of a file of known size states it
   // (read on opening, unchecked until decoded), or once the file is decoded
   // (finish). None for any other file.
   std::optional<std::uint32_t> heldDataSize() const noexcept;
