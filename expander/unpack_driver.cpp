@@ -86,13 +86,15 @@ struct Restatement {
 };
 
 // The restatement of a coded file made from a stream that ended before the
-// size its header keeps, once decoded; none for any other file. Only fewer
+// size its header keeps, once decoded (before, as far as the trailer of a
+// file of known size tells it); none for any other file. Only fewer
 // samples than the header declares can be restated: those restored beyond
 // them are cut (a stream read on past its placeholder, which holds more,
 // restores under the placeholder).
 std::optional<Restatement> restatement(const PackedFile& reader, const PackedHeader& stored) {
   const std::optional<std::uint32_t> held = reader.heldDataSize();
-  const std::optional<std::int64_t> length = reader.decodedPackedLength();
+  const std::optional<std::int64_t> length =
+      reader.decodedPackedLength() ? reader.decodedPackedLength() : reader.statedPackedLength();
   if (!held || !length ||
       packed::declaredSamples(*held) >= packed::declaredSamples(stored.dataSize())) {
     return std::nullopt;
@@ -350,7 +352,12 @@ int unpack(const CommandLine& line, const std::string& packedName, RestoredInRun
   const packed::Extent expected = reader.extent();
   const auto header = restoredHeader(stored, expected);
   output.write(header);
-  console::progressLine(unpack_messages::size(expected.samples));
+  // A file whose size held the trailer tells shows the samples it restores
+  // to a file, as the file route does.
+  const std::optional<Restatement> foreseen =
+      output.rewritable() ? restatement(reader, stored) : std::nullopt;
+  console::progressLine(
+      unpack_messages::size(foreseen ? foreseen->extent.samples : expected.samples));
 
   const RestoredBlocks restored =
       restoreBlocks(reader, stored, expected, requestedThreads(line.threads),

@@ -204,6 +204,9 @@ TEST_F(CodedRestore, ACodedFileMadeFromAStreamSaysHowLongItIs) {
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(read(c.output) == read(c.expected));
   }
+  // The progress too is the file route's, "size = " the samples held.
+  const test::ProgramResult fileRoute = run(test::kSpqunpack, {"-f", "-o", "out.wav", "file.SPQ"});
+  EXPECT_EQ(run(test::kSpqunpack, {"-f", "-o", "out.wav", "p.SPQZ"}).out, fileRoute.out);
   // A name that holds the restored bytes already is kept as it is: the
   // bytes compared are those of the file as cut.
   const test::ProgramResult again = run(test::kSpqunpack, {"-q", "-o", "out.wav", "p.SPQZ"});
