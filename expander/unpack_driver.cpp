@@ -85,20 +85,14 @@ struct Restatement {
   packed::Extent extent;
 };
 
-// The restatement of a coded file made from a stream that ended before the
-// size its header keeps, once decoded (before, as far as the trailer of a
-// file of known size tells it); none for any other file. Only fewer
-// samples than the header declares can be restated: those restored beyond
-// them are cut (a stream read on past its placeholder, which holds more,
-// restores under the placeholder).
+// The restatement of a coded file made from a stream, once decoded (before,
+// as far as the trailer of a file of known size tells it); none for any
+// other file.
 std::optional<Restatement> restatement(const PackedFile& reader, const PackedHeader& stored) {
   const std::optional<std::uint32_t> held = reader.heldDataSize();
   const std::optional<std::int64_t> length =
       reader.decodedPackedLength() ? reader.decodedPackedLength() : reader.statedPackedLength();
-  if (!held || !length ||
-      packed::declaredSamples(*held) >= packed::declaredSamples(stored.dataSize())) {
-    return std::nullopt;
-  }
+  if (!held || !length) return std::nullopt;
   PackedHeader restated = stored;
   restated.wavHeader = wav::withDataSize(stored.wavHeader, *held);
   return Restatement{restated, packed::extent(*held, *length)};
@@ -347,34 +341,40 @@ int unpack(const CommandLine& line, const std::string& packedName, RestoredInRun
   ExistingBytes* const compared = existing ? &*existing : nullptr;
   OutputFile output = openRunOutput(line.quiet, destination.toStdout, destination.name);
 
-  // What the file holds now, as far as can be told before reading it: a
-  // stream is taken to hold all it declares.
-  const packed::Extent expected = reader.extent();
-  const auto header = restoredHeader(stored, expected);
-  output.write(header);
-  // A file whose size held the trailer tells shows the samples it restores
-  // to a file, as the file route does.
+  // A coded file made from a stream restores to a file as the packed file
+  // with its header restated to the size the stream held: from the start
+  // where the trailer of a file of known size tells it.
   const std::optional<Restatement> foreseen =
       output.rewritable() ? restatement(reader, stored) : std::nullopt;
-  console::progressLine(
-      unpack_messages::size(foreseen ? foreseen->extent.samples : expected.samples));
+  const PackedHeader& restoring = foreseen ? foreseen->stored : stored;
+  // What the file holds now, as far as can be told before reading it: a
+  // stream is taken to hold all it declares.
+  const packed::Extent expected = foreseen ? foreseen->extent : reader.extent();
+  const auto header = restoredHeader(restoring, expected);
+  output.write(header);
+  console::progressLine(unpack_messages::size(expected.samples));
 
   const RestoredBlocks restored =
-      restoreBlocks(reader, stored, expected, requestedThreads(line.threads),
+      restoreBlocks(reader, restoring, expected, requestedThreads(line.threads),
                     restoreFor(line, reader), output, compared);
   // A coded file is checked whole, bytes after the blocks restored included.
   reader.finish();
   console::endProgressLine();
-  // The size that a coded file made from a stream holds is known only now:
-  // a file is cut to the samples held (standard output keeps them all).
-  const std::optional<Restatement> restated =
-      output.rewritable() ? restatement(reader, stored) : std::nullopt;
+  // From a stream the size held is known only now: a file is cut to the
+  // samples held (standard output keeps them all). Only fewer samples than
+  // were restored can be had so: a stream read on past its placeholder
+  // restores under it.
+  std::optional<Restatement> restated =
+      output.rewritable() ? restatement(reader, restoring) : std::nullopt;
+  if (restated && restated->extent.declaredSamples >= restored.extent.declaredSamples) {
+    restated.reset();
+  }
   const packed::Extent& extent = restated ? restated->extent : restored.extent;
   const std::int64_t size = restated ? wav::kHeaderSize + 2 * extent.samples : restored.size;
   if (restated) output.cut(size);
   // The header written first states what was expected; a file that changed
   // while it was read, or a stream that ended early, restores another count.
-  const auto finalHeader = restoredHeader(restated ? restated->stored : stored, extent);
+  const auto finalHeader = restoredHeader(restated ? restated->stored : restoring, extent);
   const bool headerTrue = finalHeader == header;
   if (!headerTrue && output.rewritable()) output.overwrite(0, finalHeader);
   if (compared != nullptr) compared->compare(0, finalHeader);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codec/le_bytes.h"
+#include "codec/packed_format.h"
 #include "file_bytes.h"
 #include "run_program.h"
 #include "temp_dir.h"
@@ -221,6 +222,23 @@ TEST_F(CodedRestore, ACodedFileMadeFromAStreamSaysHowLongItIs) {
   EXPECT_EQ(restoredToStdout.out, pipedRestore.out);
   EXPECT_EQ(restoredToStdout.err,
             "warning: standard input" + pipedRestore.err.substr(pipedRestore.err.find(' ', 9)));
+
+  // A size held beyond what the header declares (a stream read on past its
+  // placeholder): a file of known size is restored by it from the start.
+  // The size is outside the check, so it is set here by hand.
+  Bytes declaresLess = read("file.SPQ");
+  writeLE32(&declaresLess[packed::kWavHeaderOffset + 40], 2000);
+  write("less.SPQ", declaresLess);
+  ASSERT_EQ(run(kSpqz, {"-q", "-k", "less.SPQ"}).status, 0);
+  Bytes recordsMore = read("less.SPQZ");
+  writeLE32(&recordsMore[recordsMore.size() - 16], 2 * (3 * 512 + 100));
+  write("more.SPQZ", recordsMore);
+  const test::ProgramResult fromMore = run(test::kSpqunpack, {"-f", "-o", "out.wav", "more.SPQZ"});
+  EXPECT_EQ(fromMore.err, "");
+  EXPECT_EQ(fromMore.out, fileRoute.out);
+  EXPECT_TRUE(read("out.wav") == read("file.wav"));
+  ASSERT_EQ(run(kSpqz, {"-q", "-d", "-f", "-k", "-o", "out.SPQ", "more.SPQZ"}).status, 0);
+  EXPECT_TRUE(read("out.SPQ") == read("file.SPQ"));
 
   // Listed and tested by the size held, from a file and from a pipe.
   const test::ProgramResult listed = run(test::kSpqunpack, {"-l", "f.SPQZ", "p.SPQZ"});
