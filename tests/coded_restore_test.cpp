@@ -208,9 +208,9 @@ TEST_F(CodedRestore, ACodedFileMadeFromAStreamSaysHowLongItIs) {
   // The progress too is the file route's, "size = " the samples held.
   const test::ProgramResult fileRoute = run(test::kSpqunpack, {"-f", "-o", "out.wav", "file.SPQ"});
   EXPECT_EQ(run(test::kSpqunpack, {"-f", "-o", "out.wav", "p.SPQZ"}).out, fileRoute.out);
-  // A name that holds the restored bytes already is kept as it is: the
-  // bytes compared are those of the file as cut.
-  const test::ProgramResult again = run(test::kSpqunpack, {"-q", "-o", "out.wav", "p.SPQZ"});
+  // A name that holds the restored bytes already is kept as it is: from a
+  // stream, the bytes compared are those of the file as cut at the end.
+  const test::ProgramResult again = shell("cat p.SPQZ | $UNPACK -q -o out.wav -");
   EXPECT_EQ(again.status, 0);
   EXPECT_EQ(again.err, "");
   EXPECT_TRUE(read("out.wav") == read("file.wav"));
