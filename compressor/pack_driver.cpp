@@ -358,12 +358,13 @@ void startPackedFile(PackedOutput& output, const PackPlan& plan, const WavLayout
 }
 
 // Restates the header when a stream ended before its data chunk did (the
-// header written first still states the size it declared) and saves the
-// output. Returns the data size that the header written states: the bytes
-// packed, unless it could not be restated (standard output, the coded
-// form), and the warning says so instead; none when another run has taken
-// the name since it was found free, or put another file there since what
-// it held was judged (saving).
+// header written first still states the size it declared), in a coded file
+// too, and saves the output. On standard output, where it cannot be
+// restated, the coded form records the size held for its restore instead.
+// Returns the data size that the header written states: the bytes packed,
+// unless it could not be restated (standard output), and the warning says
+// so instead; none when another run has taken the name since it was found
+// free, or put another file there since what it held was judged (saving).
 std::optional<std::int64_t> finishPackedFile(PackedOutput& output, const PackPlan& plan,
                                              const WavLayout& layout, double factor,
                                              const PackedBlocks& blocks,
@@ -372,6 +373,8 @@ std::optional<std::int64_t> finishPackedFile(PackedOutput& output, const PackPla
   if (restate && output.rewritable()) {
     output.overwrite(0, serialize(PackedHeader{plan.nameField.bytes(), factor,
                                                storedWavHeader(layout, blocks.samples)}));
+  } else if (restate) {
+    output.recordHeldDataSize(static_cast<std::uint32_t>(2 * blocks.samples));
   }
   if (saving.saving == Saving::Free) {
     if (!output.commitUnlessTaken()) return std::nullopt;

@@ -40,7 +40,7 @@ inline std::string shortInput(std::uint64_t declared, std::int64_t held, std::in
          " were packed and the stored header says so";
 }
 // The same when the packed file went where its header could not be
-// restated (standard output, a coded file), shown as writtenTo, and still
+// restated (standard output), shown as writtenTo, and still
 // states stated bytes.
 inline std::string shortInputUnrestated(std::uint64_t declared, std::int64_t held,
                                         std::int64_t packed, std::string_view writtenTo,

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "codec/packed_format.h"
+#include "codec/packed_header.h"
 #include "coded_name.h"
 #include "convert_messages.h"
 #include "convert_options.h"
@@ -102,9 +103,22 @@ bool convert(const ConvertOptions& options, spqz::ByteSource& source, const File
     SegmentThreads threads(requestedThreads(options.threads) - 1);
     spqz::CodedDecoder decoder(source, &threads);
     std::vector<std::uint8_t> chunk(kChunkBytes);
+    // The packed header, kept for its restatement.
+    std::array<std::uint8_t, packed::kHeaderSize> header{};
+    std::size_t headerHeld = 0;
     while (const std::size_t n = decoder.read(chunk)) {
+      const std::size_t toHeader = std::min(n, header.size() - headerHeld);
+      std::copy_n(chunk.begin(), toHeader,
+                  header.begin() + static_cast<std::ptrdiff_t>(headerHeld));
+      headerHeld += toHeader;
       sink.write(std::span(chunk.data(), n));
       if (input.wouldWait()) output.passOnToReader();
+    }
+    // A coded file made from a stream records the size the stream held:
+    // a file gets the header restated, as spqpack writes it to a file.
+    const std::optional<std::uint32_t> held = decoder.heldDataSize();
+    if (held && output.rewritable() && headerHeld == header.size()) {
+      output.overwrite(0, withDataSize(header, *held));
     }
     return decoder.marksMidpoint();
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,13 +33,18 @@ class ExistingBytes {
   // Compares bytes with those the file holds from offset on.
   void compare(std::int64_t offset, std::span<const std::uint8_t> bytes);
 
-  // True when every byte compared matched and the file holds size bytes.
+  // True when every byte compared below size matched and the file holds
+  // size bytes: bytes compared beyond a length known only at the end (the
+  // output cut to it) do not count.
   bool holdsExactly(std::int64_t size) const;
 
  private:
   std::optional<EntryIdentity> entry_;
   int fd_ = -1;
-  bool same_ = false;
+  // Where the first byte compared that the file does not hold, or holds
+  // otherwise, lies: none before it; -1 when no file was opened to compare.
+  std::int64_t firstDifference_ = -1;
+  static constexpr std::int64_t kNoDifference = std::numeric_limits<std::int64_t>::max();
 };
 
 }  // namespace spq

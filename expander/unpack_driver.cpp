@@ -79,6 +79,28 @@ wav::Header restoredHeader(const PackedHeader& stored, const packed::Extent& ext
              : wav::withDataSize(stored.wavHeader, static_cast<std::uint32_t>(2 * extent.samples));
 }
 
+// A packed file as a coded file made from a stream stands for it where the
+// restore can be rewritten: the stored header restated to the data size
+// that the stream held, as spqpack restates a .SPQ file, and the extent of
+// the packed file under that header.
+struct Restatement {
+  PackedHeader stored;
+  packed::Extent extent;
+};
+
+// The restatement of a coded file made from a stream, once decoded (before,
+// as far as the trailer of a file of known size tells it); none for any
+// other file.
+std::optional<Restatement> restatement(const PackedFile& reader, const PackedHeader& stored) {
+  const std::optional<std::uint32_t> held = reader.heldDataSize();
+  const std::optional<std::int64_t> length =
+      reader.decodedPackedLength() ? reader.decodedPackedLength() : reader.statedPackedLength();
+  if (!held || !length) return std::nullopt;
+  PackedHeader restated = stored;
+  restated.wavHeader = wav::withDataSize(stored.wavHeader, *held);
+  return Restatement{restated, packed::extent(*held, *length)};
+}
+
 // One batch of blocks in flight: the values read, or a coded file's
 // segment still coded, and the Samples decoded.
 struct UnpackBatch {
@@ -378,34 +400,51 @@ int unpack(const CommandLine& line, const std::string& packedName, RestoredInRun
   ExistingBytes* const compared = existing ? &*existing : nullptr;
   OutputFile output = openRunOutput(line.quiet, destination.toStdout, destination.name);
 
+  // A coded file made from a stream restores to a file as the packed file
+  // with its header restated to the size the stream held: from the start
+  // where the trailer of a file of known size tells it.
+  const std::optional<Restatement> foreseen =
+      output.rewritable() ? restatement(reader, stored) : std::nullopt;
+  const PackedHeader& restoring = foreseen ? foreseen->stored : stored;
   // What the file holds now, as far as can be told before reading it: a
   // stream is taken to hold all it declares.
-  const packed::Extent expected = reader.extent();
-  const auto header = restoredHeader(stored, expected);
+  const packed::Extent expected = foreseen ? foreseen->extent : reader.extent();
+  const auto header = restoredHeader(restoring, expected);
   output.write(header);
   console::progressLine(unpack_messages::size(expected.samples));
 
   const RestoredBlocks restored =
-      restoreBlocks(reader, stored, expected, requestedThreads(line.threads),
+      restoreBlocks(reader, restoring, expected, requestedThreads(line.threads),
                     restoreFor(line, reader), output, compared);
   // A coded file is checked whole, bytes after the blocks restored included.
   reader.finish();
   console::endProgressLine();
+  // From a stream the size held is known only now: a file is cut to the
+  // samples held (standard output keeps them all). Only fewer samples than
+  // were restored can be had so: a stream read on past its placeholder
+  // restores under it.
+  std::optional<Restatement> restated =
+      output.rewritable() ? restatement(reader, restoring) : std::nullopt;
+  if (restated && restated->extent.declaredSamples >= restored.extent.declaredSamples) {
+    restated.reset();
+  }
+  const packed::Extent& extent = restated ? restated->extent : restored.extent;
+  const std::int64_t size = restated ? wav::kHeaderSize + 2 * extent.samples : restored.size;
+  if (restated) output.cut(size);
   // The header written first states what was expected; a file that changed
   // while it was read, or a stream that ended early, restores another count.
-  const auto finalHeader = restoredHeader(stored, restored.extent);
+  const auto finalHeader = restoredHeader(restated ? restated->stored : restoring, extent);
   const bool headerTrue = finalHeader == header;
   if (!headerTrue && output.rewritable()) output.overwrite(0, finalHeader);
   if (compared != nullptr) compared->compare(0, finalHeader);
   // Noted before the file is saved, so that nothing is allocated after it.
   const bool underStoredName = !line.toStdout && !line.outputName;
   if (underStoredName) restoredInRun.emplace_back(restoredNameFor(stored.storedName()), packedName);
-  if (!saveRestored(output, destination.name, compared, restored.size)) {
+  if (!saveRestored(output, destination.name, compared, size)) {
     if (underStoredName) restoredInRun.pop_back();
     return kExitFailure;
   }
 
-  const packed::Extent& extent = restored.extent;
   if (!extent.complete && (headerTrue || output.rewritable())) {
     console::warning(shownInput,
                      unpack_messages::endsEarly(extent.samples, extent.declaredSamples));

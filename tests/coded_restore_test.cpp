@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codec/le_bytes.h"
+#include "codec/packed_format.h"
 #include "file_bytes.h"
 #include "run_program.h"
 #include "temp_dir.h"
@@ -47,10 +48,10 @@ class CodedRestore : public ::testing::Test {
     return test::runProgram(program, arguments, {.workingDirectory = dir_.path().string()});
   }
   test::ProgramResult shell(const std::string& command) const {
-    return test::runProgram(
-        "/bin/bash",
-        {"-c", "PACK='" + test::kSpqpack + "' UNPACK='" + test::kSpqunpack + "'; " + command},
-        {.workingDirectory = dir_.path().string()});
+    return test::runProgram("/bin/bash",
+                            {"-c", "PACK='" + test::kSpqpack + "' UNPACK='" + test::kSpqunpack +
+                                       "' SPQZ='" + kSpqz + "'; " + command},
+                            {.workingDirectory = dir_.path().string()});
   }
   std::size_t entries() const {
     return static_cast<std::size_t>(
@@ -138,22 +139,119 @@ TEST_F(CodedRestore, SpqpackWritesTheCodedFormUnderItsOwnNameAndToPipes) {
   const test::ProgramResult piped = shell("$PACK -z -q -c x.wav | $UNPACK -q -c - > piped.wav");
   EXPECT_EQ(piped.status, 0) << piped.err;
   EXPECT_TRUE(read("piped.wav") == read("file.wav"));
+}
 
-  // A stream that ends before its declared size: the coded file's header
-  // cannot be restated, and the warning says so; spqunpack restates it.
-  Bytes stream = test::wavImage(music(1000));
+// The held data size at the end of a version-2 coded file (before the
+// packed length and the CRC-32); 0xFFFFFFFF when it records none.
+std::uint32_t heldDataSizeOf(const Bytes& coded) {
+  return static_cast<std::uint32_t>(readLE32(coded.data() + coded.size() - 16));
+}
+
+// A coded file made from a WAV stream that ends before its placeholder size
+// (as ffmpeg and sox write to a pipe) says how long it is: written to a
+// file, its packed header is restated as in a .SPQ file; written to
+// standard output, it records the size held, and every restore whose output
+// can be rewritten gives the file route's bytes from it, without a warning.
+TEST_F(CodedRestore, ACodedFileMadeFromAStreamSaysHowLongItIs) {
+  Bytes stream = test::wavImage(music(3 * 512 + 100));
   for (const int offset : {4, 40}) {
     for (int i = 0; i < 4; ++i) stream[static_cast<std::size_t>(offset + i)] = 0xFF;
   }
   write("stream.wav", stream);
-  const test::ProgramResult streamed =
-      shell("cat stream.wav | $PACK -z -q --name s.wav -o s.SPQZ -");
-  EXPECT_EQ(streamed.status, 0);
-  EXPECT_EQ(streamed.err,
-            "warning: standard input declares 4294967295 bytes of audio but holds 2000; 2000 were "
-            "packed, but the header written to s.SPQZ declares 4294967295\n");
-  ASSERT_EQ(run(test::kSpqunpack, {"-q", "s.SPQZ"}).status, 0);
-  EXPECT_EQ(read("s.wav").size(), 44u + 2 * 1024);
+  const std::string kWarning =
+      "warning: standard input declares 4294967295 bytes of audio but holds 3272; 3272 were "
+      "packed";
+  // The file route, and the packed stream on standard output.
+  ASSERT_EQ(shell("cat stream.wav | $PACK -q --name s.wav -o file.SPQ -").status, 0);
+  ASSERT_EQ(shell("cat stream.wav | $PACK -q --name s.wav - > piped.SPQ").status, 0);
+  ASSERT_EQ(run(test::kSpqunpack, {"-q", "-o", "file.wav", "file.SPQ"}).status, 0);
+  ASSERT_EQ(read("file.wav").size(), 44u + 2 * (3 * 512 + 100));
+  const test::ProgramResult pipedRestore = run(test::kSpqunpack, {"-q", "-c", "piped.SPQ"});
+
+  const test::ProgramResult toFile = shell("cat stream.wav | $PACK -z -q --name s.wav -o f.SPQZ -");
+  EXPECT_EQ(toFile.status, 0);
+  EXPECT_EQ(toFile.err, kWarning + " and the stored header says so\n");
+  EXPECT_EQ(heldDataSizeOf(read("f.SPQZ")), 0xFFFFFFFFu);
+  const test::ProgramResult toStdout =
+      shell("cat stream.wav | $PACK -z -q --name s.wav - > p.SPQZ");
+  EXPECT_EQ(toStdout.status, 0);
+  EXPECT_EQ(toStdout.err,
+            kWarning + ", but the header written to standard output declares 4294967295\n");
+  EXPECT_EQ(heldDataSizeOf(read("p.SPQZ")), 2u * (3 * 512 + 100));
+  // Both hold the same packed blocks; only the header inside and the size
+  // recorded differ.
+  EXPECT_EQ(read("f.SPQZ").size(), read("p.SPQZ").size());
+
+  struct Case {
+    const char* command;
+    const char* output;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"$SPQZ -d -k -o out.SPQ f.SPQZ", "out.SPQ", "file.SPQ"},
+      {"$SPQZ -d -k -o out.SPQ p.SPQZ", "out.SPQ", "file.SPQ"},
+      {"$SPQZ -d < p.SPQZ -o out.SPQ", "out.SPQ", "file.SPQ"},
+      {"$SPQZ -d -c p.SPQZ > out.SPQ", "out.SPQ", "piped.SPQ"},
+      {"$UNPACK -q -o out.wav f.SPQZ", "out.wav", "file.wav"},
+      {"$UNPACK -q -o out.wav p.SPQZ", "out.wav", "file.wav"},
+      {"$UNPACK -q -o out.wav -j 3 p.SPQZ", "out.wav", "file.wav"},
+      {"cat p.SPQZ | $UNPACK -q -o out.wav -", "out.wav", "file.wav"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    fs::remove(file(c.output));
+    const test::ProgramResult r = shell(c.command);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(read(c.output) == read(c.expected));
+  }
+  // The progress too is the file route's, "size = " the samples held.
+  const test::ProgramResult fileRoute = run(test::kSpqunpack, {"-f", "-o", "out.wav", "file.SPQ"});
+  EXPECT_EQ(run(test::kSpqunpack, {"-f", "-o", "out.wav", "p.SPQZ"}).out, fileRoute.out);
+  // A name that holds the restored bytes already is kept as it is: from a
+  // stream, the bytes compared are those of the file as cut at the end.
+  const test::ProgramResult again = shell("cat p.SPQZ | $UNPACK -q -o out.wav -");
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.err, "");
+  EXPECT_TRUE(read("out.wav") == read("file.wav"));
+
+  // Standard output keeps the rule of a packed stream's: every block whole
+  // under the placeholder, and the warning.
+  const test::ProgramResult restoredToStdout = shell("$UNPACK -q -c - < p.SPQZ");
+  EXPECT_EQ(restoredToStdout.status, 0);
+  EXPECT_EQ(restoredToStdout.out, pipedRestore.out);
+  EXPECT_EQ(restoredToStdout.err,
+            "warning: standard input" + pipedRestore.err.substr(pipedRestore.err.find(' ', 9)));
+
+  // A size held beyond what the header declares (a stream read on past its
+  // placeholder): a file of known size is restored by it from the start.
+  // The size is outside the check, so it is set here by hand.
+  Bytes declaresLess = read("file.SPQ");
+  writeLE32(&declaresLess[packed::kWavHeaderOffset + 40], 2000);
+  write("less.SPQ", declaresLess);
+  ASSERT_EQ(run(kSpqz, {"-q", "-k", "less.SPQ"}).status, 0);
+  Bytes recordsMore = read("less.SPQZ");
+  writeLE32(&recordsMore[recordsMore.size() - 16], 2 * (3 * 512 + 100));
+  write("more.SPQZ", recordsMore);
+  const test::ProgramResult fromMore = run(test::kSpqunpack, {"-f", "-o", "out.wav", "more.SPQZ"});
+  EXPECT_EQ(fromMore.err, "");
+  EXPECT_EQ(fromMore.out, fileRoute.out);
+  EXPECT_TRUE(read("out.wav") == read("file.wav"));
+  ASSERT_EQ(run(kSpqz, {"-q", "-d", "-f", "-k", "-o", "out.SPQ", "more.SPQZ"}).status, 0);
+  EXPECT_TRUE(read("out.SPQ") == read("file.SPQ"));
+
+  // Listed and tested by the size held, from a file and from a pipe.
+  const test::ProgramResult listed = run(test::kSpqunpack, {"-l", "f.SPQZ", "p.SPQZ"});
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_EQ(listed.out.find("cut short"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("0:00.037"), std::string::npos) << listed.out;
+  const test::ProgramResult listedFromPipe = shell("$UNPACK -l - < p.SPQZ");
+  EXPECT_EQ(listedFromPipe.out.find("cut short"), std::string::npos) << listedFromPipe.out;
+  for (const std::string command : {"$UNPACK -t p.SPQZ", "$UNPACK -t - < p.SPQZ"}) {
+    const test::ProgramResult tested = shell(command);
+    EXPECT_EQ(tested.status, 0) << command;
+    EXPECT_EQ(tested.err, "") << command;
+  }
 }
 
 // The restore a coded file is made for travels with it: spqpack -z

@@ -291,7 +291,7 @@ TEST(CodedFormat, ChecksJoinAsTheBytesDo) {
     SCOPED_TRACE(cut);
     const auto first = all.first(cut);
     const auto second = all.subspan(cut);
-    EXPECT_EQ(spqz::joinedCrc32(crcOf(first), crcOf(second), second.size()), whole);
+    EXPECT_EQ(spqz::crc32Combine(crcOf(first), crcOf(second), second.size()), whole);
     // Bytes, then a piece by its check, then bytes again.
     spqz::JoinedCrc32 joined;
     joined.update(first.first(cut / 2));
@@ -721,6 +721,44 @@ TEST(CodedVersion2, TheHeldDataSizeTravelsOutsideThePackedBytes) {
     Bytes restored(packed.size() + 1);
     EXPECT_EQ(spqz::readFull(decoder, restored), packed.size());
     EXPECT_EQ(decoder.heldDataSize(), held);
+  }
+}
+
+// A header restated before finish, and put in place in the coded bytes as
+// a packer does at the end: the file decodes, check and all, to the packed
+// file as restated, exactly as coding that file gives, in both versions,
+// also when the blocks end inside a block.
+TEST(CodedRoundTrip, AHeaderRestatedAtTheEndIsChecked) {
+  const std::vector<std::int16_t> audio = testAudio(3 * 512 + 100);
+  Bytes placeholder = packedFile(audio, 0, 0.05);
+  Bytes restated = placeholder;
+  for (const int offset : {packed::kWavHeaderOffset + 4, packed::kWavHeaderOffset + 40}) {
+    for (int i = 0; i < 4; ++i) placeholder[static_cast<std::size_t>(offset + i)] = 0xFF;
+  }
+  for (const std::size_t extra : {std::size_t{0}, std::size_t{1001}}) {
+    Bytes before = placeholder;
+    Bytes after = restated;
+    before.resize(before.size() + extra, 7);
+    after.resize(after.size() + extra, 7);
+    for (const std::uint8_t version : {spqz::kVersion1, spqz::kVersion2}) {
+      SCOPED_TRACE("version " + std::to_string(version) + ", " + std::to_string(extra) +
+                   " bytes after the blocks");
+      MemorySink sink;
+      spqz::CodedEncoder encoder(sink, {version, false});
+      // In pieces that cut the header, so that the part of it in the first
+      // piece is restated too.
+      encoder.write(std::span(before).first(100));
+      encoder.write(std::span(before).subspan(100));
+      encoder.restate(packed::kWavHeaderOffset,
+                      std::span(after).subspan(packed::kWavHeaderOffset, wav::kHeaderSize));
+      encoder.finish();
+      Bytes coded = sink.bytes();
+      ASSERT_TRUE(std::equal(encoder.header().begin(), encoder.header().end(), after.begin()));
+      std::copy(encoder.header().begin(), encoder.header().end(),
+                coded.begin() + encoder.codedHeaderOffset());
+      EXPECT_EQ(decoded(coded), after);
+      EXPECT_EQ(coded, encoded(after, 1 << 20, {version, false}));
+    }
   }
 }
 

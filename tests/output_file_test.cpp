@@ -58,6 +58,20 @@ TEST(OutputFile, WritesBesideTheNameAndTakesItOnlyOnCommit) {
   }
 }
 
+// Cut to a length learnt at the end, the file keeps the bytes before it,
+// still buffered ones among them; what follows is appended right after.
+TEST(OutputFile, ACutKeepsTheBytesBeforeItAndAppendsAfterThem) {
+  const test::TempDir dir;
+  const std::string name = dir.file("out.wav");
+  OutputFile output(name);
+  put(output, "header..placeholder samples");
+  output.cut(19);
+  output.overwrite(0, bytesOf("HEADER"));
+  put(output, "!");
+  output.commit();
+  EXPECT_EQ(test::readFile(name), bytesOf("HEADER..placeholder!"));
+}
+
 TEST(OutputFile, WithoutCommitTheNameKeepsWhatItHeld) {
   const test::TempDir dir;
   const std::string name = dir.file("out.wav");

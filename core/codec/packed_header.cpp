@@ -22,6 +22,17 @@ std::array<std::uint8_t, packed::kHeaderSize> serialize(const PackedHeader& head
   return bytes;
 }
 
+std::array<std::uint8_t, packed::kHeaderSize> withDataSize(
+    std::span<const std::uint8_t, packed::kHeaderSize> header, std::uint32_t dataSize) noexcept {
+  std::array<std::uint8_t, packed::kHeaderSize> bytes{};
+  std::copy(header.begin(), header.end(), bytes.begin());
+  wav::Header wavHeader{};
+  std::copy_n(header.begin() + packed::kWavHeaderOffset, wavHeader.size(), wavHeader.begin());
+  wavHeader = wav::withDataSize(wavHeader, dataSize);
+  std::copy(wavHeader.begin(), wavHeader.end(), bytes.begin() + packed::kWavHeaderOffset);
+  return bytes;
+}
+
 ParsedPackedHeader parsePackedHeader(std::span<const std::uint8_t> bytes) noexcept {
   std::array<std::uint8_t, packed::kHeaderSize> image{};
   const std::size_t held = std::min<std::size_t>(bytes.size(), image.size());

@@ -27,6 +27,12 @@ struct PackedHeader {
 // The 136 bytes of header, magic first.
 std::array<std::uint8_t, packed::kHeaderSize> serialize(const PackedHeader& header) noexcept;
 
+// The header bytes with the WAV header's sizes stated for dataSize bytes of
+// audio (wav::withDataSize), every other byte as it was: how the header of
+// a packed stream is restated once its end is known.
+std::array<std::uint8_t, packed::kHeaderSize> withDataSize(
+    std::span<const std::uint8_t, packed::kHeaderSize> header, std::uint32_t dataSize) noexcept;
+
 struct ParsedPackedHeader {
   bool complete = false;  // all 136 bytes were there
   bool hasMagic = false;  // the first 4 bytes were there and are the magic

@@ -58,6 +58,15 @@ void DescriptorWriter::writeAt(std::int64_t offset, std::span<const std::uint8_t
   }
 }
 
+void DescriptorWriter::truncate(std::int64_t size) noexcept {
+  flush();
+  if (failed()) return;
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0 ||
+      ::lseek(fd_, static_cast<off_t>(size), SEEK_SET) < 0) {
+    fail(errno);
+  }
+}
+
 void DescriptorWriter::close() noexcept {
   used_ = 0;
   if (fd_ < 0) return;

@@ -50,6 +50,10 @@ class DescriptorWriter {
   // is collected has been handed over (a regular file only).
   void writeAt(std::int64_t offset, std::span<const std::uint8_t> bytes) noexcept;
 
+  // Cuts the file to size bytes once what is collected has been handed
+  // over, the next bytes appended after them (a regular file only).
+  void truncate(std::int64_t size) noexcept;
+
   // Closes the descriptor, dropping what is collected; the descriptor is
   // released even when close(2) fails, which is noted as a failure (the data
   // may not have reached the file).

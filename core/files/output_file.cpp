@@ -192,6 +192,11 @@ void OutputFile::overwrite(std::int64_t offset, std::span<const std::uint8_t> by
   check();
 }
 
+void OutputFile::cut(std::int64_t size) {
+  writer_.truncate(size);
+  check();
+}
+
 void OutputFile::takeOwnerOf(const struct stat& source) {
   if (!temporary_) return;
   // A user who may not give the file away (anyone but root) may still give

@@ -89,6 +89,12 @@ class OutputFile {
   // earlier write fails.
   void overwrite(std::int64_t offset, std::span<const std::uint8_t> bytes);
 
+  // Cuts the file to size bytes, of those already written (what a run
+  // wrote beyond the length it learnt only at the end); the next bytes are
+  // appended after them. Only when rewritable(). Throws FileError (Write)
+  // carrying name() when that or any earlier write fails.
+  void cut(std::int64_t size);
+
   // On standard output, writes out what is collected, so that the reader
   // there has every byte written so far (the run is about to wait for its
   // input); a file keeps collecting, as no one reads its temporary. Throws

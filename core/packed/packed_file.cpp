@@ -30,6 +30,8 @@ class PackedFile::Decoder {
   bool wouldWait() const {
     return decoder_.segmentNext() ? decoder_.segmentWouldWait() : source_.wouldWait();
   }
+  std::optional<std::uint32_t> heldDataSize() const noexcept { return decoder_.heldDataSize(); }
+  std::optional<std::uint64_t> packedLength() const noexcept { return decoder_.packedLength(); }
   std::int64_t codedBytesRead() const noexcept { return source_.position(); }
 
  private:
@@ -92,6 +94,25 @@ std::optional<std::int64_t> trailerLength(FileReader& file, std::span<const std:
   return length;
 }
 
+// The held data size that the trailer of the version-2 coded file read
+// through file states, whose stated packed length trailerLength found;
+// none when it states none, or one that does not call for exactly that
+// length, as every packed stream's blocks do (a file cut short, say, whose
+// last bytes are no trailer: decoding tells).
+std::optional<std::uint32_t> trailerHeldDataSize(FileReader& file,
+                                                 std::span<const std::uint8_t> first,
+                                                 std::int64_t length) {
+  if (first[spqz::kMagic.size()] != spqz::kVersion2) return std::nullopt;
+  std::array<std::uint8_t, 4> bytes{};
+  if (file.read(file.fileSize() - spqz::kTrailerSize2, bytes.data(), 4) != 4) return std::nullopt;
+  const auto held = static_cast<std::uint32_t>(readLE32(bytes.data()));
+  if (held == spqz::kNoHeldDataSize ||
+      packed::blockOffset(packed::declaredExtent(held).blocks) != length) {
+    return std::nullopt;
+  }
+  return held;
+}
+
 }  // namespace
 
 PackedFile::PackedFile(const std::string& name) : name_(shownInputName(name)), file_(name) {
@@ -102,6 +123,7 @@ PackedFile::PackedFile(const std::string& name) : name_(shownInputName(name)), f
   const auto first = std::span(bytes.data(), static_cast<std::size_t>(held));
   if (held >= static_cast<std::int64_t>(spqz::kMagic.size()) && spqz::hasCodedMagic(first)) {
     packedLength_ = trailerLength(file_, first);
+    if (packedLength_) statedHeldDataSize_ = trailerHeldDataSize(file_, first, *packedLength_);
     decoder_ = std::make_unique<Decoder>(file_, first);
     bytes.fill(0);
     held = readPacked(0, bytes.data(), packed::kHeaderSize);
@@ -112,6 +134,16 @@ PackedFile::PackedFile(const std::string& name) : name_(shownInputName(name)), f
 }
 
 PackedFile::~PackedFile() = default;
+
+std::optional<std::uint32_t> PackedFile::heldDataSize() const noexcept {
+  if (decoder_ && decoder_->packedLength()) return decoder_->heldDataSize();
+  return statedHeldDataSize_;
+}
+
+std::optional<std::int64_t> PackedFile::decodedPackedLength() const noexcept {
+  if (!decoder_ || !decoder_->packedLength()) return std::nullopt;
+  return static_cast<std::int64_t>(*decoder_->packedLength());
+}
 
 std::int64_t PackedFile::codedBytesRead() const noexcept {
   return decoder_ ? decoder_->codedBytesRead() : 0;

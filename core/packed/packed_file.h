@@ -100,6 +100,21 @@ class PackedFile {
   // be one, see packed_file.cpp); none for a packed file and for a stream.
   std::optional<std::int64_t> statedPackedLength() const noexcept { return packedLength_; }
 
+  // For a coded file made from a WAV stream whose header keeps the
+  // stream's placeholder size (spqpack -z to standard output), the WAV data
+  // size that the stream held: as the trailer of a file of known size states it
+  // (read on opening, unchecked until decoded), or once the file is decoded
+  // (finish). None for any other file.
+  std::optional<std::uint32_t> heldDataSize() const noexcept;
+  // The WAV data size the file stands for, as listed and tested: the held
+  // data size where the file states one, else what its header declares.
+  std::uint32_t dataSize() const noexcept {
+    return heldDataSize().value_or(header_.header.dataSize());
+  }
+  // For a coded file once it is decoded (finish), the length of the packed
+  // file restored, as checked; none before and for a packed file.
+  std::optional<std::int64_t> decodedPackedLength() const noexcept;
+
   // For a coded file, how many of its bytes have been read: after finish(),
   // all of them. 0 for a packed file.
   std::int64_t codedBytesRead() const noexcept;
@@ -127,6 +142,8 @@ class PackedFile {
   // The packed file's length, where it is known before reading it: a coded
   // file tells it in its trailer.
   std::optional<std::int64_t> packedLength_;
+  // The held data size that the trailer states, read with the length.
+  std::optional<std::uint32_t> statedHeldDataSize_;
   // Whether a read of a coded file's packed bytes has come up short: its
   // own reads go past its end whenever it is read to the end.
   bool packedEnded_ = false;

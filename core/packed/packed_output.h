@@ -26,14 +26,18 @@ class PackedOutput {
   // Appends the packed file's next bytes. Throws FileError (Write).
   void write(std::span<const std::uint8_t> bytes);
 
-  // Whether bytes already written can be replaced: not on standard output,
-  // and not in the coded form, whose check covers them.
-  bool rewritable() const noexcept { return encoder_ == nullptr && output_.rewritable(); }
+  // Whether bytes already written can be replaced: not on standard output.
+  bool rewritable() const noexcept { return output_.rewritable(); }
 
-  // Replaces packed bytes already written; only when rewritable().
-  void overwrite(std::int64_t offset, std::span<const std::uint8_t> bytes) {
-    output_.overwrite(offset, bytes);
-  }
+  // Replaces packed bytes already written; only when rewritable(). In the
+  // coded form only bytes of the header, which it keeps unchanged: they are
+  // rewritten there on commit, and its check covers them as replaced.
+  void overwrite(std::int64_t offset, std::span<const std::uint8_t> bytes);
+
+  // For the coded form, the WAV data size that the input held where the
+  // header written cannot be restated (standard output): recorded for its
+  // restore to restate. Nothing for the packed form.
+  void recordHeldDataSize(std::uint32_t size) noexcept;
 
   // Writes out to standard output the packed bytes written so far
   // (OutputFile::passOnToReader); the coded form keeps what its coder holds.

@@ -77,12 +77,12 @@ struct Sizes {
   std::optional<std::int64_t> coded;   // a coded file's own size
 };
 
-// The sizes of file, whose header declares dataSize bytes of audio: a
-// packed file's size, or the packed length that a coded file's trailer
-// states. A trailer that states more than the header declares is taken for
-// bytes of a coded file cut short, its packed length unknown: only a
-// decoding (-t) can tell. A stream is read to its end.
-Sizes sizesOf(PackedFile& file, std::uint32_t dataSize) {
+// The sizes of file: a packed file's size, or the packed length that a
+// coded file's trailer states. A trailer that states more than the audio
+// the file stands for calls for is taken for bytes of a coded file cut
+// short, its packed length unknown: only a decoding (-t) can tell. A stream
+// is read to its end.
+Sizes sizesOf(PackedFile& file) {
   Sizes sizes;
   if (file.fileSize() < 0) {
     sizes.packed = readPackedLength(file);
@@ -92,7 +92,7 @@ Sizes sizesOf(PackedFile& file, std::uint32_t dataSize) {
   } else {
     sizes.coded = file.fileSize();
     const auto stated = file.statedPackedLength();
-    if (stated && *stated <= declaredPackedLength(dataSize)) sizes.packed = stated;
+    if (stated && *stated <= declaredPackedLength(file.dataSize())) sizes.packed = stated;
   }
   return sizes;
 }
@@ -170,10 +170,13 @@ bool Listing::list(const std::string& name, PackedFile& file) {
     return false;
   }
   const PackedHeader& header = parsed.header;
-  const Sizes sizes = sizesOf(file, header.dataSize());
+  const Sizes sizes = sizesOf(file);
   const std::optional<std::int64_t>& length = sizes.packed;
   const std::optional<std::int64_t>& codedSize = sizes.coded;
-  const bool complete = length && packed::extent(header.dataSize(), *length).complete;
+  // A coded file made from a stream is listed by the size the stream held
+  // (known once a stream is read), not its header's placeholder.
+  const std::uint32_t dataSize = file.dataSize();
+  const bool complete = length && packed::extent(dataSize, *length).complete;
 
   std::array<std::string, kColumns> cells;
   const wav::FormatChunk format = wav::parseFormatChunk(
@@ -182,7 +185,7 @@ bool Listing::list(const std::string& name, PackedFile& file) {
   cells[Channels] = std::to_string(format.channels);
   cells[Rate] = std::to_string(format.sampleRate);
   cells[Duration] = std::string(kUnknown);
-  if (const auto milliseconds = durationOf(format, header.dataSize())) {
+  if (const auto milliseconds = durationOf(format, dataSize)) {
     cells[Duration] = durationText(*milliseconds);
     totals_.milliseconds += *milliseconds;
   }

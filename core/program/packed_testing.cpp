@@ -21,11 +21,12 @@ std::optional<std::string> headerFault(const ParsedPackedHeader& parsed) {
   return std::nullopt;
 }
 
-// What is wrong with a packed file whose header parsed is and whose length
-// in bytes is length, after the name; none for a sound one.
-std::optional<std::string> packedFault(const ParsedPackedHeader& parsed, std::int64_t length) {
+// What is wrong with a packed file whose header parsed is, that stands for
+// dataSize bytes of audio and whose length in bytes is length, after the
+// name; none for a sound one.
+std::optional<std::string> packedFault(const ParsedPackedHeader& parsed, std::uint32_t dataSize,
+                                       std::int64_t length) {
   if (auto fault = headerFault(parsed)) return fault;
-  const std::uint32_t dataSize = parsed.header.dataSize();
   const std::int64_t declared = declaredPackedLength(dataSize);
   if (length < declared) {
     return listing_messages::cutShort((length - packed::kHeaderSize) / packed::kBlockBytes,
@@ -44,7 +45,9 @@ bool testFile(const std::string& name, PackedFile& file) {
   if (!fault) {
     const std::int64_t length =
         !file.coded() && file.fileSize() >= 0 ? file.fileSize() : readPackedLength(file);
-    fault = packedFault(file.header(), length);
+    // Read to the end: a coded file made from a stream has told the size
+    // the stream held.
+    fault = packedFault(file.header(), file.dataSize(), length);
   }
   if (fault) console::error(printableName(shownInputName(name)) + *fault);
   return !fault;

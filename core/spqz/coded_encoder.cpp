@@ -19,7 +19,6 @@ CodedEncoder::CodedEncoder(ByteSink& sink, CodedOptions options, ParallelRunner*
 }
 
 void CodedEncoder::write(std::span<const std::uint8_t> packed) {
-  crc_.update(packed);
   length_ += packed.size();
   while (!packed.empty()) {
     if (headerHeld_ < header_.size()) {
@@ -31,6 +30,7 @@ void CodedEncoder::write(std::span<const std::uint8_t> packed) {
       continue;
     }
     const std::size_t n = std::min(packed.size(), block_.size() - blockHeld_);
+    afterHeaderCrc_.update(packed.first(n));
     std::copy_n(packed.begin(), n, block_.begin() + static_cast<std::ptrdiff_t>(blockHeld_));
     blockHeld_ += n;
     packed = packed.subspan(n);
@@ -110,11 +110,19 @@ void CodedEncoder::finish() {
     writeLE32(held.data(), static_cast<std::int32_t>(heldDataSize_));
     out_.put(held);
   }
+  Crc32 headerCrc;
+  headerCrc.update(header());
+  const std::uint32_t crc =
+      crc32Combine(headerCrc.value(), afterHeaderCrc_.value(), length_ - headerHeld_);
   std::array<std::uint8_t, kTrailerSize> trailer{};
   writeLE64(trailer.data(), length_);
-  writeLE32(trailer.data() + 8, static_cast<std::int32_t>(crc_.value()));
+  writeLE32(trailer.data() + 8, static_cast<std::int32_t>(crc));
   out_.put(trailer);
   out_.flush();
+}
+
+void CodedEncoder::restate(std::size_t offset, std::span<const std::uint8_t> bytes) noexcept {
+  std::copy(bytes.begin(), bytes.end(), header_.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
 // The preamble and the header bytes held, once all 136 are there or the

@@ -49,6 +49,21 @@ class CodedEncoder : public ByteSink {
   // recorded in the trailer (before finish) for its restore to restate.
   void recordHeldDataSize(std::uint32_t size) noexcept { heldDataSize_ = size; }
 
+  // Replaces packed bytes already written inside the header (offset +
+  // bytes.size() at most the header bytes written), before finish: the
+  // check in the trailer then covers the packed file as restated, as a
+  // packer restates a stream's header once its end is known. The coded
+  // bytes already given to the sink still hold the header as first
+  // written; once finish is done, the caller writes header() there, at
+  // codedHeaderOffset(), where the coded form keeps it unchanged.
+  void restate(std::size_t offset, std::span<const std::uint8_t> bytes) noexcept;
+  std::span<const std::uint8_t> header() const noexcept {
+    return std::span(header_.data(), headerHeld_);
+  }
+  std::int64_t codedHeaderOffset() const noexcept {
+    return options_.version == kVersion2 ? kPreambleSize2 : kPreambleSize;
+  }
+
  private:
   void writeHeader();
   void takeBlock();
@@ -58,7 +73,9 @@ class CodedEncoder : public ByteSink {
   ByteWriter out_;
   RangeEncoder coder_;
   BlockModel model_;
-  Crc32 crc_;
+  // Of the packed bytes after the header, which the header's CRC-32 is
+  // combined with at the end, so that the header may be restated.
+  Crc32 afterHeaderCrc_;
   std::uint64_t length_ = 0;
   std::uint32_t heldDataSize_ = kNoHeldDataSize;
   std::array<std::uint8_t, packed::kHeaderSize> header_{};

@@ -28,6 +28,20 @@ constexpr std::array<std::array<std::uint32_t, 256>, kTables> makeTables() {
 
 constexpr auto kTable = makeTables();
 
+// Polynomials over GF(2) modulo the CRC's, in its reflected order: bit 31
+// holds x^0, bit 0 x^31.
+constexpr std::uint32_t kOne = 1u << 31;
+constexpr std::uint32_t kXToThe8 = kOne >> 8;
+
+constexpr std::uint32_t multiplyModP(std::uint32_t a, std::uint32_t b) noexcept {
+  std::uint32_t product = 0;
+  for (std::uint32_t bit = kOne; bit != 0; bit >>= 1) {
+    if ((a & bit) != 0) product ^= b;
+    b = (b & 1u) ? (b >> 1) ^ kPolynomial : b >> 1;  // b times x
+  }
+  return product;
+}
+
 }  // namespace
 
 void Crc32::update(std::span<const std::uint8_t> bytes) noexcept {
@@ -46,6 +60,21 @@ void Crc32::update(std::span<const std::uint8_t> bytes) noexcept {
   }
   while (n-- > 0) crc = (crc >> 8) ^ kTable[0][(crc ^ *p++) & 0xFFu];
   state_ = crc;
+}
+
+// Appending n bytes multiplies the first string's CRC by x^(8n) modulo the
+// polynomial (the initial value and the final complement cancel between
+// the two), so crc(A B) = crc(A) x^(8n) + crc(B); x^(8n) is had by
+// squaring, one step per bit of n.
+std::uint32_t crc32Combine(std::uint32_t first, std::uint32_t second,
+                           std::uint64_t secondLength) noexcept {
+  std::uint32_t shift = kOne;
+  std::uint32_t power = kXToThe8;  // x^(8 * 2^k) at step k
+  for (std::uint64_t n = secondLength; n != 0; n >>= 1) {
+    if ((n & 1u) != 0) shift = multiplyModP(shift, power);
+    power = multiplyModP(power, power);
+  }
+  return multiplyModP(first, shift) ^ second;
 }
 
 }  // namespace spq::spqz

@@ -16,4 +16,11 @@ class Crc32 {
   std::uint32_t state_ = 0xFFFFFFFFu;
 };
 
+// The CRC-32 of two byte strings one after the other, from the CRC-32 of
+// each and the length of the second: how a check over bytes whose start is
+// replaced at the end (a header restated) is had without reading the rest
+// again.
+std::uint32_t crc32Combine(std::uint32_t first, std::uint32_t second,
+                           std::uint64_t secondLength) noexcept;
+
 }  // namespace spq::spqz

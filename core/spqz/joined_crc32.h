@@ -11,11 +11,6 @@
 
 namespace spq::spqz {
 
-// The CRC-32 of first followed by second, from their CRC-32s and second's
-// length in bytes (as zlib's crc32_combine).
-std::uint32_t joinedCrc32(std::uint32_t first, std::uint32_t second,
-                          std::uint64_t secondLength) noexcept;
-
 class JoinedCrc32 {
  public:
   void update(std::span<const std::uint8_t> bytes) noexcept {
@@ -24,12 +19,12 @@ class JoinedCrc32 {
   }
   // Appends a piece of length bytes whose CRC-32 is crc.
   void append(std::uint32_t crc, std::uint64_t length) noexcept {
-    joined_ = joinedCrc32(value(), crc, length);
+    joined_ = crc32Combine(value(), crc, length);
     recent_ = Crc32{};
     recentLength_ = 0;
   }
   std::uint32_t value() const noexcept {
-    return joinedCrc32(joined_, recent_.value(), recentLength_);
+    return crc32Combine(joined_, recent_.value(), recentLength_);
   }
 
  private:
