@@ -722,6 +722,17 @@ TEST(CodedVersion2, TheHeldDataSizeTravelsOutsideThePackedBytes) {
     EXPECT_EQ(spqz::readFull(decoder, restored), packed.size());
     EXPECT_EQ(decoder.heldDataSize(), held);
   }
+  // The field lies outside the check: a size that calls for other blocks
+  // than those restored (one, or four, of these three) is damage.
+  for (const std::uint32_t held : {2u, 3074u}) {
+    SCOPED_TRACE(held);
+    MemorySink sink;
+    spqz::CodedEncoder encoder(sink, kVersion2);
+    encoder.write(packed);
+    encoder.recordHeldDataSize(held);
+    encoder.finish();
+    EXPECT_EQ(failureOf(sink.bytes()), Kind::Malformed);
+  }
 }
 
 // A header restated before finish, and put in place in the coded bytes as

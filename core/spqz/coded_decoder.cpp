@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "codec/le_bytes.h"
+#include "codec/packed_extent.h"
 #include "spqz/coded_error.h"
 #include "spqz/coded_format.h"
 #include "spqz/segment_coder.h"
@@ -271,6 +272,14 @@ void CodedDecoder::readTrailer() {
   }
   if (statedLength != length_ || crc != crc_.value()) {
     throw CodedError(CodedError::Kind::CheckFailed);
+  }
+  // The size that a packed stream's input held lies outside the check: one
+  // that does not call for exactly the blocks restored is no coder's, and
+  // would cut a restore short or pad it.
+  if (heldDataSize_ != kNoHeldDataSize &&
+      static_cast<std::uint64_t>(
+          packed::blockOffset(packed::declaredExtent(heldDataSize_).blocks)) != length_) {
+    throw CodedError(CodedError::Kind::Malformed);
   }
   stage_ = Stage::Done;
 }
