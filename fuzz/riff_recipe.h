@@ -144,13 +144,18 @@ inline RiffRecipe buildRiffRecipe(ByteReader& in) {
   const std::uint8_t k = in.takeByte();
   const bool after = in.takeByte() % 2 == 1;
   const bool placeholderRiff = in.takeByte() % 2 == 1;
-  const std::vector<std::uint8_t> data = in.takeRest();
+  std::vector<std::uint8_t> data = in.takeRest();
   const auto exact = static_cast<std::uint32_t>(data.size());
   const std::uint32_t declared = sizeMode == 0   ? exact
                                  : sizeMode == 1 ? exact + k
                                  : sizeMode == 2 ? 0xFFFFFFFFu
                                  : sizeMode == 3 ? 0x7FFFF000u
                                                  : exact - std::min<std::uint32_t>(k, exact);
+  // The bytes past a declared size are no audio: a reader walks them as the
+  // chunks after the data chunk, and the fuzzer's bytes there could spell a
+  // format chunk and a data chunk that the recipe never built. They are
+  // filled with a byte that begins no chunk identifier (nor a pad byte).
+  if (declared < exact) std::fill(data.begin() + declared, data.end(), std::uint8_t{0x01});
   const std::size_t dataChunkAt = b.size();
   put(b, "data");
   put32(b, declared);
