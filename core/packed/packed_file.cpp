@@ -107,7 +107,7 @@ std::optional<std::uint32_t> trailerHeldDataSize(FileReader& file,
   if (file.read(file.fileSize() - spqz::kTrailerSize2, bytes.data(), 4) != 4) return std::nullopt;
   const auto held = static_cast<std::uint32_t>(readLE32(bytes.data()));
   if (held == spqz::kNoHeldDataSize ||
-      packed::blockOffset(packed::declaredExtent(held).blocks) != length) {
+      !spqz::heldDataSizeFits(held, static_cast<std::uint64_t>(length))) {
     return std::nullopt;
   }
   return held;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "codec/le_bytes.h"
-#include "codec/packed_extent.h"
 #include "spqz/coded_error.h"
 #include "spqz/coded_format.h"
 #include "spqz/segment_coder.h"
@@ -273,12 +272,8 @@ void CodedDecoder::readTrailer() {
   if (statedLength != length_ || crc != crc_.value()) {
     throw CodedError(CodedError::Kind::CheckFailed);
   }
-  // The size that a packed stream's input held lies outside the check: one
-  // that does not call for exactly the blocks restored is no coder's, and
-  // would cut a restore short or pad it.
-  if (heldDataSize_ != kNoHeldDataSize &&
-      static_cast<std::uint64_t>(
-          packed::blockOffset(packed::declaredExtent(heldDataSize_).blocks)) != length_) {
+  // The size that a packed stream's input held lies outside the check.
+  if (heldDataSize_ != kNoHeldDataSize && !heldDataSizeFits(heldDataSize_, length_)) {
     throw CodedError(CodedError::Kind::Malformed);
   }
   stage_ = Stage::Done;

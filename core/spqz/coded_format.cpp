@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "codec/packed_extent.h"
 #include "codec/packed_format.h"
 #include "spqz/segment_coder.h"
 
@@ -41,6 +42,11 @@ bool packedLengthPossible(std::uint64_t packedLength, std::int64_t codedSize,
   const std::uint64_t codedBytesNeeded =
       blockBytes / kMostPackedPerCodedByte + (blockBytes % kMostPackedPerCodedByte != 0 ? 1 : 0);
   return codedBytesNeeded <= rangeCoded;
+}
+
+bool heldDataSizeFits(std::uint32_t heldDataSize, std::uint64_t packedLength) noexcept {
+  const auto blocks = packed::declaredExtent(heldDataSize).blocks;
+  return static_cast<std::uint64_t>(packed::blockOffset(blocks)) == packedLength;
 }
 
 }  // namespace spq::spqz

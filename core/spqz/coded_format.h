@@ -61,6 +61,12 @@ inline constexpr int kTailLengthBits = 11;
 // coded, whatever its name.
 bool hasCodedMagic(std::span<const std::uint8_t> bytes) noexcept;
 
+// Whether a held data size recorded in a version-2 trailer calls for
+// exactly the blocks of a packed file of packedLength bytes, as every packed
+// stream's does: the field lies outside the check, so one that does not is
+// damage.
+bool heldDataSizeFits(std::uint32_t heldDataSize, std::uint64_t packedLength) noexcept;
+
 // True when a coded file of codedSize bytes can restore a packed file of
 // packedLength bytes, as its trailer states. Every coded block costs the
 // range-coded bytes (those between the header and the trailer) at least the
